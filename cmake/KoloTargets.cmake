@@ -1,0 +1,26 @@
+# Helpers shared by the folder CMakeLists files.
+
+# A static library of position-independent code that becomes part of one or
+# more of the shared deliverables. Every source folder is reachable from the
+# repository root ("common/logger.h") and the public headers from include/.
+function(kolo_static_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+endfunction()
+
+# One of the three shared deliverables: the exports come from the given
+# static implementation library, linked whole so every export is kept.
+function(kolo_shared_library name impl)
+  add_library(${name} SHARED ${ARGN})
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${impl}>")
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# A GoogleTest executable registered with CTest.
+function(kolo_test name)
+  cmake_parse_arguments(KT "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${KT_SOURCES})
+  target_link_libraries(${name} PRIVATE ${KT_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${KT_PROPERTIES})
+endfunction()

@@ -1,0 +1,1 @@
+// Loading the library does nothing: the instance is set up at creation.

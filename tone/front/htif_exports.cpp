@@ -1,0 +1,1 @@
+// The exported interface of kolotone.

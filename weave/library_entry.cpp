@@ -1,0 +1,1 @@
+// Loading the library does nothing: a job is set up at MWIF_Initialize.
