@@ -51,7 +51,7 @@ constexpr int32_t kHtModeConvertOnly = 0x10000001;  // ink-amount planes (spool 
 // p_message_buffer and ht_mode. kolotone reads it during the call only.
 struct HTIF_INIT_PARAM {
   void* m_getValueParam;              // the parameter store
-  ParamGetValueFunc m_getValueFunc;   // required, with m_getValueParam
+  PARAM_GET_VALUE_FUNC m_getValueFunc;   // required, with m_getValueParam
   int32_t reserved0;                  // 0
   int32_t reserved1[4];               // -1 each
   int32_t reserved2;                  // 0
@@ -70,7 +70,7 @@ struct HTIF_INIT_PARAM {
   int32_t ht_mode;                    // kHtModeHalftone or kHtModeConvertOnly
   int32_t reserved3[3];               // 0 each
   void* m_setValueParam;              // the parameter store
-  ParamSetValueFunc m_setValueFunc;
+  PARAM_SET_VALUE_FUNC m_setValueFunc;
 };
 
 static_assert(sizeof(HTIF_INIT_PARAM) == 144, "HTIF_INIT_PARAM size");

@@ -17,7 +17,7 @@ typedef void* MWHANDLE;
 
 // The parameter store's read callback, as koloweave uses it. koloweave also
 // writes derived values through the value pointers it returns.
-typedef ParamGetValueFunc MWIF_GET_VALUE_FUNC;
+typedef PARAM_GET_VALUE_FUNC MWIF_GET_VALUE_FUNC;
 
 // Receives each piece of the printer command stream, in stream order, on the
 // caller's thread. Only the low byte of the result counts: 0 is a failure.
