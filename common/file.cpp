@@ -43,6 +43,9 @@ int32_t CFile::Open() {
   Close();
   const ModeRow* row = Row(mode_);
   if (!row) return 0;
+  // The C library here opens a directory like a file (reads then fail and
+  // its end lies at a huge offset); a directory is no file to open.
+  if (platform::GetPathKind(path_) == platform::PathKind::kDirectory) return 0;
   char native[4];
   NativeMode(row->text, native);
   stream_ = std::fopen(path_, native);

@@ -97,9 +97,11 @@ int32_t CLogger::SetImageFolder(char* folder) {
   int32_t month, day, hour;
   Stamp(&month, &day, &hour);
   // The second separator in the format is deliberate: the file system reads
-  // the doubled separator as one.
-  Format(image_prefix_, kPathLength, "%s%c/KOLO_%02d%02d_%02dh_%d_", folder, kSeparator, month, day,
-         hour, serial_);
+  // the doubled separator as one. A prefix that does not fit is refused, so
+  // no dump lands beside the folder under a cut name.
+  if (Format(image_prefix_, kPathLength, "%s%c/KOLO_%02d%02d_%02dh_%d_", folder, kSeparator, month,
+             day, hour, serial_) < 0)
+    return 0;
   return 1;
 }
 
@@ -107,7 +109,7 @@ void CLogger::ClearLastError() { std::memset(last_error_, 0, sizeof(last_error_)
 
 void CLogger::WriteError(const char* text, KOLO_LOCK* lock) {
   if (error_log_path_[0] == '\0' || !text || text[0] == '\0') return;
-  EnterLock(lock);
+  const bool entered = EnterLock(lock) != 0;
   if (last_error_[0] == '\0') {
     size_t n = strnlen(text, kTextLength - 1);
     std::memcpy(last_error_, text, n);
@@ -119,7 +121,7 @@ void CLogger::WriteError(const char* text, KOLO_LOCK* lock) {
     file.PutString(text);
     file.Close();
   }
-  LeaveLock(lock);
+  if (entered) LeaveLock(lock);
 }
 
 void CLogger::WriteIndented(const char* text, CFile* file, int32_t tabs) {

@@ -1,1 +1,299 @@
 // The exported interface of kolocore.
+//
+// Each export runs the call frame (core/api_call_frame.h) around its work.
+// Work that needs a component the instance does not have yet (instance
+// creation, the parameter table, the print-mode information reader, the job
+// controller, the page settings) answers KOLO_ERR_SEQUENCE, the "feature
+// missing" code, never success.
+#include "common/exception.h"
+#include "core/api_call_frame.h"
+#include "core/api_instance.h"
+#include "core/call_order_state.h"
+#include "kolo/kolocore.h"
+
+namespace {
+
+using Call = CApiTraceLog;
+using State = CCallOrderState;
+
+// The answer of work whose component is not built yet.
+constexpr KOLO_RESULT kFeatureMissing = KOLO_ERR_SEQUENCE;
+
+// Traced calls that move the state on success.
+constexpr ApiCallFrame Moving(int32_t event, CApiTraceLog::TraceCall call) {
+  return ApiCallFrame{event, true, true, false, true, call};
+}
+// Traced calls whose event only stays.
+constexpr ApiCallFrame Staying(int32_t event, CApiTraceLog::TraceCall call) {
+  return ApiCallFrame{event, false, true, false, true, call};
+}
+// Traced calls that return data: the entry trace shows the results.
+constexpr ApiCallFrame Returning(int32_t event, CApiTraceLog::TraceCall call) {
+  return ApiCallFrame{event, false, true, true, true, call};
+}
+// The internal-id value calls: checked, not traced.
+constexpr ApiCallFrame Untraced(int32_t event) {
+  return ApiCallFrame{event, false, false, false, true, Call::kCallGetValue};
+}
+// The resource requests: no trace, no clearing, no event.
+constexpr ApiCallFrame Bare() {
+  return ApiCallFrame{ApiCallFrame::kNoEvent, false, false, false, false, Call::kCallGetValue};
+}
+
+}  // namespace
+
+KOLO_EXPORT KOLO_RESULT KOLO_CreateInstance(KOLOHANDLE* p_handle, const char* /*p_ini_filepath*/,
+                                            KOLO_SPOOL_PROC /*spool_func*/,
+                                            void* /*user_data*/) {
+  if (!p_handle) return KOLO_ERR_PARAM_NOT_SUPPORT;
+  // Instance creation from the INI file comes with the parameter table and
+  // the job controller; the out handle stays untouched until then.
+  return kFeatureMissing;
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_CreateInstance2(KOLOHANDLE* p_handle, const char* /*p_ini_filepath*/,
+                                             int32_t /*spool_func_type*/,
+                                             KOLO_SPOOL_PROC /*spool_func*/,
+                                             void* /*user_data*/) {
+  if (!p_handle) return KOLO_ERR_PARAM_NOT_SUPPORT;
+  return kFeatureMissing;
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_DeleteInstance(KOLOHANDLE handle) {
+  CApiInstance* api = CApiInstance::FromHandle(handle);
+  if (!api) return KOLO_ERR_PARAM_NOT_SUPPORT;
+  CApiTraceLog& trace = api->TraceLog();
+  trace.TraceEntry(Call::kCallDeleteInstance);
+  trace.ClearLastError();
+  // Releasing the job controller (which ends what is still open and unloads
+  // the libraries) goes here; an instance without one has nothing to end.
+  const KOLO_RESULT status = KOLO_OK;
+  api->StoreStatus(status);
+  trace.TraceReturn(status);
+  if (status != KOLO_OK) return KoloMainCode(status);
+  delete api;
+  return KOLO_OK;
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_StartJob(KOLOHANDLE handle) {
+  return RunApiCall(handle, Moving(State::kEventStartJob, Call::kCallStartJob),
+                    [](CApiInstance&) -> KOLO_RESULT {
+                      // The job controller starts the job; then the repeat-mode
+                      // flag is cleared in the parameter table.
+                      return kFeatureMissing;
+                    });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_EndJob(KOLOHANDLE handle) {
+  return RunApiCall(handle, Moving(State::kEventEndJob, Call::kCallEndJob),
+                    [](CApiInstance&) -> KOLO_RESULT { return kFeatureMissing; });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_StartPage(KOLOHANDLE handle, BASE_INFO* p_base_info,
+                                       int32_t /*image_info_num*/,
+                                       const IMAGE_INFO* p_image_info,
+                                       int32_t /*conv_info_num*/, const CONV_INFO* p_conv_info) {
+  return RunApiCall(handle, Moving(State::kEventStartPage, Call::kCallStartPage),
+                    [&](CApiInstance& api) -> KOLO_RESULT {
+                      if (!p_base_info) {
+                        api.ReportError("base_info = NULL\n");
+                        return KOLO_ERR_PARAM_NOT_SUPPORT;
+                      }
+                      if (!p_image_info) {
+                        api.ReportError("image_info = NULL\n");
+                        return KOLO_ERR_PARAM_NOT_SUPPORT;
+                      }
+                      if (!p_conv_info) {
+                        api.ReportError("conv_info = NULL\n");
+                        return KOLO_ERR_PARAM_NOT_SUPPORT;
+                      }
+                      // Page set-up and validation of the records, the table
+                      // dump, then the job controller's page start.
+                      return kFeatureMissing;
+                    });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_EndPage(KOLOHANDLE handle, int32_t /*terminate*/) {
+  return RunApiCall(handle, Moving(State::kEventEndPage, Call::kCallEndPage),
+                    [](CApiInstance&) -> KOLO_RESULT { return kFeatureMissing; });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_BandOut(KOLOHANDLE handle, int32_t /*area_info_num*/,
+                                     const AREA_INFO* /*p_area_info*/,
+                                     int32_t /*bandbmp_info_num*/,
+                                     const BANDBMP_INFO* /*p_bandbmp_info*/) {
+  // The band check and copy, then the job controller's band routine.
+  return RunApiCall(handle, Staying(State::kEventBand, Call::kCallBandOut),
+                    [](CApiInstance&) -> KOLO_RESULT { return kFeatureMissing; });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_BandOut2(KOLOHANDLE handle, int32_t /*area_info_num*/,
+                                      const AREA_INFO* /*p_area_info*/,
+                                      int32_t /*bandbmp_info_num*/,
+                                      const BANDBMP_INFO2* /*p_bandbmp_info*/,
+                                      int32_t /*reserved*/) {
+  return RunApiCall(handle, Staying(State::kEventBand, Call::kCallBandOut2),
+                    [](CApiInstance&) -> KOLO_RESULT { return kFeatureMissing; });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_HtBandOutIA(KOLOHANDLE handle, int32_t /*area_info_num*/,
+                                         const AREA_INFO* /*p_area_info*/,
+                                         int32_t /*bandbmp_info_num*/,
+                                         const BANDBMP_INFO2* /*p_bandbmp_info*/,
+                                         int32_t /*reserved*/) {
+  return RunApiCall(handle, Staying(State::kEventBand, Call::kCallHtBandOutIA),
+                    [](CApiInstance&) -> KOLO_RESULT { return kFeatureMissing; });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_StartRepeatMode(KOLOHANDLE handle) {
+  return RunApiCall(handle, Moving(State::kEventStartRepeatMode, Call::kCallStartRepeatMode),
+                    [](CApiInstance&) -> KOLO_RESULT {
+                      // Asks the print mode whether repeat printing is offered,
+                      // then the job controller enters repeat mode.
+                      return kFeatureMissing;
+                    });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_DoRepeat(KOLOHANDLE handle) {
+  return RunApiCall(handle, Moving(State::kEventDoRepeat, Call::kCallDoRepeat),
+                    [](CApiInstance&) -> KOLO_RESULT { return kFeatureMissing; });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_EndRepeatMode(KOLOHANDLE handle) {
+  return RunApiCall(handle, Moving(State::kEventEndRepeatMode, Call::kCallEndRepeatMode),
+                    [](CApiInstance&) -> KOLO_RESULT { return kFeatureMissing; });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_SetValue(KOLOHANDLE handle, int32_t /*param_id*/,
+                                      const void* /*p_value*/, int32_t value_num) {
+  return RunApiCall(handle, Staying(State::kEventSetValue, Call::kCallSetValue),
+                    [&](CApiInstance& api) -> KOLO_RESULT {
+                      if (value_num < 0) {
+                        api.ReportError("SetValue num(%d) < 0\n", value_num);
+                        return KOLO_ERR_PARAM_OUTRANGE;
+                      }
+                      // Public id conversion and the write with the access
+                      // check; the job controller then re-initialises its
+                      // halftone instances at the next page.
+                      return kFeatureMissing;
+                    });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_GetValue(KOLOHANDLE handle, int32_t /*param_id*/, void* /*p_value*/,
+                                      int32_t* p_value_num) {
+  return RunApiCall(handle, Returning(State::kEventGetValue, Call::kCallGetValue),
+                    [&](CApiInstance& api) -> KOLO_RESULT {
+                      if (!p_value_num) {
+                        api.ReportError("pNum = KR_NULL\n");
+                        return KOLO_ERR_PARAM_NOT_SUPPORT;
+                      }
+                      return kFeatureMissing;
+                    });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_EnumPmIndex(KOLOHANDLE handle, int32_t* /*p_pm_index*/,
+                                         int32_t* p_data_num) {
+  return RunApiCall(handle, Returning(State::kEventEnumPmIndex, Call::kCallEnumPmIndex),
+                    [&](CApiInstance& api) -> KOLO_RESULT {
+                      if (!p_data_num) {
+                        api.ReportError("p_data_num = NULL\n");
+                        return KOLO_ERR_PARAM_NOT_SUPPORT;
+                      }
+                      return kFeatureMissing;
+                    });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_EnumPmInfoID(KOLOHANDLE handle, int32_t* /*p_param_id*/,
+                                          int32_t* p_data_num) {
+  return RunApiCall(handle, Returning(State::kEventEnumPmInfoId, Call::kCallEnumPmInfoID),
+                    [&](CApiInstance& api) -> KOLO_RESULT {
+                      if (!p_data_num) {
+                        api.ReportError("p_data_num = KR_NULL\n");
+                        return KOLO_ERR_PARAM_NOT_SUPPORT;
+                      }
+                      return kFeatureMissing;
+                    });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_GetPmInfoValue(KOLOHANDLE handle, int32_t /*pmindex*/,
+                                            int32_t /*param_id*/, int32_t* /*p_value*/,
+                                            int32_t* p_data_num) {
+  return RunApiCall(handle, Returning(State::kEventGetPmInfoValue, Call::kCallGetPmInfoValue),
+                    [&](CApiInstance& api) -> KOLO_RESULT {
+                      if (!p_data_num) {
+                        api.ReportError("p_data_num = KR_NULL\n");
+                        return KOLO_ERR_PARAM_NOT_SUPPORT;
+                      }
+                      return kFeatureMissing;
+                    });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_GetErrDetails(KOLOHANDLE handle, int32_t* p_category,
+                                           int32_t* p_detail, const char** p_message) {
+  // Reports the call made before: clears nothing, stores nothing.
+  CApiInstance* api = CApiInstance::FromHandle(handle);
+  if (!api) return KOLO_ERR_PARAM_NOT_SUPPORT;
+  if (p_category) *p_category = static_cast<int32_t>(api->LastCategory());
+  if (p_detail) *p_detail = static_cast<int32_t>(api->LastDetail());
+  if (p_message) *p_message = api->TraceLog().GetLastErrorText();
+  return KOLO_OK;
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_PrvGetValue(KOLOHANDLE handle, int32_t /*param_id*/,
+                                         void* /*p_value*/, int32_t* p_value_num) {
+  return RunApiCall(handle, Untraced(State::kEventGetValue),
+                    [&](CApiInstance& api) -> KOLO_RESULT {
+                      // The count carries the capacity in: a null count cannot
+                      // be read.
+                      if (!p_value_num) {
+                        api.ReportError("pNum = KR_NULL\n");
+                        return KOLO_ERR_PARAM_NOT_SUPPORT;
+                      }
+                      return kFeatureMissing;
+                    });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_PrvSetValue(KOLOHANDLE handle, int32_t /*param_id*/,
+                                         const void* the_value, int32_t value_num) {
+  return RunApiCall(handle, Untraced(State::kEventSetValue),
+                    [&](CApiInstance& api) -> KOLO_RESULT {
+                      if (!the_value) {
+                        api.ReportError("the_value = NULL\n");
+                        return KOLO_ERR_PARAM_NOT_SUPPORT;
+                      }
+                      if (value_num <= 0) {
+                        api.ReportError("num(%d) < 0\n", value_num);
+                        return KOLO_ERR_PARAM_OUTRANGE;
+                      }
+                      return kFeatureMissing;
+                    });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_PrvPrepareReqResource(KOLOHANDLE handle) {
+  return RunApiCall(handle, Bare(), [](CApiInstance&) -> KOLO_RESULT {
+    // Succeeds once a print mode is selected in the parameter table.
+    return kFeatureMissing;
+  });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_PrvReqResourece(KOLOHANDLE handle, int32_t index, int32_t flag,
+                                             void* pointer) {
+  return RunApiCall(handle, Bare(), [&](CApiInstance&) -> KOLO_RESULT {
+    if (!pointer) return KOLO_ERR_PARAM_NOT_SUPPORT;
+    if (index < 0) return KOLO_ERR_PARAM_OUTRANGE;
+    if (flag == 0) return KOLO_ERR_BUFFER;
+    return KOLO_OK;
+  });
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_SetOutputBufferIA(KOLOHANDLE, void*, void*, void*) {
+  return KOLO_ERR_PARAM_NOT_SUPPORT;
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_GetNozzleNoIA(KOLOHANDLE, void*, void*, void*, void*, void*) {
+  return KOLO_ERR_PARAM_NOT_SUPPORT;
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_NozzleDataOutIA(KOLOHANDLE, void*, void*, void*, void*) {
+  return KOLO_ERR_PARAM_NOT_SUPPORT;
+}

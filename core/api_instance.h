@@ -1,0 +1,59 @@
+// The object behind an instance handle.
+#pragma once
+
+#include <cstdint>
+
+#include "common/status.h"
+#include "common/strings.h"
+#include "core/api_trace_log.h"
+#include "core/call_order_state.h"
+#include "kolo/kolocore.h"
+
+class JOBCtrl;
+
+class CApiInstance {
+ public:
+  CApiInstance();
+  virtual ~CApiInstance();
+  CApiInstance(const CApiInstance&) = delete;
+  CApiInstance& operator=(const CApiInstance&) = delete;
+
+  static CApiInstance* FromHandle(KOLOHANDLE handle) {
+    return reinterpret_cast<CApiInstance*>(handle);
+  }
+  KOLOHANDLE Handle() { return reinterpret_cast<KOLOHANDLE>(this); }
+
+  CApiTraceLog& TraceLog() { return trace_log_; }
+  CCallOrderState& CallOrder() { return call_order_; }
+  JOBCtrl* JobCtrl() const { return job_ctrl_; }
+
+  // Formats a failure message into the message buffer and writes it to the
+  // error log.
+  void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  // Keeps the category and detail of a call's status for KOLO_GetErrDetails.
+  void StoreStatus(KOLO_RESULT status) {
+    last_category_ = KoloCategory(status);
+    last_detail_ = KoloDetail(status);
+  }
+  uint32_t LastCategory() const { return last_category_; }
+  uint32_t LastDetail() const { return last_detail_; }
+
+  // Maxima of the area and band-bitmap records, read at each band call.
+  int32_t AreaInfoMax() const { return area_info_max_; }
+  int32_t BandBmpInfoMax() const { return bandbmp_info_max_; }
+
+ private:
+  // CPRTInfoSet, the page's validated job settings, goes here.
+  // CParamTable, the parameter table, goes here.
+  CApiTraceLog trace_log_;
+  // CParamStore, the typed parameter store, goes here.
+  // CPmInfoReader, the print-mode information reader, goes here.
+  char message_[kMessageSize];
+  CCallOrderState call_order_;
+  JOBCtrl* job_ctrl_ = nullptr;  // owned; built by instance creation
+  uint32_t last_category_ = 0;
+  uint32_t last_detail_ = 0;
+  int32_t area_info_max_ = 0;
+  int32_t bandbmp_info_max_ = 0;
+};
