@@ -55,9 +55,9 @@ class CLogger {
   char image_prefix_[kPathLength];
   char error_log_path_[kPathLength];
   char last_error_[kTextLength];
-  int32_t reserved0_;
+  [[maybe_unused]] int32_t reserved0_;
   int32_t level_mask_;
-  char reserved1_[2 * kPathLength];
+  [[maybe_unused]] char reserved1_[2 * kPathLength];
   int32_t serial_;
 
   friend struct CLoggerLayout;
