@@ -11,14 +11,7 @@
 
 #include "kolo/kolo_result.h"
 
-#ifdef __cplusplus
-#define KOLO_EXTERN_C extern "C"
-#else
-#define KOLO_EXTERN_C
-#endif
-
-/* Marks a function that the library exports; everything else stays hidden. */
-#define KOLO_EXPORT KOLO_EXTERN_C __attribute__((visibility("default")))
+#include "kolo/kolo_export.h"
 
 /* The job and band records. */
 #include "kolo/kolo_records.h"
