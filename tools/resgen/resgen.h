@@ -10,4 +10,8 @@ namespace resgen {
 // The print-mode information of s4 ("PMID"), written as `folder`/s4.pmi.
 void WriteS4PrintModeInformation(const std::string& folder);
 
+// The command resource of s4 ("COMRES_"), written as `folder`/s4.comres.
+constexpr char kS4CommandResourceName[] = "s4.comres";
+void WriteS4CommandResource(const std::string& folder);
+
 }  // namespace resgen
