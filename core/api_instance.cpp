@@ -3,7 +3,13 @@
 #include <cstdarg>
 #include <cstring>
 
-CApiInstance::CApiInstance() { std::memset(message_, 0, sizeof(message_)); }
+CApiInstance::CApiInstance() {
+  // The table works on the store and the reader declared after it; both
+  // outlive every call into it.
+  param_table_.SetStore(&param_store_);
+  param_table_.SetReader(&pm_reader_);
+  std::memset(message_, 0, sizeof(message_));
+}
 
 // The job controller, once instance creation builds one, is deleted here
 // first; until then the pointer stays null.

@@ -7,6 +7,9 @@
 #include "common/strings.h"
 #include "core/api_trace_log.h"
 #include "core/call_order_state.h"
+#include "core/param_store.h"
+#include "core/param_table.h"
+#include "core/pm_info_reader.h"
 #include "kolo/kolocore.h"
 
 class JOBCtrl;
@@ -24,6 +27,9 @@ class CApiInstance {
   KOLOHANDLE Handle() { return reinterpret_cast<KOLOHANDLE>(this); }
 
   CApiTraceLog& TraceLog() { return trace_log_; }
+  CParamTable& Params() { return param_table_; }
+  CParamStore& Store() { return param_store_; }
+  CPmInfoReader& PmReader() { return pm_reader_; }
   CCallOrderState& CallOrder() { return call_order_; }
   JOBCtrl* JobCtrl() const { return job_ctrl_; }
 
@@ -45,10 +51,10 @@ class CApiInstance {
 
  private:
   // CPRTInfoSet, the page's validated job settings, goes here.
-  // CParamTable, the parameter table, goes here.
+  CParamTable param_table_;
   CApiTraceLog trace_log_;
-  // CParamStore, the typed parameter store, goes here.
-  // CPmInfoReader, the print-mode information reader, goes here.
+  CParamStore param_store_;
+  CPmInfoReader pm_reader_;
   char message_[kMessageSize];
   CCallOrderState call_order_;
   JOBCtrl* job_ctrl_ = nullptr;  // owned; built by instance creation

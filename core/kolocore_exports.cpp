@@ -2,13 +2,13 @@
 //
 // Each export runs the call frame (core/api_call_frame.h) around its work.
 // Work that needs a component the instance does not have yet (instance
-// creation, the parameter table, the print-mode information reader, the job
-// controller, the page settings) answers KOLO_ERR_SEQUENCE, the "feature
-// missing" code, never success.
+// creation, the job controller, the page settings) answers KOLO_ERR_SEQUENCE,
+// the "feature missing" code, never success.
 #include "common/exception.h"
 #include "core/api_call_frame.h"
 #include "core/api_instance.h"
 #include "core/call_order_state.h"
+#include "core/param_ids.h"
 #include "kolo/kolocore.h"
 
 namespace {
@@ -39,6 +39,20 @@ constexpr ApiCallFrame Untraced(int32_t event) {
 constexpr ApiCallFrame Bare() {
   return ApiCallFrame{ApiCallFrame::kNoEvent, false, false, false, false, Call::kCallGetValue};
 }
+
+// Writes the parameter table's message, when it left one, to the error log.
+void ReportTableMessage(CApiInstance& api) {
+  const char* message = api.Params().Message();
+  if (message[0]) api.TraceLog().WriteError(message);
+}
+
+bool IsInkListId(int32_t id) {
+  return id == param_id::kSourceInkSetAll || id == param_id::kSourceInkSetColor ||
+         id == KRIDS32_PRT_INKSET_ALL || id == param_id::kInkSetColor;
+}
+
+constexpr int32_t kRepeatPrintSupported = 0x120;
+constexpr int32_t kRepeatModeFlag = 0x31B;
 
 }  // namespace
 
@@ -147,10 +161,20 @@ KOLO_EXPORT KOLO_RESULT KOLO_HtBandOutIA(KOLOHANDLE handle, int32_t /*area_info_
 
 KOLO_EXPORT KOLO_RESULT KOLO_StartRepeatMode(KOLOHANDLE handle) {
   return RunApiCall(handle, Moving(State::kEventStartRepeatMode, Call::kCallStartRepeatMode),
-                    [](CApiInstance&) -> KOLO_RESULT {
-                      // Asks the print mode whether repeat printing is offered,
-                      // then the job controller enters repeat mode.
-                      return kFeatureMissing;
+                    [](CApiInstance& api) -> KOLO_RESULT {
+                      int32_t supported = 0;
+                      if (!api.Params().ReadFirstInt(kRepeatPrintSupported, &supported))
+                        return KOLO_ERR_SEQUENCE;
+                      if (supported == 0) {
+                        api.ReportError(
+                            "Repeatitive Print Mode is not supported in this model.\n");
+                        return KOLO_ERR_SEQUENCE;
+                      }
+                      // JOBCtrl::StartRepeatMode runs here; without a job
+                      // controller there is no job to repeat.
+                      if (!api.JobCtrl()) return kFeatureMissing;
+                      const int32_t on = 1;
+                      return api.Params().SetValue(kRepeatModeFlag, &on, 1, 0);
                     });
 }
 
@@ -164,22 +188,26 @@ KOLO_EXPORT KOLO_RESULT KOLO_EndRepeatMode(KOLOHANDLE handle) {
                     [](CApiInstance&) -> KOLO_RESULT { return kFeatureMissing; });
 }
 
-KOLO_EXPORT KOLO_RESULT KOLO_SetValue(KOLOHANDLE handle, int32_t /*param_id*/,
-                                      const void* /*p_value*/, int32_t value_num) {
+KOLO_EXPORT KOLO_RESULT KOLO_SetValue(KOLOHANDLE handle, int32_t param_id, const void* p_value,
+                                      int32_t value_num) {
   return RunApiCall(handle, Staying(State::kEventSetValue, Call::kCallSetValue),
                     [&](CApiInstance& api) -> KOLO_RESULT {
                       if (value_num < 0) {
                         api.ReportError("SetValue num(%d) < 0\n", value_num);
                         return KOLO_ERR_PARAM_OUTRANGE;
                       }
-                      // Public id conversion and the write with the access
-                      // check; the job controller then re-initialises its
-                      // halftone instances at the next page.
-                      return kFeatureMissing;
+                      int32_t internal_id = 0;
+                      KOLO_RESULT r = api.Params().ConvertParamID(param_id, &internal_id);
+                      if (r != KOLO_OK) return r;
+                      r = api.Params().SetValue(internal_id, p_value, value_num, 1);
+                      ReportTableMessage(api);
+                      // JOBCtrl::SetReinitFlag(1): the halftone instances are
+                      // set up again at the next page, whatever the write gave.
+                      return r;
                     });
 }
 
-KOLO_EXPORT KOLO_RESULT KOLO_GetValue(KOLOHANDLE handle, int32_t /*param_id*/, void* /*p_value*/,
+KOLO_EXPORT KOLO_RESULT KOLO_GetValue(KOLOHANDLE handle, int32_t param_id, void* p_value,
                                       int32_t* p_value_num) {
   return RunApiCall(handle, Returning(State::kEventGetValue, Call::kCallGetValue),
                     [&](CApiInstance& api) -> KOLO_RESULT {
@@ -187,11 +215,17 @@ KOLO_EXPORT KOLO_RESULT KOLO_GetValue(KOLOHANDLE handle, int32_t /*param_id*/, v
                         api.ReportError("pNum = KR_NULL\n");
                         return KOLO_ERR_PARAM_NOT_SUPPORT;
                       }
-                      return kFeatureMissing;
+                      int32_t internal_id = 0;
+                      KOLO_RESULT r = api.Params().ConvertParamID(param_id, &internal_id);
+                      if (r != KOLO_OK) {
+                        api.ReportError("ParamID convert error -> ConvertParamID()\n");
+                        return r;
+                      }
+                      return api.Params().GetValue(internal_id, p_value, p_value_num, 1);
                     });
 }
 
-KOLO_EXPORT KOLO_RESULT KOLO_EnumPmIndex(KOLOHANDLE handle, int32_t* /*p_pm_index*/,
+KOLO_EXPORT KOLO_RESULT KOLO_EnumPmIndex(KOLOHANDLE handle, int32_t* p_pm_index,
                                          int32_t* p_data_num) {
   return RunApiCall(handle, Returning(State::kEventEnumPmIndex, Call::kCallEnumPmIndex),
                     [&](CApiInstance& api) -> KOLO_RESULT {
@@ -199,11 +233,11 @@ KOLO_EXPORT KOLO_RESULT KOLO_EnumPmIndex(KOLOHANDLE handle, int32_t* /*p_pm_inde
                         api.ReportError("p_data_num = NULL\n");
                         return KOLO_ERR_PARAM_NOT_SUPPORT;
                       }
-                      return kFeatureMissing;
+                      return api.PmReader().EnumPmIndex(p_pm_index, *p_data_num, p_data_num);
                     });
 }
 
-KOLO_EXPORT KOLO_RESULT KOLO_EnumPmInfoID(KOLOHANDLE handle, int32_t* /*p_param_id*/,
+KOLO_EXPORT KOLO_RESULT KOLO_EnumPmInfoID(KOLOHANDLE handle, int32_t* p_param_id,
                                           int32_t* p_data_num) {
   return RunApiCall(handle, Returning(State::kEventEnumPmInfoId, Call::kCallEnumPmInfoID),
                     [&](CApiInstance& api) -> KOLO_RESULT {
@@ -211,20 +245,58 @@ KOLO_EXPORT KOLO_RESULT KOLO_EnumPmInfoID(KOLOHANDLE handle, int32_t* /*p_param_
                         api.ReportError("p_data_num = KR_NULL\n");
                         return KOLO_ERR_PARAM_NOT_SUPPORT;
                       }
-                      return kFeatureMissing;
+                      KOLO_RESULT r =
+                          api.PmReader().EnumPmInfoID(p_param_id, *p_data_num, p_data_num);
+                      if (r != KOLO_OK) return r;
+                      // The host knows parameters by their public ids only.
+                      for (int32_t i = 0; p_param_id && i < *p_data_num; ++i) {
+                        if (api.Params().GetPublicID(p_param_id[i], &p_param_id[i]) != KOLO_OK) {
+                          *p_data_num = 0;
+                          return KOLO_ERR_INTERNAL;
+                        }
+                      }
+                      return KOLO_OK;
                     });
 }
 
-KOLO_EXPORT KOLO_RESULT KOLO_GetPmInfoValue(KOLOHANDLE handle, int32_t /*pmindex*/,
-                                            int32_t /*param_id*/, int32_t* /*p_value*/,
-                                            int32_t* p_data_num) {
+KOLO_EXPORT KOLO_RESULT KOLO_GetPmInfoValue(KOLOHANDLE handle, int32_t pmindex, int32_t param_id,
+                                            int32_t* p_value, int32_t* p_data_num) {
   return RunApiCall(handle, Returning(State::kEventGetPmInfoValue, Call::kCallGetPmInfoValue),
                     [&](CApiInstance& api) -> KOLO_RESULT {
                       if (!p_data_num) {
                         api.ReportError("p_data_num = KR_NULL\n");
                         return KOLO_ERR_PARAM_NOT_SUPPORT;
                       }
-                      return kFeatureMissing;
+                      int32_t internal_id = 0;
+                      KOLO_RESULT r = api.Params().ConvertParamID(param_id, &internal_id);
+                      if (r != KOLO_OK) {
+                        api.ReportError("KOLO_GetPmInfoValue : specified wrong ParameterID.\n");
+                        return r;
+                      }
+                      if (IsInkListId(internal_id)) {
+                        // Only the inks that are set count.
+                        int32_t list[param_id::kInkListMax];
+                        int32_t n = param_id::kInkListMax;
+                        r = api.PmReader().GetPmInfoValue(pmindex, internal_id, list, n, &n);
+                        if (r == KOLO_OK) {
+                          int32_t kept = 0;
+                          for (int32_t i = 0; i < n; ++i)
+                            if (list[i] >= 0) list[kept++] = list[i];
+                          const bool fits = p_value && *p_data_num >= kept;
+                          if (fits)
+                            for (int32_t i = 0; i < kept; ++i) p_value[i] = list[i];
+                          *p_data_num = kept;
+                          if (!fits) return KOLO_ERR_BUFFER;
+                        }
+                      } else {
+                        r = api.PmReader().GetPmInfoValue(pmindex, internal_id, p_value,
+                                                          *p_data_num, p_data_num);
+                      }
+                      if (r != KOLO_OK && KoloDetail(r) == TDFF_ERR_NOTSUPPORT)
+                        api.ReportError(
+                            "KOLO_GetPmInfoValue : specified wrong PrintModeIndex or "
+                            "ParameterID.\n");
+                      return r;
                     });
 }
 
@@ -239,21 +311,16 @@ KOLO_EXPORT KOLO_RESULT KOLO_GetErrDetails(KOLOHANDLE handle, int32_t* p_categor
   return KOLO_OK;
 }
 
-KOLO_EXPORT KOLO_RESULT KOLO_PrvGetValue(KOLOHANDLE handle, int32_t /*param_id*/,
-                                         void* /*p_value*/, int32_t* p_value_num) {
+KOLO_EXPORT KOLO_RESULT KOLO_PrvGetValue(KOLOHANDLE handle, int32_t param_id, void* p_value,
+                                         int32_t* p_value_num) {
+  // The table refuses a null count itself (0x04000000).
   return RunApiCall(handle, Untraced(State::kEventGetValue),
                     [&](CApiInstance& api) -> KOLO_RESULT {
-                      // The count carries the capacity in: a null count cannot
-                      // be read.
-                      if (!p_value_num) {
-                        api.ReportError("pNum = KR_NULL\n");
-                        return KOLO_ERR_PARAM_NOT_SUPPORT;
-                      }
-                      return kFeatureMissing;
+                      return api.Params().GetValue(param_id, p_value, p_value_num, 0);
                     });
 }
 
-KOLO_EXPORT KOLO_RESULT KOLO_PrvSetValue(KOLOHANDLE handle, int32_t /*param_id*/,
+KOLO_EXPORT KOLO_RESULT KOLO_PrvSetValue(KOLOHANDLE handle, int32_t param_id,
                                          const void* the_value, int32_t value_num) {
   return RunApiCall(handle, Untraced(State::kEventSetValue),
                     [&](CApiInstance& api) -> KOLO_RESULT {
@@ -265,14 +332,16 @@ KOLO_EXPORT KOLO_RESULT KOLO_PrvSetValue(KOLOHANDLE handle, int32_t /*param_id*/
                         api.ReportError("num(%d) < 0\n", value_num);
                         return KOLO_ERR_PARAM_OUTRANGE;
                       }
-                      return kFeatureMissing;
+                      KOLO_RESULT r = api.Params().SetValue(param_id, the_value, value_num, 0);
+                      ReportTableMessage(api);
+                      return r;
                     });
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_PrvPrepareReqResource(KOLOHANDLE handle) {
-  return RunApiCall(handle, Bare(), [](CApiInstance&) -> KOLO_RESULT {
-    // Succeeds once a print mode is selected in the parameter table.
-    return kFeatureMissing;
+  return RunApiCall(handle, Bare(), [](CApiInstance& api) -> KOLO_RESULT {
+    int32_t print_mode = 0;
+    return api.Params().ReadFirstInt(param_id::kPrintMode, &print_mode) ? KOLO_OK : KOLO_ERR_PARAM;
   });
 }
 
