@@ -1,0 +1,103 @@
+// A rig that drives the halftone controller's band work over the kolotone
+// double: one page of a generated RGB image, cut into bands of given row
+// counts, with one instance per conversion and worker slot. It collects the
+// merged raster of output group 0 row by row, and the band rectangles in
+// the order they were reported, so runs with different worker counts can be
+// compared byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/band_submission_work.h"
+#include "core/library_binding.h"
+#include "core/param_store.h"
+#include "core/param_table.h"
+
+namespace tone_rig {
+
+struct Config {
+  int32_t threads = 1;      // "HT_ThreadNum"
+  int32_t spool_type = 0;   // 2: ink-amount planes (colour conversion only)
+  int32_t image_res = 720;  // the printer prints 720 x 720 dpi
+  int32_t width = 41;       // image pixels
+  int32_t bits = 1;         // bits per output pixel
+  bool wide = false;        // 16-bit samples
+  bool two_convs = false;   // two conversions sharing group 0 (inks 200, 201 and 201, 202)
+};
+
+struct BandRect {
+  int32_t start;
+  int32_t lines;
+  bool operator==(const BandRect& o) const { return start == o.start && lines == o.lines; }
+};
+
+struct PageOutput {
+  std::vector<BandRect> bands;
+  std::map<int32_t, std::vector<uint8_t>> rows;  // output row -> its bytes, ink after ink
+  int32_t duplicates = 0;                         // rows reported more than once
+};
+
+class Rig {
+ public:
+  static constexpr int32_t kInks = 4;
+
+  explicit Rig(const Config& config);
+  ~Rig();
+  // Empty when the double bound and the instances were made.
+  const std::string& Error() const { return error_; }
+
+  // A whole page: bands of the given image rows from row 0, then the
+  // page-end flush.
+  KOLO_RESULT RunPage(const std::vector<int32_t>& band_rows, PageOutput* out);
+  // One band of `rows` image rows at `top`: submission, workers, output.
+  KOLO_RESULT Band(int32_t top, int32_t rows, PageOutput* out);
+  KOLO_RESULT Flush(PageOutput* out);
+  // Starts the page again (instances at row 0).
+  void NewPage();
+
+  BandSubmissionWork& Work() { return work_; }
+  CParamStore& Store() { return store_; }
+  void* Instance(int32_t conv, int32_t slot) const { return instances_[conv * kBandSlotMax + slot]; }
+  const HTIF_FUNCTIONS& Functions() const { return library_->Functions(); }
+  // The bytes of output row `row` that the double makes from the image.
+  std::vector<uint8_t> ExpectedRow(int32_t row) const;
+  int32_t InkLineBytes() const;
+  // Makes the double fail the step that outputs page row `row`.
+  void FailAtRow(int32_t row, KOLO_RESULT code);
+
+  static uint8_t Sample(int32_t row, int32_t x, int32_t c);
+
+ private:
+  KOLO_RESULT Collect(PageOutput* out);
+  void Declare(int32_t id, PARAM_TYPE type, const std::vector<int32_t>& values);
+
+  Config config_;
+  std::string error_;
+  CParamStore store_;
+  CParamTable table_;
+  std::unique_ptr<HalftoneLibrary> library_;
+  void (*fail_at_row_)(int32_t, KOLO_RESULT) = nullptr;
+  void* instances_[kBandConvMax * kBandSlotMax] = {};
+  int32_t codes_[kInks] = {200, 201, 202, 203};
+  int32_t conv_codes_[2][kInks] = {{200, 201, 202, 203}, {201, 202}};
+  int32_t channel_codes_[3] = {50, 50, 50};
+  IMAGE_INFO image_ = {};
+  IMAGE_INFO source_image_ = {};
+  CONV_INFO convs_[2] = {};
+  int32_t group_convs_[2] = {0, 1};
+  OUTGROUP group_ = {};
+  uint8_t head_inks_[kBandGroupMax * KOLO_INK_NUM_MAX] = {};
+  BAND_PAGE page_ = {};
+  BandSubmissionWork work_;
+  std::vector<uint8_t> band_;
+  uint8_t* planes_[KOLO_INK_NUM_MAX] = {};
+  std::vector<RECT_INFO> rects_;
+  std::vector<HEAD_RASTER_INFO> heads_;
+  std::vector<INK_RASTER_INFO> inks_;
+};
+
+}  // namespace tone_rig
