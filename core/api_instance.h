@@ -6,10 +6,12 @@
 #include "common/status.h"
 #include "common/strings.h"
 #include "core/api_trace_log.h"
+#include "core/band_entry.h"
 #include "core/call_order_state.h"
 #include "core/param_store.h"
 #include "core/param_table.h"
 #include "core/pm_info_reader.h"
+#include "core/prt_info_set.h"
 #include "kolo/kolocore.h"
 
 class JOBCtrl;
@@ -26,6 +28,16 @@ class CApiInstance {
   }
   KOLOHANDLE Handle() { return reinterpret_cast<KOLOHANDLE>(this); }
 
+  // Instance creation from the INI file: the debug folders, the INI keys,
+  // the print-mode information, the parameter table, the spool type and the
+  // job controller; on success the instance is ready (state 1).
+  KOLO_RESULT Create(const char* p_ini_filepath, int32_t spool_func_type,
+                     KOLO_SPOOL_PROC spool_func, void* user_data);
+  // JOBCtrl::Delete, then the job controller object goes whatever that
+  // returned; 0 without one.
+  KOLO_RESULT ReleaseJobCtrl();
+
+  CPRTInfoSet& PrtInfo() { return prt_info_; }
   CApiTraceLog& TraceLog() { return trace_log_; }
   CParamTable& Params() { return param_table_; }
   CParamStore& Store() { return param_store_; }
@@ -48,9 +60,13 @@ class CApiInstance {
   // Maxima of the area and band-bitmap records, read at each band call.
   int32_t AreaInfoMax() const { return area_info_max_; }
   int32_t BandBmpInfoMax() const { return bandbmp_info_max_; }
+  void SetAreaInfoMax(int32_t max) { area_info_max_ = max; }
+  void SetBandBmpInfoMax(int32_t max) { bandbmp_info_max_ = max; }
+  // The band entry's copies of the band records.
+  BandEntryScratch& BandScratch() { return band_scratch_; }
 
  private:
-  // CPRTInfoSet, the page's validated job settings, goes here.
+  CPRTInfoSet prt_info_;
   CParamTable param_table_;
   CApiTraceLog trace_log_;
   CParamStore param_store_;
@@ -62,4 +78,5 @@ class CApiInstance {
   uint32_t last_detail_ = 0;
   int32_t area_info_max_ = 0;
   int32_t bandbmp_info_max_ = 0;
+  BandEntryScratch band_scratch_;
 };

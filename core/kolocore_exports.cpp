@@ -1,13 +1,17 @@
 // The exported interface of kolocore.
 //
 // Each export runs the call frame (core/api_call_frame.h) around its work.
-// Work that needs a component the instance does not have yet (instance
-// creation, the job controller, the page settings) answers KOLO_ERR_SEQUENCE,
-// the "feature missing" code, never success.
+// The job, page, band and repeat-mode calls go to the instance's job
+// controller; an instance without one (a deletion failed half-way) answers
+// KOLO_ERR_INTERNAL there.
+#include <new>
+
 #include "common/exception.h"
 #include "core/api_call_frame.h"
 #include "core/api_instance.h"
+#include "core/band_entry.h"
 #include "core/call_order_state.h"
+#include "core/job_ctrl.h"
 #include "core/param_ids.h"
 #include "kolo/kolocore.h"
 
@@ -15,9 +19,6 @@ namespace {
 
 using Call = CApiTraceLog;
 using State = CCallOrderState;
-
-// The answer of work whose component is not built yet.
-constexpr KOLO_RESULT kFeatureMissing = KOLO_ERR_SEQUENCE;
 
 // Traced calls that move the state on success.
 constexpr ApiCallFrame Moving(int32_t event, CApiTraceLog::TraceCall call) {
@@ -54,23 +55,45 @@ bool IsInkListId(int32_t id) {
 constexpr int32_t kRepeatPrintSupported = 0x120;
 constexpr int32_t kRepeatModeFlag = 0x31B;
 
-}  // namespace
-
-KOLO_EXPORT KOLO_RESULT KOLO_CreateInstance(KOLOHANDLE* p_handle, const char* /*p_ini_filepath*/,
-                                            KOLO_SPOOL_PROC /*spool_func*/,
-                                            void* /*user_data*/) {
-  if (!p_handle) return KOLO_ERR_PARAM_NOT_SUPPORT;
-  // Instance creation from the INI file comes with the parameter table and
-  // the job controller; the out handle stays untouched until then.
-  return kFeatureMissing;
+// The repeat-mode flag of the parameter table, set without the access check.
+KOLO_RESULT SetRepeatModeFlag(CApiInstance& api, int32_t flag) {
+  return api.Params().SetValue(kRepeatModeFlag, &flag, 1, 0);
 }
 
-KOLO_EXPORT KOLO_RESULT KOLO_CreateInstance2(KOLOHANDLE* p_handle, const char* /*p_ini_filepath*/,
-                                             int32_t /*spool_func_type*/,
-                                             KOLO_SPOOL_PROC /*spool_func*/,
-                                             void* /*user_data*/) {
+// Creation of both forms; the entry trace follows the work so that it shows
+// the outcome.
+KOLO_RESULT CreateInstance(KOLOHANDLE* p_handle, const char* p_ini_filepath,
+                           int32_t spool_func_type, KOLO_SPOOL_PROC spool_func, void* user_data,
+                           CApiTraceLog::TraceCall call) {
   if (!p_handle) return KOLO_ERR_PARAM_NOT_SUPPORT;
-  return kFeatureMissing;
+  CApiInstance* api = new (std::nothrow) CApiInstance;
+  if (!api) return KOLO_ERR_MEMORY;
+  const KOLO_RESULT status = KoloGuard(
+      [&] { return api->Create(p_ini_filepath, spool_func_type, spool_func, user_data); });
+  api->StoreStatus(status);
+  api->TraceLog().TraceEntry(call);
+  api->TraceLog().TraceReturn(status);
+  if (status != KOLO_OK) {
+    delete api;
+    return KoloMainCode(status);
+  }
+  *p_handle = api->Handle();
+  return KOLO_OK;
+}
+
+}  // namespace
+
+KOLO_EXPORT KOLO_RESULT KOLO_CreateInstance(KOLOHANDLE* p_handle, const char* p_ini_filepath,
+                                            KOLO_SPOOL_PROC spool_func, void* user_data) {
+  return CreateInstance(p_handle, p_ini_filepath, 0, spool_func, user_data,
+                        Call::kCallCreateInstance);
+}
+
+KOLO_EXPORT KOLO_RESULT KOLO_CreateInstance2(KOLOHANDLE* p_handle, const char* p_ini_filepath,
+                                             int32_t spool_func_type, KOLO_SPOOL_PROC spool_func,
+                                             void* user_data) {
+  return CreateInstance(p_handle, p_ini_filepath, spool_func_type, spool_func, user_data,
+                        Call::kCallCreateInstance2);
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_DeleteInstance(KOLOHANDLE handle) {
@@ -79,9 +102,9 @@ KOLO_EXPORT KOLO_RESULT KOLO_DeleteInstance(KOLOHANDLE handle) {
   CApiTraceLog& trace = api->TraceLog();
   trace.TraceEntry(Call::kCallDeleteInstance);
   trace.ClearLastError();
-  // Releasing the job controller (which ends what is still open and unloads
-  // the libraries) goes here; an instance without one has nothing to end.
-  const KOLO_RESULT status = KOLO_OK;
+  // Ends whatever is still open and unloads the libraries; the job
+  // controller object goes in any case.
+  const KOLO_RESULT status = api->ReleaseJobCtrl();
   api->StoreStatus(status);
   trace.TraceReturn(status);
   if (status != KOLO_OK) return KoloMainCode(status);
@@ -91,22 +114,26 @@ KOLO_EXPORT KOLO_RESULT KOLO_DeleteInstance(KOLOHANDLE handle) {
 
 KOLO_EXPORT KOLO_RESULT KOLO_StartJob(KOLOHANDLE handle) {
   return RunApiCall(handle, Moving(State::kEventStartJob, Call::kCallStartJob),
-                    [](CApiInstance&) -> KOLO_RESULT {
-                      // The job controller starts the job; then the repeat-mode
-                      // flag is cleared in the parameter table.
-                      return kFeatureMissing;
+                    [](CApiInstance& api) -> KOLO_RESULT {
+                      JOBCtrl* job = api.JobCtrl();
+                      if (!job) return KOLO_ERR_INTERNAL;
+                      const KOLO_RESULT r = job->StartJob();
+                      if (r != KOLO_OK) return r;
+                      return SetRepeatModeFlag(api, 0);
                     });
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_EndJob(KOLOHANDLE handle) {
   return RunApiCall(handle, Moving(State::kEventEndJob, Call::kCallEndJob),
-                    [](CApiInstance&) -> KOLO_RESULT { return kFeatureMissing; });
+                    [](CApiInstance& api) -> KOLO_RESULT {
+                      JOBCtrl* job = api.JobCtrl();
+                      return job ? job->EndJob() : KOLO_ERR_INTERNAL;
+                    });
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_StartPage(KOLOHANDLE handle, BASE_INFO* p_base_info,
-                                       int32_t /*image_info_num*/,
-                                       const IMAGE_INFO* p_image_info,
-                                       int32_t /*conv_info_num*/, const CONV_INFO* p_conv_info) {
+                                       int32_t image_info_num, const IMAGE_INFO* p_image_info,
+                                       int32_t conv_info_num, const CONV_INFO* p_conv_info) {
   return RunApiCall(handle, Moving(State::kEventStartPage, Call::kCallStartPage),
                     [&](CApiInstance& api) -> KOLO_RESULT {
                       if (!p_base_info) {
@@ -121,42 +148,59 @@ KOLO_EXPORT KOLO_RESULT KOLO_StartPage(KOLOHANDLE handle, BASE_INFO* p_base_info
                         api.ReportError("conv_info = NULL\n");
                         return KOLO_ERR_PARAM_NOT_SUPPORT;
                       }
-                      // Page set-up and validation of the records, the table
-                      // dump, then the job controller's page start.
-                      return kFeatureMissing;
+                      JOBCtrl* job = api.JobCtrl();
+                      if (!job) return KOLO_ERR_INTERNAL;
+                      CPRTInfoSet& page = api.PrtInfo();
+                      KOLO_RESULT r = page.SetupPage(p_base_info, image_info_num, p_image_info);
+                      if (r == KOLO_OK)
+                        r = page.Set(p_base_info, image_info_num, p_image_info, conv_info_num,
+                                     p_conv_info);
+                      if (page.Message()[0]) api.TraceLog().WriteError(page.Message());
+                      if (r != KOLO_OK) return r;
+                      api.Store().DumpTable(api.TraceLog().GetLogger(), 1);
+                      r = job->StartPage(&page);
+                      if (r != KOLO_OK && KoloMainCode(r) != KOLO_ERR_SEQUENCE)
+                        api.ReportError("(JOBCtrl StartPage error)\n");
+                      return r;
                     });
 }
 
-KOLO_EXPORT KOLO_RESULT KOLO_EndPage(KOLOHANDLE handle, int32_t /*terminate*/) {
+KOLO_EXPORT KOLO_RESULT KOLO_EndPage(KOLOHANDLE handle, int32_t terminate) {
   return RunApiCall(handle, Moving(State::kEventEndPage, Call::kCallEndPage),
-                    [](CApiInstance&) -> KOLO_RESULT { return kFeatureMissing; });
+                    [&](CApiInstance& api) -> KOLO_RESULT {
+                      JOBCtrl* job = api.JobCtrl();
+                      return job ? job->EndPage(terminate) : KOLO_ERR_INTERNAL;
+                    });
 }
 
-KOLO_EXPORT KOLO_RESULT KOLO_BandOut(KOLOHANDLE handle, int32_t /*area_info_num*/,
-                                     const AREA_INFO* /*p_area_info*/,
-                                     int32_t /*bandbmp_info_num*/,
-                                     const BANDBMP_INFO* /*p_bandbmp_info*/) {
-  // The band check and copy, then the job controller's band routine.
+KOLO_EXPORT KOLO_RESULT KOLO_BandOut(KOLOHANDLE handle, int32_t area_info_num,
+                                     const AREA_INFO* p_area_info, int32_t bandbmp_info_num,
+                                     const BANDBMP_INFO* p_bandbmp_info) {
   return RunApiCall(handle, Staying(State::kEventBand, Call::kCallBandOut),
-                    [](CApiInstance&) -> KOLO_RESULT { return kFeatureMissing; });
+                    [&](CApiInstance& api) -> KOLO_RESULT {
+                      return BandOutInterleaved(api, area_info_num, p_area_info, bandbmp_info_num,
+                                                p_bandbmp_info);
+                    });
 }
 
-KOLO_EXPORT KOLO_RESULT KOLO_BandOut2(KOLOHANDLE handle, int32_t /*area_info_num*/,
-                                      const AREA_INFO* /*p_area_info*/,
-                                      int32_t /*bandbmp_info_num*/,
-                                      const BANDBMP_INFO2* /*p_bandbmp_info*/,
-                                      int32_t /*reserved*/) {
+KOLO_EXPORT KOLO_RESULT KOLO_BandOut2(KOLOHANDLE handle, int32_t area_info_num,
+                                      const AREA_INFO* p_area_info, int32_t bandbmp_info_num,
+                                      const BANDBMP_INFO2* p_bandbmp_info, int32_t /*reserved*/) {
   return RunApiCall(handle, Staying(State::kEventBand, Call::kCallBandOut2),
-                    [](CApiInstance&) -> KOLO_RESULT { return kFeatureMissing; });
+                    [&](CApiInstance& api) -> KOLO_RESULT {
+                      return BandOutPlanar(api, area_info_num, p_area_info, bandbmp_info_num,
+                                           p_bandbmp_info);
+                    });
 }
 
-KOLO_EXPORT KOLO_RESULT KOLO_HtBandOutIA(KOLOHANDLE handle, int32_t /*area_info_num*/,
-                                         const AREA_INFO* /*p_area_info*/,
-                                         int32_t /*bandbmp_info_num*/,
-                                         const BANDBMP_INFO2* /*p_bandbmp_info*/,
-                                         int32_t /*reserved*/) {
+KOLO_EXPORT KOLO_RESULT KOLO_HtBandOutIA(KOLOHANDLE handle, int32_t area_info_num,
+                                         const AREA_INFO* p_area_info, int32_t bandbmp_info_num,
+                                         const BANDBMP_INFO2* p_bandbmp_info, int32_t /*reserved*/) {
   return RunApiCall(handle, Staying(State::kEventBand, Call::kCallHtBandOutIA),
-                    [](CApiInstance&) -> KOLO_RESULT { return kFeatureMissing; });
+                    [&](CApiInstance& api) -> KOLO_RESULT {
+                      return HtBandOutPlanar(api, area_info_num, p_area_info, bandbmp_info_num,
+                                             p_bandbmp_info);
+                    });
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_StartRepeatMode(KOLOHANDLE handle) {
@@ -170,22 +214,36 @@ KOLO_EXPORT KOLO_RESULT KOLO_StartRepeatMode(KOLOHANDLE handle) {
                             "Repeatitive Print Mode is not supported in this model.\n");
                         return KOLO_ERR_SEQUENCE;
                       }
-                      // JOBCtrl::StartRepeatMode runs here; without a job
-                      // controller there is no job to repeat.
-                      if (!api.JobCtrl()) return kFeatureMissing;
-                      const int32_t on = 1;
-                      return api.Params().SetValue(kRepeatModeFlag, &on, 1, 0);
+                      JOBCtrl* job = api.JobCtrl();
+                      if (!job) return KOLO_ERR_INTERNAL;
+                      const KOLO_RESULT r = job->StartRepeatMode();
+                      if (r != KOLO_OK) return r;
+                      return SetRepeatModeFlag(api, 1);
                     });
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_DoRepeat(KOLOHANDLE handle) {
   return RunApiCall(handle, Moving(State::kEventDoRepeat, Call::kCallDoRepeat),
-                    [](CApiInstance&) -> KOLO_RESULT { return kFeatureMissing; });
+                    [](CApiInstance& api) -> KOLO_RESULT {
+                      KOLO_RESULT r = api.Params().ApplyInternalSettings();
+                      if (r != KOLO_OK) {
+                        api.ReportError("Internal parameter setting error\n");
+                        return r;
+                      }
+                      JOBCtrl* job = api.JobCtrl();
+                      return job ? job->DoRepeat() : KOLO_ERR_INTERNAL;
+                    });
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_EndRepeatMode(KOLOHANDLE handle) {
   return RunApiCall(handle, Moving(State::kEventEndRepeatMode, Call::kCallEndRepeatMode),
-                    [](CApiInstance&) -> KOLO_RESULT { return kFeatureMissing; });
+                    [](CApiInstance& api) -> KOLO_RESULT {
+                      JOBCtrl* job = api.JobCtrl();
+                      if (!job) return KOLO_ERR_INTERNAL;
+                      const KOLO_RESULT r = job->EndRepeatMode();
+                      if (r != KOLO_OK) return r;
+                      return SetRepeatModeFlag(api, 0);
+                    });
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_SetValue(KOLOHANDLE handle, int32_t param_id, const void* p_value,
@@ -201,8 +259,9 @@ KOLO_EXPORT KOLO_RESULT KOLO_SetValue(KOLOHANDLE handle, int32_t param_id, const
                       if (r != KOLO_OK) return r;
                       r = api.Params().SetValue(internal_id, p_value, value_num, 1);
                       ReportTableMessage(api);
-                      // JOBCtrl::SetReinitFlag(1): the halftone instances are
-                      // set up again at the next page, whatever the write gave.
+                      // The next page starts with its page set-up again,
+                      // whatever the write gave.
+                      if (JOBCtrl* job = api.JobCtrl()) job->SetReinitFlag(1);
                       return r;
                     });
 }

@@ -142,9 +142,10 @@ TEST(ApiExports, CreationChecksItsOutPointerAndLeavesItUntouched) {
   EXPECT_EQ(KOLO_CreateInstance2(nullptr, "/x.ini", 0, nullptr, nullptr),
             KOLO_ERR_PARAM_NOT_SUPPORT);
   KOLOHANDLE handle = reinterpret_cast<KOLOHANDLE>(&g_int);
-  // Not built yet: an error, never success, and no handle.
-  EXPECT_EQ(KOLO_CreateInstance(&handle, "/x.ini", nullptr, nullptr), KOLO_ERR_SEQUENCE);
-  EXPECT_EQ(KOLO_CreateInstance2(&handle, "/x.ini", 1, nullptr, nullptr), KOLO_ERR_SEQUENCE);
+  // A failed creation hands out nothing.
+  EXPECT_EQ(KOLO_CreateInstance(&handle, "/no/such/x.ini", nullptr, nullptr), KOLO_ERR_FILE_OPEN);
+  EXPECT_EQ(KOLO_CreateInstance2(&handle, "/no/such/x.ini", 1, nullptr, nullptr),
+            KOLO_ERR_FILE_OPEN);
   EXPECT_EQ(handle, reinterpret_cast<KOLOHANDLE>(&g_int));
 }
 
@@ -160,27 +161,18 @@ TEST(ApiExports, StubsAnswerNotSupportedAndTouchNothing) {
   EXPECT_EQ(api->CallOrder().State(), 3);
 }
 
-// Exports whose work is not built yet answer an error in every state and
-// leave the state where it was; so do the parameter exports of an instance
-// without print-mode information.
+// An instance without print-mode information and without a job controller
+// answers an error from every export in every state and leaves the state
+// where it was.
 TEST(ApiExports, MissingWorkNeverSucceedsNorMovesTheState) {
-  const std::vector<std::string> answered = {
-      "KOLO_SetValue",    "KOLO_GetValue",    "KOLO_EnumPmIndex",          "KOLO_EnumPmInfoID",
-      "KOLO_GetPmInfoValue", "KOLO_PrvGetValue", "KOLO_PrvSetValue", "KOLO_PrvPrepareReqResource"};
   for (int32_t state = 0; state < 7; ++state) {
     for (const NamedExport& e : ExportsWithAHandle()) {
       const std::string name = e.name;
       if (name == "KOLO_DeleteInstance" || name == "KOLO_GetErrDetails" ||
           name == "KOLO_PrvReqResourece")
         continue;
-      if (std::find(answered.begin(), answered.end(), name) != answered.end()) {
-        auto api = InstanceInState(state);
-        EXPECT_NE(e.call(api->Handle()), KOLO_OK) << name << " in state " << state;
-        EXPECT_EQ(api->CallOrder().State(), state) << name;
-        continue;
-      }
       auto api = InstanceInState(state);
-      EXPECT_EQ(e.call(api->Handle()), KOLO_ERR_SEQUENCE) << name << " in state " << state;
+      EXPECT_NE(e.call(api->Handle()), KOLO_OK) << name << " in state " << state;
       EXPECT_EQ(api->CallOrder().State(), state) << name;
     }
   }

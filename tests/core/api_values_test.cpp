@@ -152,10 +152,10 @@ TEST_F(ApiValuesTest, RepeatModeNeedsThePrintModesConsent) {
   Make(b, {0, 2});
   EXPECT_EQ(KOLO_StartRepeatMode(H()), KOLO_ERR_SEQUENCE);
   EXPECT_EQ(Message(), "Repeatitive Print Mode is not supported in this model.\n");
-  // Allowed, but there is no job controller to repeat with yet.
+  // Allowed, but this instance has no job controller to repeat with.
   const int32_t on = 1;
   ASSERT_EQ(KOLO_PrvSetValue(H(), 0x120, &on, 1), KOLO_OK);
-  EXPECT_EQ(KOLO_StartRepeatMode(H()), KOLO_ERR_SEQUENCE);
+  EXPECT_EQ(KOLO_StartRepeatMode(H()), KOLO_ERR_INTERNAL);
   EXPECT_EQ(Message(), "");
   EXPECT_EQ(api_->CallOrder().State(), 2);
 

@@ -1,0 +1,30 @@
+// The parts a job controller is built from: its halftone controller, the
+// output stage for a spool type, and the raster dump writers. Instance
+// creation takes them from CreationJobCtrlParts, which tests may replace
+// with doubles to drive a job controller, or a whole instance, without the
+// libraries it would load.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/halftone_controller.h"
+#include "core/output_stage.h"
+#include "core/raster_dump.h"
+
+struct JobCtrlParts {
+  std::function<std::unique_ptr<HalftoneController>()> make_halftone;
+  // Null when the spool type has no output stage (or memory is short).
+  std::function<std::unique_ptr<OutputStage>(int32_t spool_func_type)> make_output_stage;
+  std::function<std::unique_ptr<RasterDumpWriter>()> make_raster_dump;
+};
+
+// The parts of the libraries as built so far.
+JobCtrlParts DefaultJobCtrlParts();
+
+// What instance creation uses: the defaults, or the parts installed last.
+// Installing is meant for tests; it is not synchronised.
+JobCtrlParts CreationJobCtrlParts();
+// The parts are copied; null restores the defaults.
+void SetCreationJobCtrlParts(const JobCtrlParts* parts);
