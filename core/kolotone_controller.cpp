@@ -34,6 +34,7 @@ constexpr int32_t kDataTypeFullInkSet = 7;
 
 KolotoneController::KolotoneController(DumpFactory make_dump) : make_dump_(std::move(make_dump)) {
   std::memset(instances_, 0, sizeof(instances_));
+  std::memset(band_ink_dumps_, 0, sizeof(band_ink_dumps_));
   std::memset(ink_all_, 0, sizeof(ink_all_));
   std::memset(output_inks_, 0, sizeof(output_inks_));
   std::memset(head_inks_, 0, sizeof(head_inks_));
@@ -186,7 +187,37 @@ KOLO_RESULT KolotoneController::SetupPageSteps(CPRTInfoSet* job_info, int32_t ba
 
   instances_started_ = 1;
   first_slot_ = 0;
-  return OpenInkDumps(job);
+  r = OpenInkDumps(job);
+  StartBandWork(job);
+  return r;
+}
+
+void KolotoneController::StartBandWork(const CPRTInfoSet& job) {
+  for (int32_t c = 0; c < kConvMax; ++c) band_ink_dumps_[c] = ink_dumps_[c].get();
+  BAND_PAGE page = {};
+  page.functions = &library_->Functions();
+  page.instances = &instances_[0][0];
+  page.conv_num = page_conv_num_;
+  page.convs = job.Convs();
+  page.image_num = image_num_;
+  page.images = images_;
+  page.source_images = job.Images();
+  page.group_num = job.GroupCount();
+  page.groups = job.Groups();
+  page.output_ink_num = output_ink_num_;
+  page.output_inks = output_inks_;
+  page.head_inks = &head_inks_[0][0];
+  page.thread_num = thread_num_;
+  page.lines_per_step = lines_per_step_;
+  page.spool_type = job.SpoolType();
+  page.continuation = continuation_;
+  page.line_offset = line_offset_;
+  page.ccc_num = ccc_num_;
+  page.ccc_images = ccc_images_;
+  page.ink_dumps = band_ink_dumps_;
+  page.table = table_;
+  page.log = log_;
+  band_.StartPage(page);
 }
 
 KOLO_RESULT KolotoneController::ReadThreadCount() {
@@ -389,6 +420,7 @@ KOLO_RESULT KolotoneController::GetInkOrder(int32_t* ink_num, int32_t* ink_codes
 
 KOLO_RESULT KolotoneController::EndPage() {
   if (!bound_) return KOLO_ERR_INTERNAL;
+  lines_done_ = band_.LinesDone();
   if (continuation_ == 0) {
     line_offset_ = 0;
     lines_done_ = 0;
@@ -445,20 +477,21 @@ KOLO_RESULT KolotoneController::Teardown() {
 // ---------------------------------------------------------------------------
 // Band work
 
-KOLO_RESULT KolotoneController::SubmitBand(const BAND_AREA*, int32_t, BANDBMP_INFO2*, int32_t, const IMAGE_INFO*,
-                                           int32_t, int32_t) {
-  return KOLO_ERR_SEQUENCE;
+KOLO_RESULT KolotoneController::SubmitBand(const BAND_AREA* areas, int32_t area_num, BANDBMP_INFO2* bitmaps,
+                                           int32_t bitmap_num, const IMAGE_INFO* images, int32_t image_num,
+                                           int32_t conv_num) {
+  if (!bound_) return KOLO_ERR_INTERNAL;
+  return band_.SubmitBand(areas, area_num, bitmaps, bitmap_num, images, image_num, conv_num);
 }
 
-KOLO_RESULT KolotoneController::RunThreads() { return KOLO_ERR_SEQUENCE; }
+KOLO_RESULT KolotoneController::RunThreads() { return bound_ ? band_.RunThreads() : KOLO_ERR_INTERNAL; }
 
-KOLO_RESULT KolotoneController::GetOutput(BAND_OUTPUT_COUNTS* counts, RECT_INFO*, HEAD_RASTER_INFO*,
-                                          INK_RASTER_INFO*) {
-  if (counts != nullptr) *counts = {0, 0, 0};
-  return KOLO_OK;
+KOLO_RESULT KolotoneController::GetOutput(BAND_OUTPUT_COUNTS* counts, RECT_INFO* rects, HEAD_RASTER_INFO* heads,
+                                          INK_RASTER_INFO* inks) {
+  return band_.GetOutput(counts, rects, heads, inks);
 }
 
-KOLO_RESULT KolotoneController::Remaind() { return KOLO_OK; }
+KOLO_RESULT KolotoneController::Remaind() { return bound_ ? band_.Remaind() : KOLO_OK; }
 
 std::unique_ptr<HalftoneController> NewKolotoneController(KolotoneController::DumpFactory make_dump) {
   try {

@@ -12,6 +12,7 @@
 
 #include "common/htif_records.h"
 #include "common/strings.h"
+#include "core/band_submission_work.h"
 #include "core/halftone_controller.h"
 #include "core/library_binding.h"
 #include "core/raster_dump.h"
@@ -48,8 +49,7 @@ class KolotoneController final : public HalftoneController {
   KOLO_RESULT StartRepeatMode() override;
   void EndRepeatMode() override { instances_started_ = 0; }
 
-  // Band work is not part of this controller yet: bands are refused with
-  // 0x01000000, and there is never output pending or anything to flush.
+  // The band work (core/band_submission_work.h) over this page.
   KOLO_RESULT SubmitBand(const BAND_AREA* areas, int32_t area_num, BANDBMP_INFO2* bitmaps,
                          int32_t bitmap_num, const IMAGE_INFO* images, int32_t image_num,
                          int32_t conv_num) override;
@@ -87,7 +87,7 @@ class KolotoneController final : public HalftoneController {
   int32_t LinesDone() const { return lines_done_; }
   int32_t RepeatFlag() const { return repeat_; }
   int32_t InstancesStarted() const { return instances_started_; }
-  int32_t FirstSlot() const { return first_slot_; }
+  int32_t FirstSlot() const { return band_.FirstSlot(); }
   char* SlotMessageBuffer(int32_t slot);
 
  private:
@@ -102,6 +102,7 @@ class KolotoneController final : public HalftoneController {
   KOLO_RESULT ResetPositions();
   KOLO_RESULT OpenInkDumps(const CPRTInfoSet& job);
   KOLO_RESULT StoreLayerOffset(int32_t value);
+  void StartBandWork(const CPRTInfoSet& job);
 
   CParamTable* table_ = nullptr;
   CParamStore* store_ = nullptr;
@@ -146,6 +147,8 @@ class KolotoneController final : public HalftoneController {
   DumpFactory make_dump_;
   bool dumps_on_ = false;
   std::unique_ptr<RasterDumpWriter> ink_dumps_[kConvMax];
+  RasterDumpWriter* band_ink_dumps_[kConvMax];
+  BandSubmissionWork band_;
 };
 
 // The controller instance creation uses.
