@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/kolotone_controller.h"
+#include "core/output_stage_factory.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ std::unique_ptr<JobCtrlParts>& InstalledParts() {
 
 JobCtrlParts DefaultJobCtrlParts() {
   JobCtrlParts parts;
-  // No output stage is built yet for any spool type.
-  parts.make_output_stage = [](int32_t) -> std::unique_ptr<OutputStage> { return nullptr; };
+  parts.make_output_stage = CreateOutputStage;
   parts.make_raster_dump = []() -> std::unique_ptr<RasterDumpWriter> {
     return std::unique_ptr<RasterDumpWriter>(new (std::nothrow) NoRasterDump);
   };
