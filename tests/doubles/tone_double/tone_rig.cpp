@@ -161,8 +161,10 @@ KOLO_RESULT Rig::Band(int32_t top, int32_t rows, PageOutput* out) {
   const int32_t w = config_.width;
   const int32_t step = config_.wide ? 6 : 3;
   const int32_t bpl = w * step;
-  band_.assign(static_cast<size_t>(rows) * static_cast<size_t>(bpl), 0);
-  for (int32_t y = 0; y < rows; ++y)
+  const size_t bytes = static_cast<size_t>(rows) * static_cast<size_t>(bpl);
+  const bool fill = !config_.same_band_data || band_.size() != bytes;
+  if (fill) band_.assign(bytes, 0);
+  for (int32_t y = 0; fill && y < rows; ++y)
     for (int32_t x = 0; x < w; ++x)
       for (int32_t c = 0; c < 3; ++c) {
         uint8_t* at = band_.data() + static_cast<size_t>(y) * bpl + static_cast<size_t>(x) * step;
@@ -207,11 +209,11 @@ KOLO_RESULT Rig::Collect(PageOutput* out) {
   KOLO_RESULT r = work_.GetOutput(&counts, nullptr, nullptr, nullptr);
   if (r == KOLO_OK) return KOLO_OK;
   if (r != KOLO_ERR_BUFFER) return r;
-  rects_.assign(static_cast<size_t>(counts.rects), RECT_INFO{});
-  heads_.assign(static_cast<size_t>(counts.heads), HEAD_RASTER_INFO{});
-  inks_.assign(static_cast<size_t>(counts.inks), INK_RASTER_INFO{});
+  rects_.resize(static_cast<size_t>(counts.rects));
+  heads_.resize(static_cast<size_t>(counts.heads));
+  inks_.resize(static_cast<size_t>(counts.inks));
   r = work_.GetOutput(&counts, rects_.data(), heads_.data(), inks_.data());
-  if (r != KOLO_OK) return r;
+  if (r != KOLO_OK || out == nullptr) return r;
   const RECT_INFO& band = rects_[0];
   const int32_t lines = band.bottom - band.top;
   out->bands.push_back(BandRect{band.top, lines});

@@ -27,6 +27,7 @@ struct Config {
   int32_t bits = 1;         // bits per output pixel
   bool wide = false;        // 16-bit samples
   bool two_convs = false;   // two conversions sharing group 0 (inks 200, 201 and 201, 202)
+  bool same_band_data = false;  // every band gets the first band's samples (benchmarks)
 };
 
 struct BandRect {
@@ -53,7 +54,8 @@ class Rig {
   // A whole page: bands of the given image rows from row 0, then the
   // page-end flush.
   KOLO_RESULT RunPage(const std::vector<int32_t>& band_rows, PageOutput* out);
-  // One band of `rows` image rows at `top`: submission, workers, output.
+  // One band of `rows` image rows at `top`: submission, workers, output
+  // (taken but not kept when out is null).
   KOLO_RESULT Band(int32_t top, int32_t rows, PageOutput* out);
   KOLO_RESULT Flush(PageOutput* out);
   // Starts the page again (instances at row 0).
