@@ -137,16 +137,12 @@ TEST(ApiExports, NullHandleAnswersNotSupportedEverywhere) {
             KOLO_ERR_PARAM_NOT_SUPPORT);
 }
 
-TEST(ApiExports, CreationChecksItsOutPointerAndLeavesItUntouched) {
+// Creation itself is tested with the default debug folders locked
+// (instance_test.cpp); a null out pointer stops it before they are tried.
+TEST(ApiExports, CreationChecksItsOutPointer) {
   EXPECT_EQ(KOLO_CreateInstance(nullptr, "/x.ini", nullptr, nullptr), KOLO_ERR_PARAM_NOT_SUPPORT);
   EXPECT_EQ(KOLO_CreateInstance2(nullptr, "/x.ini", 0, nullptr, nullptr),
             KOLO_ERR_PARAM_NOT_SUPPORT);
-  KOLOHANDLE handle = reinterpret_cast<KOLOHANDLE>(&g_int);
-  // A failed creation hands out nothing.
-  EXPECT_EQ(KOLO_CreateInstance(&handle, "/no/such/x.ini", nullptr, nullptr), KOLO_ERR_FILE_OPEN);
-  EXPECT_EQ(KOLO_CreateInstance2(&handle, "/no/such/x.ini", 1, nullptr, nullptr),
-            KOLO_ERR_FILE_OPEN);
-  EXPECT_EQ(handle, reinterpret_cast<KOLOHANDLE>(&g_int));
 }
 
 TEST(ApiExports, StubsAnswerNotSupportedAndTouchNothing) {

@@ -218,7 +218,7 @@ TEST_F(JobCtrlTest, ClipRectanglesGoToPageCoordinates) {
   EXPECT_EQ(job_->NextLine(), 28);
 }
 
-// The Part's example: skip 1, band (1, 1, 3, 3).
+// Skip 1: band (1, 1, 3, 3) becomes (1, 1, 2, 2).
 TEST_F(JobCtrlTest, InkAmountThinningKeepsEveryOtherPixelAndLine) {
   s4_.Set(KRIDS32_J_INKAMOUNT_CALC_MODE, {2});
   s4_.Set(KRIDS32_J_INKAMOUNT_SKIP_PIXEL, {1});
@@ -354,7 +354,7 @@ TEST_F(JobCtrlTest, ABandThatDoesNotContinueThePreviousFlushesFirst) {
   EXPECT_TRUE(script_->Calls("halftone.Remaind").empty());
 }
 
-TEST_F(JobCtrlTest, BandFailuresCarryTheirPartsCategory) {
+TEST_F(JobCtrlTest, BandFailuresCarryTheFailingComponentsCategory) {
   OpenPage();
   script_->results["halftone.RunThreads"] = KOLO_ERR_PARAM;
   EXPECT_EQ(Send(Band(RECT_INFO{0, 0, 100, 10})), 0x0A100000u);

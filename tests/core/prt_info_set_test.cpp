@@ -149,8 +149,7 @@ TEST(PrtInfoSet, RefusesPagesThePrintModeDoesNotTake) {
          p.images[1].image_size_x = 99;
        },
        KOLO_ERR_PARAM_OUTRANGE, "IMAGE_INFO[0].image_size_x (100) != IMAGE_INFO[1].image_size_x (99)\n"},
-      // The Part's example: lists 286 and 287 allow the codes, the RGB map
-      // does not.
+      // Lists 286 and 287 allow the codes, the RGB map does not.
       {"RGB with a second code",
        [](S4Params& s) {
          s.Set(kSupportInputDataCh, {1, 2});
