@@ -167,8 +167,8 @@ KOLO_RESULT KolotoneController::SetupPageSteps(CPRTInfoSet* job_info, int32_t ba
     if ((r = ResetPositions()) != KOLO_OK) return r;
   }
 
-  // Input that is already halftoned is copied at the printer's bits per
-  // colour.
+  // Input that is already halftoned is copied by the band work at the
+  // printer's bits per colour, so that value must be there.
   for (int32_t i = 0; i < image_num_; ++i) {
     if (images_[i].data_type != KOLO_HALFTONE_DIRECT) continue;
     int32_t bits = 0;

@@ -443,6 +443,21 @@ KOLO_RESULT CParamTable::SetValue(int32_t id, const void* values, int32_t count,
   return store_->SetValue(id, values, count, check);
 }
 
+// The stored ink list read with capacity 20 (a longer list fails with
+// 0x02000000), reduced to its non-negative entries.
+KOLO_RESULT CParamTable::ReadReducedInkList(int32_t id, int32_t* list, int32_t* kept,
+                                            int32_t is_public) {
+  int32_t n = kInkListMax;
+  KOLO_RESULT r = store_->GetValue(id, list, &n, is_public);
+  if (r != KOLO_OK) return r;
+  int32_t k = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (list[i] >= 0) list[k++] = list[i];
+  if (is_public) ClearDuplicateTags(list, k);
+  *kept = k;
+  return KOLO_OK;
+}
+
 KOLO_RESULT CParamTable::GetValue(int32_t id, void* values, int32_t* count, int32_t is_public) {
   if (!store_) return KOLO_ERR_INTERNAL;
   const PARAM_ENTRY* e = store_->FindEntry(id);
@@ -451,13 +466,9 @@ KOLO_RESULT CParamTable::GetValue(int32_t id, void* values, int32_t* count, int3
   if (!count) return KOLO_ERR_PARAM_NOT_SUPPORT;
   if (*count < 0) return KOLO_ERR_PARAM_OUTRANGE;
   int32_t list[kInkListMax];
-  int32_t n = kInkListMax;
-  KOLO_RESULT r = store_->GetValue(id, list, &n, is_public);
-  if (r != KOLO_OK) return r;
   int32_t kept = 0;
-  for (int32_t i = 0; i < n; ++i)
-    if (list[i] >= 0) list[kept++] = list[i];
-  if (is_public) ClearDuplicateTags(list, kept);
+  KOLO_RESULT r = ReadReducedInkList(id, list, &kept, is_public);
+  if (r != KOLO_OK) return r;
   if (!values) {
     *count = kept;
     return kept != 0 ? KOLO_ERR_BUFFER : KOLO_OK;
@@ -475,10 +486,15 @@ KOLO_RESULT CParamTable::GetValueCount(int32_t id, int32_t* count, int32_t is_pu
   if (!store_) return KOLO_ERR_INTERNAL;
   if (!is_public || !IsInkList(id)) return store_->GetCount(id, count, is_public);
   if (!count) return KOLO_ERR_PARAM;
-  int32_t n = 0;
-  KOLO_RESULT r = GetValue(id, nullptr, &n, is_public);
-  if (r != KOLO_OK && r != KOLO_ERR_BUFFER) return r;
-  *count = n;
+  const PARAM_ENTRY* e = store_->FindEntry(id);
+  if (!e || ParamElementBytes(e->type) != 4) return store_->GetCount(id, count, is_public);
+  // A list the reduced read refuses (longer than 20) is reported as that
+  // failure, not as an empty list.
+  int32_t list[kInkListMax];
+  int32_t kept = 0;
+  KOLO_RESULT r = ReadReducedInkList(id, list, &kept, is_public);
+  if (r != KOLO_OK) return r;
+  *count = kept;
   return KOLO_OK;
 }
 

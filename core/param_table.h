@@ -99,6 +99,7 @@ class CParamTable {
   // Ink lists and levels.
   bool ReadInts(int32_t id, std::vector<int32_t>* out) const;
   bool ReadPublicInkList(int32_t id, std::vector<int32_t>* out) const;
+  KOLO_RESULT ReadReducedInkList(int32_t id, int32_t* list, int32_t* kept, int32_t is_public);
   void UpdateAverages(const int32_t* levels, int32_t count);
   KOLO_RESULT SetInkLevels(const std::vector<int32_t>& inks, int32_t percent);
   // Internal settings.

@@ -406,6 +406,10 @@ TEST(ParamTable, DuplicateInksAreTaggedAndTheHostSeesThemPlain) {
   count = 30;
   int32_t many[30];
   EXPECT_EQ(t.table.GetValue(0x206, many, &count, 1), KOLO_ERR_BUFFER);
+  // ...and its count is that failure too, never a silent empty list.
+  count = 7;
+  EXPECT_EQ(t.table.GetValueCount(0x206, &count, 1), KOLO_ERR_BUFFER);
+  EXPECT_EQ(count, 7);
 }
 
 class ParamTableFiles : public kolo_test::TempDirTest {};
