@@ -100,7 +100,6 @@ class BandSubmissionWork {
     HTIF_DO_OUTPUT groups[kBandGroupMax];
     int32_t conv_line[kBandConvMax];        // per-ink line size of each conversion
     int32_t group_line[kBandGroupMax];
-    THREAD_INFO thread;
     BandSubmissionWork* owner = nullptr;
     int32_t index = 0;
   };
