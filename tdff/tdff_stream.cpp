@@ -1,7 +1,6 @@
 // The typed value codec shared by both kinds of stream.
 #include "tdff/tdff_stream.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -28,17 +27,25 @@ void PutLittle(uint8_t* out, uint32_t value, uint32_t width) {
   for (uint32_t i = 0; i < width; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// `count` items of kWidth (2 or 4) bytes, read into host order: the bytes of
-// each big-endian item are reversed.
+// `count` items of kWidth (2 or 4) bytes, read into host order.
 template <uint32_t kWidth>
 int ReadItems(TdffStream* s, void* buffer, uint32_t count) {
+  static_assert(kWidth == 2 || kWidth == 4, "16- or 32-bit items");
   return TdffGuard([&]() -> int {
     if (!buffer) ThrowTdff(TDFF_ERR_PARAM);
     uint32_t length = TransferLength(count, kWidth);
     int rc = s->Read(buffer, length);
     if (rc != TDFF_OK || !s->IsBigEndian()) return rc;
     auto* p = static_cast<uint8_t*>(buffer);
-    for (uint32_t i = 0; i < count; ++i, p += kWidth) std::reverse(p, p + kWidth);
+    for (uint32_t i = 0; i < count; ++i, p += kWidth) {
+      if constexpr (kWidth == 2) {
+        uint16_t v = static_cast<uint16_t>(p[0] * 256 + p[1]);
+        std::memcpy(p, &v, 2);
+      } else {
+        uint32_t v = ((static_cast<uint32_t>(p[0]) * 256 + p[1]) * 256 + p[2]) * 256 + p[3];
+        std::memcpy(p, &v, 4);
+      }
+    }
     return TDFF_OK;
   });
 }
