@@ -38,8 +38,19 @@ inline uint64_t SumRow(const uint32_t* table, const uint8_t* row, int32_t bytes)
   return a + b + c + d;
 }
 
-// Three packed 8-bit counts per entry: up to 63 entries add up without a
-// field overflowing (4 * 63 < 256), then the fields are moved into 64-bit sums.
+// The sums of one ink of 1-bit output: set bits.
+struct BitSums {
+  uint64_t bits = 0;
+
+  void AddRow(const uint32_t* table, const uint8_t* row, int32_t bytes) {
+    bits += SumRow(table, row, bytes);
+  }
+  void AddTo(uint8_t* counters) const { AddCount(counters, bits); }
+};
+
+// The sums of one ink of 2-bit output. Three packed 8-bit counts per entry:
+// up to 63 entries add up without a field overflowing (4 * 63 < 256), then
+// the fields are moved into 64-bit sums.
 struct PackedSums {
   uint64_t one = 0, two = 0, three = 0;
 
@@ -55,7 +66,37 @@ struct PackedSums {
       three += packed >> 16;
     }
   }
+  void AddTo(uint8_t* counters) const {
+    AddCount(counters, one);
+    AddCount(counters + kCounterBytes, two);
+    AddCount(counters + 2 * kCounterBytes, three);
+  }
 };
+
+// Adds one row to an ink's counters (none: the order byte has no ink).
+template <typename Sums>
+void CountInkRow(uint8_t* counters, const uint32_t* table, const uint8_t* row, int32_t bytes) {
+  if (!counters || !row || bytes <= 0) return;
+  Sums sums;
+  sums.AddRow(table, row, bytes);
+  sums.AddTo(counters);
+}
+
+// Adds each ink's rows of a block to its counters: row k of ink i at
+// rows[k] + i * ink_offset. counters_of(order byte) gives an ink's counters.
+template <typename Sums, typename CountersOf>
+void CountInkBlock(CountersOf counters_of, const uint32_t* table, const uint8_t* const* rows,
+                   int32_t row_count, int32_t ink_count, const uint8_t* order_bytes,
+                   int32_t bytes_per_line, int32_t ink_offset) {
+  for (int32_t i = 0; i < ink_count; ++i) {
+    uint8_t* c = counters_of(order_bytes[i]);
+    if (!c) continue;
+    const ptrdiff_t offset = static_cast<ptrdiff_t>(i) * ink_offset;
+    Sums sums;
+    for (int32_t k = 0; k < row_count; ++k) sums.AddRow(table, rows[k] + offset, bytes_per_line);
+    sums.AddTo(c);
+  }
+}
 
 bool ValidBlock(const uint8_t* const* rows, int32_t head_count, int32_t ink_count,
                 const uint8_t* order_bytes, int32_t line_count, int32_t bytes_per_line) {
@@ -131,23 +172,14 @@ void OneBitDotCountKernel::BuildTable() {
 }
 
 void OneBitDotCountKernel::CountRow(uint8_t* counts, const uint8_t* row, uint8_t order, int32_t bytes) const {
-  uint8_t* c = InkCounters(counts, order);
-  if (!c || !row || bytes <= 0) return;
-  AddCount(c, SumRow(table_, row, bytes));
+  CountInkRow<BitSums>(InkCounters(counts, order), table_, row, bytes);
 }
 
 void OneBitDotCountKernel::CountBlock(uint8_t* counts, const uint8_t* const* rows, int32_t head_count,
                                       int32_t ink_count, const uint8_t* order_bytes, int32_t line_count,
                                       int32_t bytes_per_line, int32_t ink_offset) const {
-  for (int32_t i = 0; i < ink_count; ++i) {
-    uint8_t* c = InkCounters(counts, order_bytes[i]);
-    if (!c) continue;
-    const ptrdiff_t offset = static_cast<ptrdiff_t>(i) * ink_offset;
-    uint64_t sum = 0;
-    for (int32_t k = 0; k < head_count * line_count; ++k)
-      sum += SumRow(table_, rows[k] + offset, bytes_per_line);
-    AddCount(c, sum);
-  }
+  CountInkBlock<BitSums>([&](uint8_t order) { return InkCounters(counts, order); }, table_, rows,
+                         head_count * line_count, ink_count, order_bytes, bytes_per_line, ink_offset);
 }
 
 void TwoBitDotCountKernel::BuildTable() {
@@ -162,28 +194,15 @@ void TwoBitDotCountKernel::BuildTable() {
 }
 
 void TwoBitDotCountKernel::CountRow(uint8_t* counts, const uint8_t* row, uint8_t order, int32_t bytes) const {
-  uint8_t* c = InkCounters(counts, order);
-  if (!c || !row || bytes <= 0) return;
-  PackedSums sums;
-  sums.AddRow(table_, row, bytes);
-  AddCount(c, sums.one);
-  AddCount(c + kCounterBytes, sums.two);
-  AddCount(c + 2 * kCounterBytes, sums.three);
+  CountInkRow<PackedSums>(InkCounters(counts, order), table_, row, bytes);
 }
 
 void TwoBitDotCountKernel::CountBlock(uint8_t* counts, const uint8_t* const* rows, int32_t head_count,
                                       int32_t ink_count, const uint8_t* order_bytes, int32_t line_count,
                                       int32_t bytes_per_line, int32_t ink_offset) const {
-  for (int32_t i = 0; i < ink_count; ++i) {
-    uint8_t* c = InkCounters(counts, order_bytes[i]);
-    if (!c) continue;
-    const ptrdiff_t offset = static_cast<ptrdiff_t>(i) * ink_offset;
-    PackedSums sums;
-    for (int32_t k = 0; k < head_count * line_count; ++k) sums.AddRow(table_, rows[k] + offset, bytes_per_line);
-    AddCount(c, sums.one);
-    AddCount(c + kCounterBytes, sums.two);
-    AddCount(c + 2 * kCounterBytes, sums.three);
-  }
+  CountInkBlock<PackedSums>([&](uint8_t order) { return InkCounters(counts, order); }, table_, rows,
+                            head_count * line_count, ink_count, order_bytes, bytes_per_line,
+                            ink_offset);
 }
 
 KOLO_RESULT DotCounter::Setup(int32_t mode, uint8_t* counts, int32_t bits_per_pixel,

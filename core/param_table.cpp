@@ -27,6 +27,13 @@ std::vector<uint64_t> RecordBuffer(int32_t size) {
   return std::vector<uint64_t>((static_cast<size_t>(size) + 7) / 8, 0);
 }
 
+// Whether the `count` records the reader reports lie within its buffer.
+template <typename Record>
+bool RecordsFit(int32_t count, const std::vector<uint64_t>& buffer) {
+  return count >= 0 &&
+         static_cast<uint64_t>(count) * sizeof(Record) <= buffer.size() * sizeof(uint64_t);
+}
+
 }  // namespace
 
 CParamTable::CParamTable() { message_[0] = '\0'; }
@@ -92,9 +99,7 @@ KOLO_RESULT CParamTable::Initialize(const std::vector<PARAM_TEXT_VALUE>* paths,
   }
   std::vector<uint64_t> buffer = RecordBuffer(size);
   r = reader_->EnumParamIDInfo(buffer.data(), &count, &size);
-  if (r == KOLO_OK && (count < 0 || static_cast<uint64_t>(count) * sizeof(PARAM_ID_INFO) >
-                                        buffer.size() * sizeof(uint64_t)))
-    r = KOLO_ERR_PMI;
+  if (r == KOLO_OK && !RecordsFit<PARAM_ID_INFO>(count, buffer)) r = KOLO_ERR_PMI;
   if (r != KOLO_OK) {
     Fail("Initialize Parameter Error! : EnumParamIDInfo() failed.\n");
     return r;
@@ -220,9 +225,7 @@ KOLO_RESULT CParamTable::ApplyOverrides(int32_t pm) {
   std::vector<uint64_t> buffer = RecordBuffer(size);
   r = reader_->EnumPmParamIDInfo(pm, buffer.data(), &count, &size);
   if (r != KOLO_OK) return r;
-  if (count < 0 ||
-      static_cast<uint64_t>(count) * sizeof(PM_PARAM_INFO) > buffer.size() * sizeof(uint64_t))
-    return KOLO_ERR_PMI;
+  if (!RecordsFit<PM_PARAM_INFO>(count, buffer)) return KOLO_ERR_PMI;
   const auto* records = reinterpret_cast<const PM_PARAM_INFO*>(buffer.data());
   for (int32_t i = 0; i < count; ++i)
     if (ApplyOverride(records[i]) != KOLO_OK) return KOLO_ERR_PMI;
@@ -271,9 +274,7 @@ KOLO_RESULT CParamTable::ApplyValues(int32_t pm) {
   if (size == 0) return r;
   std::vector<uint64_t> buffer = RecordBuffer(size);
   r = reader_->EnumPmInfoValue(pm, buffer.data(), &count, &size);
-  if (r == KOLO_OK && (count < 0 || static_cast<uint64_t>(count) * sizeof(PM_INFO_VALUE) >
-                                        buffer.size() * sizeof(uint64_t)))
-    r = KOLO_ERR_PMI;
+  if (r == KOLO_OK && !RecordsFit<PM_INFO_VALUE>(count, buffer)) r = KOLO_ERR_PMI;
   if (r != KOLO_OK) {
     Fail("PMI Error! : EnumPmInfoValue() failed.\n");
     return r;

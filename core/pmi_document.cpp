@@ -114,17 +114,10 @@ std::vector<ParamGroupEntries> CPmiDocument::Groups(const std::vector<CachedGrou
   return groups;
 }
 
-int CPmiDocument::FillParamCache() {
-  if (param_cache_filled_) return TDFF_OK;
-  int32_t n = 0;
-  int rc = EnumParamIDs(nullptr, 0, &n);
-  if (rc != TDFF_ERR_INSUFFICENT_BUFFER) return rc;
-  std::vector<int32_t> ids(static_cast<size_t>(n));
-  rc = EnumParamIDs(ids.data(), n, &n);
-  if (rc != TDFF_OK) return rc;
-  const int32_t path[] = {kParamInfoRoot, kParamInfo, kTdffPathEnd};
+int CPmiDocument::ReadSubgroups(const int32_t* path, const std::vector<int32_t>& ids,
+                                std::vector<CachedGroup>* out) {
   TdffGroupHandle group = 0;
-  rc = doc_.LocateGroup(path, &group);
+  int rc = doc_.LocateGroup(path, &group);
   if (rc != TDFF_OK) return rc;
   std::vector<CachedGroup> cache(ids.size());
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -132,7 +125,18 @@ int CPmiDocument::FillParamCache() {
     rc = doc_.ReadSubgroupEntries(static_cast<int32_t>(i), &cache[i].entries, &group);
     if (rc != TDFF_OK) return rc;
   }
-  param_cache_.swap(cache);
+  out->swap(cache);
+  return TDFF_OK;
+}
+
+int CPmiDocument::FillParamCache() {
+  if (param_cache_filled_) return TDFF_OK;
+  std::vector<int32_t> ids;
+  int rc = ReadParamIds(&ids);
+  if (rc != TDFF_OK) return rc;
+  const int32_t path[] = {kParamInfoRoot, kParamInfo, kTdffPathEnd};
+  rc = ReadSubgroups(path, ids, &param_cache_);
+  if (rc != TDFF_OK) return rc;
   param_cache_filled_ = true;
   return TDFF_OK;
 }
@@ -159,23 +163,12 @@ int CPmiDocument::FillOverrideCache(int32_t pm) {
   if (override_cache_valid_ && pm == override_pm_) return TDFF_OK;
   override_cache_valid_ = false;
   override_cache_.clear();
-  int32_t n = 0;
-  int rc = EnumPmParamIDs(pm, nullptr, 0, &n);
-  if (rc != TDFF_ERR_INSUFFICENT_BUFFER) return rc;
-  std::vector<int32_t> ids(static_cast<size_t>(n));
-  rc = EnumPmParamIDs(pm, ids.data(), n, &n);
+  std::vector<int32_t> ids;
+  int rc = ReadPmParamIds(pm, &ids);
   if (rc != TDFF_OK) return rc;
   const int32_t path[] = {kParamInfoRoot, kPmOverrides, pm, kTdffPathEnd};
-  TdffGroupHandle group = 0;
-  rc = doc_.LocateGroup(path, &group);
+  rc = ReadSubgroups(path, ids, &override_cache_);
   if (rc != TDFF_OK) return rc;
-  std::vector<CachedGroup> cache(ids.size());
-  for (size_t i = 0; i < ids.size(); ++i) {
-    cache[i].id = ids[i];
-    rc = doc_.ReadSubgroupEntries(static_cast<int32_t>(i), &cache[i].entries, &group);
-    if (rc != TDFF_OK) return rc;
-  }
-  override_cache_.swap(cache);
   override_pm_ = pm;
   override_cache_valid_ = true;
   return TDFF_OK;
@@ -219,12 +212,8 @@ int CPmiDocument::FillGroupCache() {
       rc = GetGroupEntryID(g, r, &rule_tag);
       if (rc == TDFF_ERR_NOTSUPPORT) break;
       if (rc != TDFF_OK) return rc;
-      std::vector<TdffRawEntry> conditions, results;
-      rc = ReadRule(g, rule_tag, &conditions, &results);
-      if (rc != TDFF_OK) return rc;
       PARAM_RULE rule;
-      rc = ToIdValues(conditions, &rule.conditions);
-      if (rc == TDFF_OK) rc = ToIdValues(results, &rule.results);
+      rc = ReadRule(g, rule_tag, &rule);
       if (rc != TDFF_OK) return rc;
       group.push_back(std::move(rule));
     }

@@ -32,6 +32,10 @@ class CPmiDocument : public CResourceDocument {
     int32_t id;
     std::vector<TdffRawEntry> entries;
   };
+  // Each id's subgroup, by position, of the group at `path`; `out` is
+  // replaced only when all are read.
+  int ReadSubgroups(const int32_t* path, const std::vector<int32_t>& ids,
+                    std::vector<CachedGroup>* out);
   int FillParamCache();
   int FillOverrideCache(int32_t pm);
   int FillValueCache(int32_t pm);

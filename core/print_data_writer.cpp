@@ -300,21 +300,8 @@ int32_t PrintDataWriter::WaitRoom(SpoolRing* ring, size_t bytes) {
   }
 }
 
-int32_t PrintDataWriter::WaitDrained(SpoolRing* ring) {
-  for (;;) {
-    size_t in_use;
-    int32_t ok;
-    {
-      Guard g(&ring->lock);
-      in_use = ring->in_use;
-      ok = ring->ok;
-      ring->ok = 1;
-    }
-    if (!ok) return 0;
-    if (in_use == 0) return 1;
-    SleepMs(kPollMs);
-  }
-}
+// Drained: room for the whole ring (the bytes in use never exceed its size).
+int32_t PrintDataWriter::WaitDrained(SpoolRing* ring) { return WaitRoom(ring, ring->size); }
 
 void PrintDataWriter::CopyIn(SpoolRing* ring, size_t* pos, const unsigned char* data, size_t length) {
   size_t first = ring->size - *pos;

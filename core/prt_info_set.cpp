@@ -205,6 +205,20 @@ KOLO_RESULT CPRTInfoSet::Set(const BASE_INFO* base, int32_t image_num, const IMA
   return KOLO_OK;
 }
 
+KOLO_RESULT CPRTInfoSet::ReadLimit(int32_t id, int32_t minimum, const char* missing_message,
+                                   const char* below_message, int32_t* out) {
+  KOLO_RESULT r = ReadInt(id, out);
+  if (r != KOLO_OK) {
+    Fail("%s", missing_message);
+    return r;
+  }
+  if (*out < minimum) {
+    Fail(below_message, *out);
+    return KOLO_ERR_PARAM_OUTRANGE;
+  }
+  return KOLO_OK;
+}
+
 // What the selected print mode offers.
 KOLO_RESULT CPRTInfoSet::ReadCapabilities(Limits* limits) {
   int32_t* all = ink_sets_;
@@ -224,14 +238,10 @@ KOLO_RESULT CPRTInfoSet::ReadCapabilities(Limits* limits) {
                       &src_color_num_)) != KOLO_OK)
     return r;
 
-  if ((r = ReadInt(kOutGroupInfoMax, &limits->group_max)) != KOLO_OK) {
-    Fail("GetValue(out_group_info_max num) can't get\n");
+  if ((r = ReadLimit(kOutGroupInfoMax, 1, "GetValue(out_group_info_max num) can't get\n",
+                     "GetValue(out_group_info_max num) (%d) < 1\n", &limits->group_max)) !=
+      KOLO_OK)
     return r;
-  }
-  if (limits->group_max < 1) {
-    Fail("GetValue(out_group_info_max num) (%d) < 1\n", limits->group_max);
-    return KOLO_ERR_PARAM_OUTRANGE;
-  }
   int32_t n = 0;
   if ((r = store_->GetCount(kSupportInkCode, &n, 0)) != KOLO_OK) {
     Fail("GetValue(support_ink_code num) can't get\n");
@@ -245,37 +255,25 @@ KOLO_RESULT CPRTInfoSet::ReadCapabilities(Limits* limits) {
     Fail("GetValue(support_ink_code) = KR_NULL\n");
     return KOLO_ERR_PARAM_NOT_SUPPORT;
   }
-  if ((r = ReadInt(kSupportImageInfoMax, &limits->image_max)) != KOLO_OK) {
-    Fail("GetValue(support_image_info_max num) can't get\n");
-    return r;
-  }
-  if (limits->image_max < 1) {
-    Fail("GetValue(support_image_info_max) (%d) < 1\n", limits->image_max);
-    return KOLO_ERR_PARAM_OUTRANGE;
-  }
-  if ((r = ReadInt(kSupportCccMax, &limits->ccc_max)) != KOLO_OK) {
-    Fail("GetValue(support_color_convert_channel_info_max num) can't get\n");
-    return r;
-  }
-  if (limits->ccc_max < 0) {
-    Fail("GetValue(support_color_convert_channel_info_max) (%d) < 0\n", limits->ccc_max);
-    return KOLO_ERR_PARAM_OUTRANGE;
-  }
-  if ((r = ReadInt(kSupportConvInfoMax, &limits->conv_max)) != KOLO_OK) {
-    Fail("GetValue(support_conv_info_max) can't get\n");
-    return r;
-  }
-  if (limits->conv_max < 1) {
-    Fail("GetValue(support_conv_info_max) (%d) < 1\n", limits->conv_max);
-    return KOLO_ERR_PARAM_OUTRANGE;
-  }
-  if ((r = ReadInt(kMaxAreaRecords, &limits->area_max)) != KOLO_OK) {
-    Fail("GetValue(support_area_info_max) can't get\n");
-    return r;
-  }
-  if (limits->area_max < 1) {
-    Fail("GetValue(support_area_info_max) (%d) < 1\n", limits->area_max);
-    return KOLO_ERR_PARAM_OUTRANGE;
+  const struct {
+    int32_t id;
+    int32_t minimum;
+    const char* missing_message;
+    const char* below_message;
+    int32_t* out;
+  } maxima[] = {
+      {kSupportImageInfoMax, 1, "GetValue(support_image_info_max num) can't get\n",
+       "GetValue(support_image_info_max) (%d) < 1\n", &limits->image_max},
+      {kSupportCccMax, 0, "GetValue(support_color_convert_channel_info_max num) can't get\n",
+       "GetValue(support_color_convert_channel_info_max) (%d) < 0\n", &limits->ccc_max},
+      {kSupportConvInfoMax, 1, "GetValue(support_conv_info_max) can't get\n",
+       "GetValue(support_conv_info_max) (%d) < 1\n", &limits->conv_max},
+      {kMaxAreaRecords, 1, "GetValue(support_area_info_max) can't get\n",
+       "GetValue(support_area_info_max) (%d) < 1\n", &limits->area_max},
+  };
+  for (const auto& m : maxima) {
+    if ((r = ReadLimit(m.id, m.minimum, m.missing_message, m.below_message, m.out)) != KOLO_OK)
+      return r;
   }
   // The lists: a count of less than one, then a missing list.
   struct ListRead {

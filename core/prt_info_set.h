@@ -110,6 +110,10 @@ class CPRTInfoSet {
   // A 32-bit value; false (and the read's status) without one.
   KOLO_RESULT ReadInt(int32_t id, int32_t* value) const;
   KOLO_RESULT ReadList(int32_t id, std::vector<int32_t>* out) const;
+  // A print-mode maximum, which must be at least `minimum`; the messages say
+  // what went wrong (below_message formats the value).
+  KOLO_RESULT ReadLimit(int32_t id, int32_t minimum, const char* missing_message,
+                        const char* below_message, int32_t* out);
   KOLO_RESULT ReadInkSet(int32_t id, const char* name, bool access_check, bool allow_empty,
                          int32_t* codes, int32_t* count);
   KOLO_RESULT ReadCapabilities(Limits* limits);
@@ -127,6 +131,10 @@ class CPRTInfoSet {
   // not an ink or group code (*bad names it) or the list would not fit.
   bool ExpandInks(const int32_t* codes, int32_t num, int32_t* out, int32_t* out_num, int32_t* bad,
                   bool* overflow) const;
+  // The same over the output or the source ink sets; with allow_tag, the
+  // tag code passes as an ink.
+  bool ExpandCodes(const int32_t* codes, int32_t num, bool source, bool allow_tag, int32_t* out,
+                   int32_t* out_num, int32_t* bad, bool* overflow) const;
 
   CParamTable* table_ = nullptr;
   CParamStore* store_ = nullptr;

@@ -259,8 +259,6 @@ KOLO_RESULT CPRTInfoSet::CheckConsistency(int32_t n, const IMAGE_INFO* images) {
 
 // The derived images: channel codes become ink codes.
 KOLO_RESULT CPRTInfoSet::MapChannels(int32_t n, const IMAGE_INFO* images) {
-  const int32_t* src_all = ink_sets_ + 2 * kInkMax;
-  const int32_t* src_color = ink_sets_ + 3 * kInkMax;
   for (int32_t i = 0; i < n; ++i) {
     const IMAGE_INFO& im = images[i];
     const int32_t* codes = im.p_data_ch_code;
@@ -289,36 +287,24 @@ KOLO_RESULT CPRTInfoSet::MapChannels(int32_t n, const IMAGE_INFO* images) {
         break;
       case KOLO_DATA_TYPE_INK_DIRECT:
       case KOLO_DATA_TYPE_INK_DIRECT16:
-      case KOLO_HALFTONE_DIRECT:
-        for (int32_t c = 0; c < im.data_ch_num; ++c) {
-          const int32_t code = codes[c];
-          const int32_t* group = nullptr;
-          int32_t group_num = 1;
-          if (code == KOLO_CH_SRC_ALL_INKS) {
-            group = src_all;
-            group_num = src_all_num_;
-          } else if (code == KOLO_CH_SRC_COLOR_INKS) {
-            group = src_color;
-            group_num = src_color_num_;
-          } else if (code == KOLO_CH_TINTED_WHITE_INKS) {
-            group = tinted_white_inks_;
-            group_num = tinted_white_num_;
-          } else if (code != KOLO_CH_TAG && !IsSingleInk(code)) {
-            Fail("(Not support)InkDirect IMAGE_INFO[%d] p_data_ch_code (%d)\n", i, code);
-            return KOLO_ERR_PARAM_NOT_SUPPORT;
-          }
-          // Each channel holds one ink: group codes may not expand past the
-          // channels a record carries.
-          if (count + group_num > kInkMax) {
+      case KOLO_HALFTONE_DIRECT: {
+        // Channels carry the source inks; each holds one ink, so group codes
+        // may not expand past the channels a record carries.
+        int32_t bad = 0;
+        bool overflow = false;
+        if (!ExpandCodes(codes, im.data_ch_num, true, true, map, &count, &bad, &overflow)) {
+          if (overflow) {
             Fail("(Not support)InkDirect IMAGE_INFO[%d] p_data_ch_code expands to more than %d "
                  "channels\n",
                  i, kInkMax);
             return KOLO_ERR_PARAM_OUTRANGE;
           }
-          for (int32_t k = 0; k < group_num; ++k) map[count++] = group ? group[k] : code;
+          Fail("(Not support)InkDirect IMAGE_INFO[%d] p_data_ch_code (%d)\n", i, bad);
+          return KOLO_ERR_PARAM_NOT_SUPPORT;
         }
         CParamTable::TagDuplicateInks(map, count);
         break;
+      }
       case KOLO_DATA_TYPE_MONO16:
         if (first == KOLO_CH_CCC) {
           Fail("(Not support)Mono16 IMAGE_INFO[%d] data_ch_code (%d) <- Group Parameter)\n", i, first);

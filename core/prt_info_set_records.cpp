@@ -115,6 +115,11 @@ bool CPRTInfoSet::ExpandInks(const int32_t* codes, int32_t num, int32_t* out, in
                              int32_t* bad, bool* overflow) const {
   // Spool types 2 and 3 hand the host planes of the source inks.
   const bool source = spool_type_ == KOLO_SPOOL_INKAMOUNT || spool_type_ == KOLO_SPOOL_HALFTONE;
+  return ExpandCodes(codes, num, source, false, out, out_num, bad, overflow);
+}
+
+bool CPRTInfoSet::ExpandCodes(const int32_t* codes, int32_t num, bool source, bool allow_tag,
+                              int32_t* out, int32_t* out_num, int32_t* bad, bool* overflow) const {
   const int32_t* all = source ? ink_sets_ + 2 * kInkMax : ink_sets_;
   const int32_t all_num = source ? src_all_num_ : ink_all_num_;
   const int32_t* color = source ? ink_sets_ + 3 * kInkMax : ink_sets_ + kInkMax;
@@ -134,7 +139,7 @@ bool CPRTInfoSet::ExpandInks(const int32_t* codes, int32_t num, int32_t* out, in
     } else if (code == KOLO_CH_TINTED_WHITE_INKS) {
       group = tinted_white_inks_;
       group_num = tinted_white_num_;
-    } else if (!IsSingleInk(code)) {
+    } else if (!(allow_tag && code == KOLO_CH_TAG) && !IsSingleInk(code)) {
       *bad = code;
       return false;
     }

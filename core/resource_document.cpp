@@ -17,6 +17,31 @@ int32_t PathLength(const int32_t* path) {
   return n + 1;
 }
 
+// A list into a caller's buffer; an empty list needs none.
+int CopyList(const std::vector<int32_t>& list, int32_t* buffer, int32_t capacity,
+             int32_t* count) {
+  *count = static_cast<int32_t>(list.size());
+  if (list.empty()) return TDFF_OK;
+  if (!buffer || capacity < *count) return TDFF_ERR_INSUFFICENT_BUFFER;
+  std::memcpy(buffer, list.data(), list.size() * sizeof(int32_t));
+  return TDFF_OK;
+}
+
+// The ids of an id enumeration: a size query (which answers
+// TDFF_ERR_INSUFFICENT_BUFFER with the count), then the fill.
+template <typename Enumerate>
+int EnumerateIds(Enumerate enumerate, std::vector<int32_t>* ids) {
+  int32_t n = 0;
+  int rc = enumerate(nullptr, 0, &n);
+  if (rc != TDFF_ERR_INSUFFICENT_BUFFER) return rc;
+  std::vector<int32_t> list(static_cast<size_t>(n));
+  rc = enumerate(list.data(), n, &n);
+  if (rc != TDFF_OK) return rc;
+  list.resize(static_cast<size_t>(n));
+  ids->swap(list);
+  return TDFF_OK;
+}
+
 }  // namespace
 
 CResourceDocument::CResourceDocument() = default;
@@ -91,20 +116,23 @@ int CResourceDocument::ReadIdList(int32_t tag, int32_t* buffer, int32_t capacity
   std::vector<int32_t> ids;
   int rc = ReadInts(path.data(), nullptr, &ids);
   if (rc != TDFF_OK) return rc;
-  *count = static_cast<int32_t>(ids.size());
-  if (ids.empty()) return TDFF_OK;
-  if (!buffer || capacity < *count) return TDFF_ERR_INSUFFICENT_BUFFER;
-  std::memcpy(buffer, ids.data(), ids.size() * sizeof(int32_t));
+  return CopyList(ids, buffer, capacity, count);
+}
+
+int CResourceDocument::CountEntries(const int32_t* group_path, const TdffGroupHandle* start,
+                                    uint32_t* n) {
+  int rc = doc_.GetEntryCount(group_path, n, start);
+  if (rc != TDFF_OK) return rc;
+  if (source_size_ != 0 && static_cast<uint64_t>(*n) * kTdffEntrySize > source_size_)
+    return TDFF_ERR_FILE;
   return TDFF_OK;
 }
 
 int CResourceDocument::ReadTags(const int32_t* group_path, const TdffGroupHandle* start,
                                 std::vector<int32_t>* out) {
   uint32_t n = 0;
-  int rc = doc_.GetEntryCount(group_path, &n, start);
+  int rc = CountEntries(group_path, start, &n);
   if (rc != TDFF_OK) return rc;
-  if (source_size_ != 0 && static_cast<uint64_t>(n) * kTdffEntrySize > source_size_)
-    return TDFF_ERR_FILE;
   std::vector<int32_t> tags(n);
   for (uint32_t i = 0; i < n; ++i) {
     rc = doc_.GetEntryInfo(group_path, static_cast<int32_t>(i), &tags[i], nullptr, nullptr, start);
@@ -119,19 +147,24 @@ int CResourceDocument::ReadGroup(const int32_t* group_path, const TdffGroupHandl
   return doc_.ReadGroupEntries(group_path, PathLength(group_path), out, start);
 }
 
-int CResourceDocument::ReadIn(TdffGroupHandle group, int32_t id, int32_t* type, int32_t* count,
-                              void* buffer, int32_t capacity) {
-  if (id == kTdffPathEnd) return TDFF_ERR_NOTSUPPORT;
-  const int32_t path[] = {id, kTdffPathEnd};
+int CResourceDocument::ReadInto(const int32_t* path, const TdffGroupHandle* start, int32_t* type,
+                                int32_t* count, void* buffer, int32_t capacity) {
   int32_t t = 0;
   uint32_t c = 0;
   int rc = doc_.GetValue(path, &t, &c, buffer, capacity > 0 ? static_cast<uint32_t>(capacity) : 0,
-                         &group);
+                         start);
   if (rc != TDFF_OK && rc != TDFF_ERR_INSUFFICENT_BUFFER) return rc;
   if (c > static_cast<uint32_t>(INT32_MAX)) return TDFF_ERR_FILE;
   *type = t;
   *count = static_cast<int32_t>(c);
   return rc;
+}
+
+int CResourceDocument::ReadIn(TdffGroupHandle group, int32_t id, int32_t* type, int32_t* count,
+                              void* buffer, int32_t capacity) {
+  if (id == kTdffPathEnd) return TDFF_ERR_NOTSUPPORT;
+  const int32_t path[] = {id, kTdffPathEnd};
+  return ReadInto(path, &group, type, count, buffer, capacity);
 }
 
 // ---------------------------------------------------------------------------
@@ -142,11 +175,7 @@ int CResourceDocument::OpenImage(const void* image, uint32_t size, int32_t mode)
   int rc = doc_.OpenMemory(image, size, mode);
   if (rc != TDFF_OK) return rc;
   source_size_ = size;
-  const int32_t path[] = {kModeMask, kTdffPathEnd};
-  int32_t mask = 0;
-  rc = ReadOneItem(path, nullptr, &mask);
-  if (rc == TDFF_OK) mode_mask_ = mask;
-  return rc == TDFF_ERR_NOTSUPPORT ? TDFF_OK : rc;
+  return TakeModeMask();
 }
 
 int CResourceDocument::OpenFile(const char* path, int32_t mode) {
@@ -155,9 +184,13 @@ int CResourceDocument::OpenFile(const char* path, int32_t mode) {
   if (rc != TDFF_OK) return rc;
   int32_t size = GetFileSize(path);
   source_size_ = size > 0 ? static_cast<uint64_t>(size) : 0;
-  const int32_t mask_path[] = {kModeMask, kTdffPathEnd};
+  return TakeModeMask();
+}
+
+int CResourceDocument::TakeModeMask() {
+  const int32_t path[] = {kModeMask, kTdffPathEnd};
   int32_t mask = 0;
-  rc = ReadOneItem(mask_path, nullptr, &mask);
+  int rc = ReadOneItem(path, nullptr, &mask);
   if (rc == TDFF_OK) mode_mask_ = mask;
   return rc == TDFF_ERR_NOTSUPPORT ? TDFF_OK : rc;
 }
@@ -250,10 +283,8 @@ int CResourceDocument::GetDate(int32_t tag, uint16_t* out, int32_t pm) {
 int CResourceDocument::WalkSelectable(int32_t limit, std::vector<int32_t>* out) {
   const int32_t group[] = {kPrintModeRoot, kPrintModes, kTdffPathEnd};
   uint32_t n = 0;
-  int rc = doc_.GetEntryCount(group, &n);
+  int rc = CountEntries(group, nullptr, &n);
   if (rc != TDFF_OK) return rc;
-  if (source_size_ != 0 && static_cast<uint64_t>(n) * kTdffEntrySize > source_size_)
-    return TDFF_ERR_FILE;
   for (uint32_t i = 0; i < n && static_cast<int32_t>(out->size()) < limit; ++i) {
     int32_t tag = 0;
     rc = doc_.GetEntryInfo(group, static_cast<int32_t>(i), &tag, nullptr, nullptr);
@@ -306,31 +337,26 @@ int CResourceDocument::GetPrintModeValue(int32_t pm, int32_t tag, int32_t* out) 
   return ReadOneItem(path.data(), nullptr, out);
 }
 
-int CResourceDocument::GetPmIndexEntryA(int32_t pm, int32_t* out) {
+// From the located print mode's group when it is this one.
+int CResourceDocument::ReadPmIndex(int32_t pm, int32_t tag, int32_t* out) {
   if (!out) return TDFF_ERR_PARAM;
   if (pm == located_pm_ && pm_position_ != 0) {
-    const int32_t path[] = {kPmIndexA, kTdffPathEnd};
+    const int32_t path[] = {tag, kTdffPathEnd};
     return ReadOneItem(path, &pm_position_, out);
   }
-  return GetPrintModeValue(pm, kPmIndexA, out);
+  return GetPrintModeValue(pm, tag, out);
+}
+
+int CResourceDocument::GetPmIndexEntryA(int32_t pm, int32_t* out) {
+  return ReadPmIndex(pm, kPmIndexA, out);
 }
 
 int CResourceDocument::GetPmIndexEntryB(int32_t pm, int32_t* out) {
-  if (!out) return TDFF_ERR_PARAM;
-  if (pm == located_pm_ && pm_position_ != 0) {
-    const int32_t path[] = {kPmIndexB, kTdffPathEnd};
-    return ReadOneItem(path, &pm_position_, out);
-  }
-  return GetPrintModeValue(pm, kPmIndexB, out);
+  return ReadPmIndex(pm, kPmIndexB, out);
 }
 
 int CResourceDocument::GetPmIndexEntryC(int32_t pm, int32_t* out) {
-  if (!out) return TDFF_ERR_PARAM;
-  if (pm == located_pm_ && pm_position_ != 0) {
-    const int32_t path[] = {kPmIndexC, kTdffPathEnd};
-    return ReadOneItem(path, &pm_position_, out);
-  }
-  return GetPrintModeValue(pm, kPmIndexC, out);
+  return ReadPmIndex(pm, kPmIndexC, out);
 }
 
 // The print mode's group and the table entries its indexes A, C and B name.
@@ -347,30 +373,26 @@ int CResourceDocument::LocatePrintMode(int32_t pm) {
 
   int32_t index = 0;
   rc = GetPmIndexEntryA(pm, &index);
+  if (rc == TDFF_OK) rc = LocateTableEntry(kTableA, index, &a_position_, &index_a_);
   if (rc != TDFF_OK) return rc;
-  if (index > 0) {
-    MakePath({kPrintModeRoot, kTableA, index}, &path);
-    rc = doc_.LocateGroup(path.data(), &a_position_);
-    if (rc != TDFF_OK) return rc;
-    index_a_ = index;
-  }
   rc = GetPmIndexEntryC(pm, &index);
+  if (rc == TDFF_OK) rc = LocateTableEntry(kTableBC, index, &c_position_, &index_c_);
   if (rc != TDFF_OK) return rc;
-  if (index > 0) {
-    MakePath({kPrintModeRoot, kTableBC, index}, &path);
-    rc = doc_.LocateGroup(path.data(), &c_position_);
-    if (rc != TDFF_OK) return rc;
-    index_c_ = index;
-  }
   rc = GetPmIndexEntryB(pm, &index);
+  if (rc == TDFF_OK) rc = LocateTableEntry(kTableBC, index, &b_position_, &index_b_);
   if (rc != TDFF_OK) return rc;
-  if (index > 0) {
-    MakePath({kPrintModeRoot, kTableBC, index}, &path);
-    rc = doc_.LocateGroup(path.data(), &b_position_);
-    if (rc != TDFF_OK) return rc;
-    index_b_ = index;
-  }
   located_pm_ = pm;
+  return TDFF_OK;
+}
+
+int CResourceDocument::LocateTableEntry(int32_t table, int32_t index, TdffGroupHandle* position,
+                                        int32_t* located_index) {
+  if (index <= 0) return TDFF_OK;
+  std::vector<int32_t> path;
+  MakePath({kPrintModeRoot, table, index}, &path);
+  int rc = doc_.LocateGroup(path.data(), position);
+  if (rc != TDFF_OK) return rc;
+  *located_index = index;
   return TDFF_OK;
 }
 
@@ -414,11 +436,7 @@ int CResourceDocument::GetPmList(int32_t pm, int32_t* buffer, int32_t capacity, 
   std::vector<int32_t> list;
   rc = ReadInts(path.data(), nullptr, &list);
   if (rc != TDFF_OK) return rc;
-  *count = static_cast<int32_t>(list.size());
-  if (list.empty()) return TDFF_OK;
-  if (!buffer || capacity < *count) return TDFF_ERR_INSUFFICENT_BUFFER;
-  std::memcpy(buffer, list.data(), list.size() * sizeof(int32_t));
-  return TDFF_OK;
+  return CopyList(list, buffer, capacity, count);
 }
 
 int CResourceDocument::FindPmByValue(int32_t pm, int32_t key, int32_t value, int32_t* result) {
@@ -430,10 +448,8 @@ int CResourceDocument::FindPmByValue(int32_t pm, int32_t key, int32_t value, int
   std::vector<int32_t> group;
   if (!MakePath({kPrintModeRoot, kTableB, b, key}, &group)) return TDFF_ERR_NOTSUPPORT;
   uint32_t n = 0;
-  rc = doc_.GetEntryCount(group.data(), &n);
+  rc = CountEntries(group.data(), nullptr, &n);
   if (rc != TDFF_OK) return rc;
-  if (source_size_ != 0 && static_cast<uint64_t>(n) * kTdffEntrySize > source_size_)
-    return TDFF_ERR_FILE;
   for (uint32_t i = 1; i <= n && i <= static_cast<uint32_t>(INT32_MAX); ++i) {
     std::vector<int32_t> path;
     MakePath({kPrintModeRoot, kTableB, b, key, static_cast<int32_t>(i)}, &path);
@@ -452,14 +468,7 @@ int CResourceDocument::FindPmByValue(int32_t pm, int32_t key, int32_t value, int
 int CResourceDocument::ReadValue(const int32_t* path, int32_t* type, int32_t* count, void* buffer,
                                  int32_t capacity) {
   if (!path || !type || !count) return TDFF_ERR_PARAM;
-  int32_t t = 0;
-  uint32_t c = 0;
-  int rc = doc_.GetValue(path, &t, &c, buffer, capacity > 0 ? static_cast<uint32_t>(capacity) : 0);
-  if (rc != TDFF_OK && rc != TDFF_ERR_INSUFFICENT_BUFFER) return rc;
-  if (c > static_cast<uint32_t>(INT32_MAX)) return TDFF_ERR_FILE;
-  *type = t;
-  *count = static_cast<int32_t>(c);
-  return rc;
+  return ReadInto(path, nullptr, type, count, buffer, capacity);
 }
 
 int CResourceDocument::FindEntry(const int32_t* path, TdffEntry** entry) {
@@ -469,27 +478,26 @@ int CResourceDocument::FindEntry(const int32_t* path, TdffEntry** entry) {
 // ---------------------------------------------------------------------------
 // Dependent-parameter groups
 
-int CResourceDocument::GetGroupCount(int32_t* out) {
-  if (!out) return TDFF_ERR_PARAM;
-  const int32_t path[] = {kDependentGroups, kTdffPathEnd};
+int CResourceDocument::CountEntriesInt32(const int32_t* group_path, int32_t* out) {
   uint32_t n = 0;
-  int rc = doc_.GetEntryCount(path, &n);
+  int rc = doc_.GetEntryCount(group_path, &n);
   if (rc != TDFF_OK) return rc;
   if (n > static_cast<uint32_t>(INT32_MAX)) return TDFF_ERR_FILE;
   *out = static_cast<int32_t>(n);
   return TDFF_OK;
 }
 
+int CResourceDocument::GetGroupCount(int32_t* out) {
+  if (!out) return TDFF_ERR_PARAM;
+  const int32_t path[] = {kDependentGroups, kTdffPathEnd};
+  return CountEntriesInt32(path, out);
+}
+
 int CResourceDocument::GetGroupEntryCount(int32_t group_tag, int32_t* out) {
   if (!out) return TDFF_ERR_PARAM;
   std::vector<int32_t> path;
   if (!MakePath({kDependentGroups, group_tag}, &path)) return TDFF_ERR_NOTSUPPORT;
-  uint32_t n = 0;
-  int rc = doc_.GetEntryCount(path.data(), &n);
-  if (rc != TDFF_OK) return rc;
-  if (n > static_cast<uint32_t>(INT32_MAX)) return TDFF_ERR_FILE;
-  *out = static_cast<int32_t>(n);
-  return TDFF_OK;
+  return CountEntriesInt32(path.data(), out);
 }
 
 int CResourceDocument::GetGroupID(int32_t index, int32_t* out) {
@@ -505,16 +513,21 @@ int CResourceDocument::GetGroupEntryID(int32_t group_tag, int32_t index, int32_t
   return doc_.GetEntryInfo(path.data(), index, out, nullptr, nullptr);
 }
 
-int CResourceDocument::ReadRule(int32_t group_tag, int32_t rule_tag,
-                                std::vector<TdffRawEntry>* conditions,
-                                std::vector<TdffRawEntry>* results) {
+int CResourceDocument::ReadRule(int32_t group_tag, int32_t rule_tag, PARAM_RULE* out) {
   std::vector<int32_t> path;
   if (!MakePath({kDependentGroups, group_tag, rule_tag, kRuleConditions}, &path))
     return TDFF_ERR_FILE;
-  int rc = ReadGroup(path.data(), nullptr, conditions);
+  std::vector<TdffRawEntry> conditions, results;
+  int rc = ReadGroup(path.data(), nullptr, &conditions);
   if (rc != TDFF_OK) return rc;
   MakePath({kDependentGroups, group_tag, rule_tag, kRuleResults}, &path);
-  return ReadGroup(path.data(), nullptr, results);
+  rc = ReadGroup(path.data(), nullptr, &results);
+  if (rc != TDFF_OK) return rc;
+  PARAM_RULE rule;
+  rc = ToIdValues(conditions, &rule.conditions);
+  if (rc == TDFF_OK) rc = ToIdValues(results, &rule.results);
+  if (rc == TDFF_OK) *out = std::move(rule);
+  return rc;
 }
 
 int CResourceDocument::GetParamGroup(int32_t group_index, int32_t rule_index, PARAM_RULE* out) {
@@ -525,14 +538,7 @@ int CResourceDocument::GetParamGroup(int32_t group_index, int32_t rule_index, PA
   int32_t rule_tag = 0;
   rc = GetGroupEntryID(group_tag, rule_index, &rule_tag);
   if (rc != TDFF_OK) return rc;
-  std::vector<TdffRawEntry> conditions, results;
-  rc = ReadRule(group_tag, rule_tag, &conditions, &results);
-  if (rc != TDFF_OK) return rc;
-  PARAM_RULE rule;
-  rc = ToIdValues(conditions, &rule.conditions);
-  if (rc == TDFF_OK) rc = ToIdValues(results, &rule.results);
-  if (rc == TDFF_OK) *out = std::move(rule);
-  return rc;
+  return ReadRule(group_tag, rule_tag, out);
 }
 
 int ToIdValues(const std::vector<TdffRawEntry>& entries, std::vector<PARAM_ID_VALUES>* out) {
@@ -558,13 +564,7 @@ int ToIdValues(const std::vector<TdffRawEntry>& entries, std::vector<PARAM_ID_VA
 int CResourceDocument::EnumParamIDs(int32_t* buffer, int32_t capacity, int32_t* count) {
   if (!count) return TDFF_ERR_PARAM;
   const int32_t group[] = {kParamInfoRoot, kParamInfo, kTdffPathEnd};
-  std::vector<int32_t> tags;
-  int rc = ReadTags(group, nullptr, &tags);
-  if (rc != TDFF_OK) return rc;
-  *count = static_cast<int32_t>(tags.size());
-  if (!buffer || capacity < *count) return TDFF_ERR_INSUFFICENT_BUFFER;
-  if (!tags.empty()) std::memcpy(buffer, tags.data(), tags.size() * sizeof(int32_t));
-  return TDFF_OK;
+  return EnumTags(group, buffer, capacity, count);
 }
 
 int CResourceDocument::EnumPmParamIDs(int32_t pm, int32_t* buffer, int32_t capacity,
@@ -572,13 +572,34 @@ int CResourceDocument::EnumPmParamIDs(int32_t pm, int32_t* buffer, int32_t capac
   if (!count) return TDFF_ERR_PARAM;
   std::vector<int32_t> group;
   if (!MakePath({kParamInfoRoot, kPmOverrides, pm}, &group)) return TDFF_ERR_NOTSUPPORT;
+  return EnumTags(group.data(), buffer, capacity, count);
+}
+
+int CResourceDocument::EnumTags(const int32_t* group_path, int32_t* buffer, int32_t capacity,
+                                int32_t* count) {
   std::vector<int32_t> tags;
-  int rc = ReadTags(group.data(), nullptr, &tags);
+  int rc = ReadTags(group_path, nullptr, &tags);
   if (rc != TDFF_OK) return rc;
   *count = static_cast<int32_t>(tags.size());
   if (!buffer || capacity < *count) return TDFF_ERR_INSUFFICENT_BUFFER;
   if (!tags.empty()) std::memcpy(buffer, tags.data(), tags.size() * sizeof(int32_t));
   return TDFF_OK;
+}
+
+int CResourceDocument::ReadParamIds(std::vector<int32_t>* ids) {
+  return EnumerateIds(
+      [this](int32_t* buffer, int32_t capacity, int32_t* count) {
+        return EnumParamIDs(buffer, capacity, count);
+      },
+      ids);
+}
+
+int CResourceDocument::ReadPmParamIds(int32_t pm, std::vector<int32_t>* ids) {
+  return EnumerateIds(
+      [this, pm](int32_t* buffer, int32_t capacity, int32_t* count) {
+        return EnumPmParamIDs(pm, buffer, capacity, count);
+      },
+      ids);
 }
 
 int CResourceDocument::LocateParamGroup(int32_t pm, int32_t id, TdffGroupHandle* out) {
@@ -601,70 +622,23 @@ int CResourceDocument::LocateParamGroup(int32_t pm, int32_t id, TdffGroupHandle*
   return TDFF_OK;
 }
 
-int CResourceDocument::EnumParamIDInfo(void* buffer, int32_t* count, int32_t* size) {
-  if (!count || !size) return TDFF_ERR_PARAM;
-  int32_t n = 0;
-  int rc = EnumParamIDs(nullptr, 0, &n);
-  if (rc != TDFF_ERR_INSUFFICENT_BUFFER) return rc;
-  std::vector<int32_t> ids(static_cast<size_t>(n));
-  rc = EnumParamIDs(ids.data(), n, &n);
-  if (rc != TDFF_OK) return rc;
-  std::vector<std::vector<TdffRawEntry>> entries(ids.size());
-  std::vector<ParamGroupEntries> groups;
+int CResourceDocument::ReadParamGroups(int32_t pm, const std::vector<int32_t>& ids,
+                                       std::vector<std::vector<TdffRawEntry>>* entries,
+                                       std::vector<ParamGroupEntries>* groups) {
+  entries->assign(ids.size(), {});
+  groups->clear();
   const int32_t here[] = {kTdffPathEnd};
   for (size_t i = 0; i < ids.size(); ++i) {
     TdffGroupHandle position = 0;
-    rc = LocateParamGroup(-1, ids[i], &position);
-    if (rc == TDFF_OK) rc = ReadGroup(here, &position, &entries[i]);
+    int rc = LocateParamGroup(pm, ids[i], &position);
+    if (rc == TDFF_OK) rc = ReadGroup(here, &position, &(*entries)[i]);
     if (rc != TDFF_OK) return rc;
-    groups.push_back({ids[i], &entries[i]});
+    groups->push_back({ids[i], &(*entries)[i]});
   }
-  *count = n;
-  return PackParamIdInfo(groups, true, buffer, size);
+  return TDFF_OK;
 }
 
-int CResourceDocument::GetParamIDInfo(int32_t id, void* buffer, int32_t* size) {
-  if (!size) return TDFF_ERR_PARAM;
-  TdffGroupHandle position = 0;
-  int rc = LocateParamGroup(-1, id, &position);
-  if (rc == TDFF_ERR_NOTSUPPORT) {
-    *size = 0;
-    return buffer ? TDFF_OK : TDFF_ERR_INSUFFICENT_BUFFER;
-  }
-  if (rc != TDFF_OK) return rc;
-  std::vector<TdffRawEntry> entries;
-  const int32_t here[] = {kTdffPathEnd};
-  rc = ReadGroup(here, &position, &entries);
-  if (rc != TDFF_OK) return rc;
-  return PackParamIdInfo({{id, &entries}}, true, buffer, size);
-}
-
-int CResourceDocument::EnumPmParamIDInfo(int32_t pm, void* buffer, int32_t* count,
-                                         int32_t* size) {
-  if (!count || !size) return TDFF_ERR_PARAM;
-  int32_t n = 0;
-  int rc = EnumPmParamIDs(pm, nullptr, 0, &n);
-  if (rc != TDFF_ERR_INSUFFICENT_BUFFER) return rc;
-  std::vector<int32_t> ids(static_cast<size_t>(n));
-  rc = EnumPmParamIDs(pm, ids.data(), n, &n);
-  if (rc != TDFF_OK) return rc;
-  std::vector<std::vector<TdffRawEntry>> entries(ids.size());
-  std::vector<ParamGroupEntries> groups;
-  const int32_t here[] = {kTdffPathEnd};
-  for (size_t i = 0; i < ids.size(); ++i) {
-    TdffGroupHandle position = 0;
-    rc = LocateParamGroup(pm, ids[i], &position);
-    if (rc == TDFF_OK) rc = ReadGroup(here, &position, &entries[i]);
-    if (rc != TDFF_OK) return rc;
-    groups.push_back({ids[i], &entries[i]});
-  }
-  *count = n;
-  return PackPmParamInfo(groups, buffer, size);
-}
-
-int CResourceDocument::GetPmParamIDInfo(int32_t pm, int32_t id, void* buffer, int32_t* size) {
-  if (!size) return TDFF_ERR_PARAM;
-  if (pm < 0) return TDFF_ERR_NOTSUPPORT;
+int CResourceDocument::PackParamGroup(int32_t pm, int32_t id, void* buffer, int32_t* size) {
   TdffGroupHandle position = 0;
   int rc = LocateParamGroup(pm, id, &position);
   if (rc == TDFF_ERR_NOTSUPPORT) {
@@ -676,7 +650,46 @@ int CResourceDocument::GetPmParamIDInfo(int32_t pm, int32_t id, void* buffer, in
   const int32_t here[] = {kTdffPathEnd};
   rc = ReadGroup(here, &position, &entries);
   if (rc != TDFF_OK) return rc;
+  if (pm < 0) return PackParamIdInfo({{id, &entries}}, true, buffer, size);
   return PackPmParamInfo({{id, &entries}}, buffer, size);
+}
+
+int CResourceDocument::EnumParamIDInfo(void* buffer, int32_t* count, int32_t* size) {
+  if (!count || !size) return TDFF_ERR_PARAM;
+  std::vector<int32_t> ids;
+  int rc = ReadParamIds(&ids);
+  if (rc != TDFF_OK) return rc;
+  std::vector<std::vector<TdffRawEntry>> entries;
+  std::vector<ParamGroupEntries> groups;
+  rc = ReadParamGroups(-1, ids, &entries, &groups);
+  if (rc != TDFF_OK) return rc;
+  *count = static_cast<int32_t>(ids.size());
+  return PackParamIdInfo(groups, true, buffer, size);
+}
+
+int CResourceDocument::GetParamIDInfo(int32_t id, void* buffer, int32_t* size) {
+  if (!size) return TDFF_ERR_PARAM;
+  return PackParamGroup(-1, id, buffer, size);
+}
+
+int CResourceDocument::EnumPmParamIDInfo(int32_t pm, void* buffer, int32_t* count,
+                                         int32_t* size) {
+  if (!count || !size) return TDFF_ERR_PARAM;
+  std::vector<int32_t> ids;
+  int rc = ReadPmParamIds(pm, &ids);
+  if (rc != TDFF_OK) return rc;
+  std::vector<std::vector<TdffRawEntry>> entries;
+  std::vector<ParamGroupEntries> groups;
+  rc = ReadParamGroups(pm, ids, &entries, &groups);
+  if (rc != TDFF_OK) return rc;
+  *count = static_cast<int32_t>(ids.size());
+  return PackPmParamInfo(groups, buffer, size);
+}
+
+int CResourceDocument::GetPmParamIDInfo(int32_t pm, int32_t id, void* buffer, int32_t* size) {
+  if (!size) return TDFF_ERR_PARAM;
+  if (pm < 0) return TDFF_ERR_NOTSUPPORT;
+  return PackParamGroup(pm, id, buffer, size);
 }
 
 // ---------------------------------------------------------------------------

@@ -73,6 +73,8 @@ struct PARAM_RULE {
 // A dependent-parameter group: rules tried in order, the first that holds applies.
 using PARAM_GROUP = std::vector<PARAM_RULE>;
 
+struct ParamGroupEntries;
+
 class CResourceDocument {
  public:
   CResourceDocument();
@@ -153,6 +155,8 @@ class CResourceDocument {
   // path early.
   static bool MakePath(std::initializer_list<int32_t> tags, std::vector<int32_t>* path);
 
+  // Takes the mode mask from a document that has one.
+  int TakeModeMask();
   // Size query of a value; its bytes must fit the source.
   int QueryValue(const int32_t* path, const TdffGroupHandle* start, int32_t* type,
                  uint32_t* count);
@@ -162,19 +166,37 @@ class CResourceDocument {
   int ReadOneItem(const int32_t* path, const TdffGroupHandle* start, int32_t* out);
   // An id list of the print-mode root with the buffer protocol.
   int ReadIdList(int32_t tag, int32_t* buffer, int32_t capacity, int32_t* count);
+  // A group's entry count; lists are sized by it, so it must fit the source.
+  int CountEntries(const int32_t* group_path, const TdffGroupHandle* start, uint32_t* n);
+  // A group's entry count, which must fit an int32_t.
+  int CountEntriesInt32(const int32_t* group_path, int32_t* out);
   // Tags of a group's entries in directory order.
   int ReadTags(const int32_t* group_path, const TdffGroupHandle* start, std::vector<int32_t>* out);
+  // The tags with the buffer protocol of EnumParamIDs.
+  int EnumTags(const int32_t* group_path, int32_t* buffer, int32_t capacity, int32_t* count);
+  // The ids EnumParamIDs and EnumPmParamIDs give, through their size query.
+  int ReadParamIds(std::vector<int32_t>* ids);
+  int ReadPmParamIds(int32_t pm, std::vector<int32_t>* ids);
   // A group's raw entries (file-backed documents).
   int ReadGroup(const int32_t* group_path, const TdffGroupHandle* start,
                 std::vector<TdffRawEntry>* out);
+  // A value into a caller's buffer (capacity in elements); the count must
+  // fit an int32_t.
+  int ReadInto(const int32_t* path, const TdffGroupHandle* start, int32_t* type, int32_t* count,
+               void* buffer, int32_t capacity);
   // Value lookup in a group position; TDFF_ERR_NOTSUPPORT when absent.
   int ReadIn(TdffGroupHandle group, int32_t id, int32_t* type, int32_t* count, void* buffer,
              int32_t capacity);
+  // One of a print mode's table indexes (kPmIndexA, B or C).
+  int ReadPmIndex(int32_t pm, int32_t tag, int32_t* out);
   // Locates the print mode and its table positions (see the .cpp).
   int LocatePrintMode(int32_t pm);
-  // The rule's tag and raw condition and result entries.
-  int ReadRule(int32_t group_tag, int32_t rule_tag, std::vector<TdffRawEntry>* conditions,
-               std::vector<TdffRawEntry>* results);
+  // Entry `index` of a table, when the index is above 0: its position, and
+  // the index as located.
+  int LocateTableEntry(int32_t table, int32_t index, TdffGroupHandle* position,
+                       int32_t* located_index);
+  // A rule's conditions and results; `out` is unchanged on failure.
+  int ReadRule(int32_t group_tag, int32_t rule_tag, PARAM_RULE* out);
   // Walks the print modes and collects up to `limit` selectable indexes.
   int WalkSelectable(int32_t limit, std::vector<int32_t>* out);
 
@@ -198,6 +220,13 @@ class CResourceDocument {
     TdffGroupHandle position;
   };
   int LocateParamGroup(int32_t pm, int32_t id, TdffGroupHandle* out);
+  // The raw entries of the parameter groups of `ids` (global ones for pm -1).
+  int ReadParamGroups(int32_t pm, const std::vector<int32_t>& ids,
+                      std::vector<std::vector<TdffRawEntry>>* entries,
+                      std::vector<ParamGroupEntries>* groups);
+  // One parameter's group as a record (a print mode's override for pm 0 or
+  // above); an absent group packs as nothing.
+  int PackParamGroup(int32_t pm, int32_t id, void* buffer, int32_t* size);
   std::vector<LocatedParam> located_params_;
   std::vector<LocatedParam> located_overrides_;
 };

@@ -1,5 +1,6 @@
 #include "tdff/tdff_file_body.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -53,9 +54,11 @@ int EnterGroup(TdffStream* s, uint64_t dir) {
 }
 
 // Descends along a group path to the directory it names; how a failed
-// search is reported depends on the query.
-int WalkGroupPath(TdffStream* s, const int32_t* path, bool search_fails_as_absent) {
-  for (; path[0] != kTdffPathEnd; ++path) {
+// search is reported depends on the query. A caller that states the path's
+// length in elements has it reach its -1 within them.
+int WalkGroupPath(TdffStream* s, const int32_t* path, bool search_fails_as_absent,
+                  int64_t path_length = INT64_MAX) {
+  for (; path[0] != kTdffPathEnd; ++path, --path_length) {
     uint64_t dir = 0;
     uint32_t n = 0;
     int rc = ReadDirectory(s, &dir, &n);
@@ -63,8 +66,23 @@ int WalkGroupPath(TdffStream* s, const int32_t* path, bool search_fails_as_absen
     if (rc != TDFF_OK) return search_fails_as_absent ? TDFF_ERR_NOTSUPPORT : rc;
     rc = EnterGroup(s, dir);
     if (rc != TDFF_OK) return rc;
+    if (path_length <= 1) throw TdffException(TDFF_ERR_UNKNOWN, "KOLO_ERR_UNKNOWN");
   }
   return TDFF_OK;
+}
+
+// Descends along an entry path (at least one tag); the stream then stands at
+// the last entry's type word and *dir is the start of its directory.
+int WalkToEntry(TdffStream* s, const int32_t* path, uint64_t* dir) {
+  for (;; ++path) {
+    uint32_t n = 0;
+    int rc = ReadDirectory(s, dir, &n);
+    if (rc == TDFF_OK) rc = FindInDirectory(s, *dir, n, path[0]);
+    if (rc != TDFF_OK) return rc;
+    if (path[1] == kTdffPathEnd) return TDFF_OK;
+    rc = EnterGroup(s, *dir);
+    if (rc != TDFF_OK) return rc;
+  }
 }
 
 // Reads a value whose value word is at the stream position: in the word
@@ -184,27 +202,18 @@ int TdffFileBody::GetValue(const int32_t* path, int32_t* type, uint32_t* count, 
     int rc = OpenSource(&source, start);
     if (rc != TDFF_OK) return rc;
     TdffStream* s = source.stream;
-    for (;; ++path) {
-      uint64_t dir = 0;
-      uint32_t n = 0;
-      rc = ReadDirectory(s, &dir, &n);
-      if (rc == TDFF_OK) rc = FindInDirectory(s, dir, n, path[0]);
-      if (rc != TDFF_OK) return rc;
-      if (path[1] != kTdffPathEnd) {
-        rc = EnterGroup(s, dir);
-        if (rc != TDFF_OK) return rc;
-        continue;
-      }
-      int32_t entry_type = 0;
-      uint32_t entry_count = 0;
-      rc = s->ReadEntryHead(nullptr, &entry_type, &entry_count, nullptr);
-      if (rc != TDFF_OK) return rc;
-      *type = entry_type;
-      *count = entry_count;
-      if (entry_count == 0) return TDFF_OK;
-      if (!buffer || buffer_count < entry_count) return TDFF_ERR_INSUFFICENT_BUFFER;
-      return ReadValueAt(s, dir, entry_type, entry_count, buffer);
-    }
+    uint64_t dir = 0;
+    rc = WalkToEntry(s, path, &dir);
+    if (rc != TDFF_OK) return rc;
+    int32_t entry_type = 0;
+    uint32_t entry_count = 0;
+    rc = s->ReadEntryHead(nullptr, &entry_type, &entry_count, nullptr);
+    if (rc != TDFF_OK) return rc;
+    *type = entry_type;
+    *count = entry_count;
+    if (entry_count == 0) return TDFF_OK;
+    if (!buffer || buffer_count < entry_count) return TDFF_ERR_INSUFFICENT_BUFFER;
+    return ReadValueAt(s, dir, entry_type, entry_count, buffer);
   });
 }
 
@@ -265,25 +274,16 @@ int TdffFileBody::LocateGroup(const int32_t* path, TdffGroupHandle* out) {
     int rc = OpenSource(&source, nullptr);
     if (rc != TDFF_OK) return rc;
     TdffStream* s = source.stream;
-    for (;; ++path) {
-      uint64_t dir = 0;
-      uint32_t n = 0;
-      rc = ReadDirectory(s, &dir, &n);
-      if (rc == TDFF_OK) rc = FindInDirectory(s, dir, n, path[0]);
-      if (rc != TDFF_OK) return rc;
-      if (path[1] != kTdffPathEnd) {
-        rc = EnterGroup(s, dir);
-        if (rc != TDFF_OK) return rc;
-        continue;
-      }
-      int32_t type = 0;
-      uint32_t count = 0, offset = 0;
-      rc = s->ReadEntryHead(nullptr, &type, &count, &offset);
-      if (rc != TDFF_OK) return rc;
-      if (type != TDFF_TYPE_GROUP) return TDFF_ERR_PARAM;
-      *out = static_cast<TdffGroupHandle>(dir + offset);
-      return TDFF_OK;
-    }
+    uint64_t dir = 0;
+    rc = WalkToEntry(s, path, &dir);
+    if (rc != TDFF_OK) return rc;
+    int32_t type = 0;
+    uint32_t count = 0, offset = 0;
+    rc = s->ReadEntryHead(nullptr, &type, &count, &offset);
+    if (rc != TDFF_OK) return rc;
+    if (type != TDFF_TYPE_GROUP) return TDFF_ERR_PARAM;
+    *out = static_cast<TdffGroupHandle>(dir + offset);
+    return TDFF_OK;
   });
 }
 
@@ -295,17 +295,8 @@ int TdffFileBody::ReadGroupEntries(const int32_t* group_path, int32_t path_lengt
     int rc = OpenSource(&source, start);
     if (rc != TDFF_OK) return rc;
     TdffStream* s = source.stream;
-    for (; group_path[0] != kTdffPathEnd; ++group_path, --path_length) {
-      uint64_t dir = 0;
-      uint32_t n = 0;
-      rc = ReadDirectory(s, &dir, &n);
-      if (rc == TDFF_OK) rc = FindInDirectory(s, dir, n, group_path[0]);
-      if (rc != TDFF_OK) return TDFF_ERR_NOTSUPPORT;
-      rc = EnterGroup(s, dir);
-      if (rc != TDFF_OK) return rc;
-      // The path must reach its -1 within the elements the caller states.
-      if (path_length <= 1) throw TdffException(TDFF_ERR_UNKNOWN, "KOLO_ERR_UNKNOWN");
-    }
+    rc = WalkGroupPath(s, group_path, true, path_length);
+    if (rc != TDFF_OK) return rc;
     return ReadGroupInto(s, list);
   });
 }

@@ -27,6 +27,49 @@ void PutLittle(uint8_t* out, uint32_t value, uint32_t width) {
   for (uint32_t i = 0; i < width; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// `count` items of kWidth (2 or 4) bytes, read into host order.
+template <uint32_t kWidth>
+int ReadItems(TdffStream* s, void* buffer, uint32_t count) {
+  static_assert(kWidth == 2 || kWidth == 4, "16- or 32-bit items");
+  return TdffGuard([&]() -> int {
+    if (!buffer) ThrowTdff(TDFF_ERR_PARAM);
+    uint32_t length = TransferLength(count, kWidth);
+    int rc = s->Read(buffer, length);
+    if (rc != TDFF_OK || !s->IsBigEndian()) return rc;
+    auto* p = static_cast<uint8_t*>(buffer);
+    for (uint32_t i = 0; i < count; ++i, p += kWidth) {
+      if constexpr (kWidth == 2) {
+        uint16_t v = static_cast<uint16_t>(p[0] * 256 + p[1]);
+        std::memcpy(p, &v, 2);
+      } else {
+        uint32_t v = ((static_cast<uint32_t>(p[0]) * 256 + p[1]) * 256 + p[2]) * 256 + p[3];
+        std::memcpy(p, &v, 4);
+      }
+    }
+    return TDFF_OK;
+  });
+}
+
+// `count` host-order items of kWidth (2 or 4) bytes, written one at a time in
+// the stream's byte order.
+template <uint32_t kWidth>
+int WriteItems(TdffStream* s, const void* data, uint32_t count) {
+  if (!data) return TDFF_ERR_PARAM;
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (uint32_t i = 0; i < count; ++i, p += kWidth) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, kWidth);
+    uint8_t out[kWidth];
+    if (s->IsBigEndian())
+      PutBig(out, v, kWidth);
+    else
+      PutLittle(out, v, kWidth);
+    int rc = s->Write(out, kWidth);
+    if (rc != TDFF_OK) return rc;
+  }
+  return TDFF_OK;
+}
+
 }  // namespace
 
 TdffStream::~TdffStream() = default;
@@ -42,67 +85,19 @@ int TdffStream::WriteBytes(const void* data, uint32_t length) {
 }
 
 int TdffStream::ReadU16(void* buffer, uint32_t count) {
-  return TdffGuard([&]() -> int {
-    if (!buffer) ThrowTdff(TDFF_ERR_PARAM);
-    uint32_t length = TransferLength(count, 2);
-    int rc = Read(buffer, length);
-    if (rc != TDFF_OK || !IsBigEndian()) return rc;
-    auto* p = static_cast<uint8_t*>(buffer);
-    for (uint32_t i = 0; i < count; ++i, p += 2) {
-      uint16_t v = static_cast<uint16_t>(p[0] * 256 + p[1]);
-      std::memcpy(p, &v, 2);
-    }
-    return TDFF_OK;
-  });
+  return ReadItems<2>(this, buffer, count);
 }
 
 int TdffStream::ReadU32(void* buffer, uint32_t count) {
-  return TdffGuard([&]() -> int {
-    if (!buffer) ThrowTdff(TDFF_ERR_PARAM);
-    uint32_t length = TransferLength(count, 4);
-    int rc = Read(buffer, length);
-    if (rc != TDFF_OK || !IsBigEndian()) return rc;
-    auto* p = static_cast<uint8_t*>(buffer);
-    for (uint32_t i = 0; i < count; ++i, p += 4) {
-      uint32_t v = ((static_cast<uint32_t>(p[0]) * 256 + p[1]) * 256 + p[2]) * 256 + p[3];
-      std::memcpy(p, &v, 4);
-    }
-    return TDFF_OK;
-  });
+  return ReadItems<4>(this, buffer, count);
 }
 
 int TdffStream::WriteU16(const void* data, uint32_t count) {
-  if (!data) return TDFF_ERR_PARAM;
-  const auto* p = static_cast<const uint8_t*>(data);
-  for (uint32_t i = 0; i < count; ++i, p += 2) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    uint8_t out[2];
-    if (IsBigEndian())
-      PutBig(out, v, 2);
-    else
-      PutLittle(out, v, 2);
-    int rc = Write(out, 2);
-    if (rc != TDFF_OK) return rc;
-  }
-  return TDFF_OK;
+  return WriteItems<2>(this, data, count);
 }
 
 int TdffStream::WriteU32(const void* data, uint32_t count) {
-  if (!data) return TDFF_ERR_PARAM;
-  const auto* p = static_cast<const uint8_t*>(data);
-  for (uint32_t i = 0; i < count; ++i, p += 4) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    uint8_t out[4];
-    if (IsBigEndian())
-      PutBig(out, v, 4);
-    else
-      PutLittle(out, v, 4);
-    int rc = Write(out, 4);
-    if (rc != TDFF_OK) return rc;
-  }
-  return TDFF_OK;
+  return WriteItems<4>(this, data, count);
 }
 
 // 64-bit items are pairs of 32-bit words in memory order; the halves are

@@ -178,6 +178,22 @@ TEST(PrtInfoSet, RefusesPagesThePrintModeDoesNotTake) {
        },
        KOLO_ERR_PARAM_OUTRANGE,
        "(Not support)InkDirect IMAGE_INFO[0] p_data_ch_code expands to more than 20 channels\n"},
+      {"ink-direct code that names no ink",
+       [](S4Params& s) {
+         s.Set(kSupportInputDataType, {KOLO_DATA_TYPE_INK_DIRECT});
+         s.Set(kSupportInputDataCh, {2});
+         s.Set(kSupportInputDataChCode, {KOLO_CH_TAG, 7});
+       },
+       [](TestPage& p) {
+         p.channel_codes[0] = {KOLO_CH_TAG, 7};
+         p.images[0].data_ch_num = 2;
+         p.images[0].data_type = KOLO_DATA_TYPE_INK_DIRECT;
+         p.images[0].bytes_for_next_pixel = 2;
+         p.Link();
+       },
+       KOLO_ERR_PARAM_NOT_SUPPORT, "(Not support)InkDirect IMAGE_INFO[0] p_data_ch_code (7)\n"},
+      {"colour-convert maximum below 0", [](S4Params& s) { s.Poke(kSupportCccMax, -1); }, nullptr,
+       KOLO_ERR_PARAM_OUTRANGE, "GetValue(support_color_convert_channel_info_max) (-1) < 0\n"},
       {"more conversions than the print mode takes", nullptr,
        [](TestPage& p) { p.AddConv(0, {KOLO_CH_SRC_ALL_INKS}); }, KOLO_ERR_PARAM_OUTRANGE,
        "conv_info_num (1) < support_conv_index_max(2)\n"},

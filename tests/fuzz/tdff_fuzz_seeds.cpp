@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/tdff_builder.h"
+#include "tests/support/tdff_fixtures.h"
 
 namespace {
 
@@ -22,23 +23,7 @@ void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
 std::vector<TdffBuilder> Fixtures() {
   std::vector<TdffBuilder> all;
   all.emplace_back();  // empty
-  all.emplace_back();
-  all.back()
-      .U32(1, {0xDEADBEEF, 2, 3})
-      .I32(2, {-5})
-      .Text(3, "print mode information")
-      .Group(0x40000007)
-      .Group(0x40001001)
-      .U16(0x100, {7, 8, 9}, TDFF_TYPE_16BIT_B)
-      .U64(0x101, {0x1122334455667788ull, 42}, TDFF_TYPE_64BIT_B)
-      .Record(0x102, {1, 2, 3, 4, 5, 6})
-      .End()
-      .Group(0x40001002)
-      .End()
-      .Bytes(0x103, {9, 8, 7, 6, 5}, TDFF_TYPE_8BIT_B)
-      .Undefined(0x104, {1})
-      .End()
-      .Text(4, "");
+  all.push_back(kolo_test::RichTdffDocument());
   all.emplace_back();
   all.back().U32(1, {1}).Group(2).U16(3, {1, 2, 3}).Text(4, "hello").Group(6).End().End().U32(5, {5, 6});
   all.emplace_back();

@@ -3,32 +3,10 @@
 #include <filesystem>
 
 #include "tests/support/tdff_builder.h"
+#include "tests/support/tdff_fixtures.h"
 #include "tests/tdff/tdff_test_util.h"
 
-namespace {
-
-// A document with a bit of everything, nested.
-TdffBuilder RichDocument() {
-  TdffBuilder b;
-  b.U32(1, {0xDEADBEEF, 2, 3})
-      .I32(2, {-5})
-      .Text(3, "print mode information")
-      .Group(0x40000007)
-      .Group(0x40001001)
-      .U16(0x100, {7, 8, 9}, TDFF_TYPE_16BIT_B)
-      .U64(0x101, {0x1122334455667788ull, 42}, TDFF_TYPE_64BIT_B)
-      .Record(0x102, {1, 2, 3, 4, 5, 6})
-      .End()
-      .Group(0x40001002)
-      .End()
-      .Bytes(0x103, {9, 8, 7, 6, 5}, TDFF_TYPE_8BIT_B)
-      .Undefined(0x104, {1})
-      .End()
-      .Text(4, "");
-  return b;
-}
-
-}  // namespace
+using kolo_test::RichTdffDocument;
 
 TEST(TdffDocument, FreshDocumentHasNothingToOffer) {
   TdffDocument doc;
@@ -117,7 +95,7 @@ TEST(TdffDocument, ReopenedBigEndianSavesLittleEndian) {
 }
 
 TEST(TdffDocument, ModesOfferTheirOwnOperations) {
-  std::vector<uint8_t> image = RichDocument().Image();
+  std::vector<uint8_t> image = RichTdffDocument().Image();
   int32_t group[] = {0x40000007, -1};
   std::vector<TdffRawEntry> list;
   TdffEntry* entry = nullptr;
@@ -167,11 +145,11 @@ TEST(TdffDocument, EmptyValueAnswersAtTheFirstCall) {
 // save used, over memory images and files.
 TEST(TdffDocument, LoadSaveLoadKeepsTheTree) {
   TempDir dir;
-  const std::vector<uint8_t> original = RichDocument().Image();
+  const std::vector<uint8_t> original = RichTdffDocument().Image();
   for (uint16_t first : {kTdffLittleEndian, kTdffBigEndian}) {
     for (uint16_t second : {kTdffLittleEndian, kTdffBigEndian}) {
       TdffDocument a;
-      std::vector<uint8_t> source = first == kTdffBigEndian ? RichDocument().Image(kTdffBigEndian) : original;
+      std::vector<uint8_t> source = first == kTdffBigEndian ? RichTdffDocument().Image(kTdffBigEndian) : original;
       std::string src_path = dir.File("a.tdf");
       WriteBytes(src_path, source);
       ASSERT_EQ(a.OpenFile(src_path.c_str(), kTdffModeTree), TDFF_OK);

@@ -332,17 +332,31 @@ void CHtInterface::ReportLines(HTIF_DO_OUTPUT* output, int32_t lines) {
   for (int32_t j = 0; j < out_ink_num_; ++j) output->inkCode[j] = out_ink_codes_[j];
 }
 
+int32_t CHtInterface::TakeBufferHeight(HTIF_DO_OUTPUT* output) {
+  if (output->bufferHeight == 0) output->bufferHeight = kLinesPerStep;
+  return output->bufferHeight;
+}
+
+void CHtInterface::ReportInkLayout(HTIF_DO_OUTPUT* output, int32_t buffer_height) const {
+  output->inkNum = out_ink_num_;
+  output->inkOffset = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(out_ink_line_bytes_) * buffer_height, kInt32Max));
+}
+
+KOLO_RESULT CHtInterface::FinishStep(HTIF_DO_OUTPUT* output, int32_t lines, int32_t buffer_height) {
+  ReportLines(output, lines);
+  v_position_ += lines;
+  held_ = 0;
+  if (ccc_active_) return ApplyColorConvertMasks(*output, lines, buffer_height);
+  return KOLO_OK;
+}
+
 KOLO_RESULT CHtInterface::HalftoneStep(const HTIF_DO_PARAM* param, HTIF_DO_OUTPUT* output, bool flush) {
   if (engine_ == nullptr) return KOLO_OK;
   if (output == nullptr || (!flush && param == nullptr) || (param != nullptr && param->yExpand < 1)) {
     WriteError("HT: halftone parameter error\n");
     return KOLO_ERR_PARAM;
   }
-  int32_t buffer_height = output->bufferHeight;
-  if (buffer_height == 0) {
-    buffer_height = kLinesPerStep;
-    output->bufferHeight = buffer_height;
-  }
+  const int32_t buffer_height = TakeBufferHeight(output);
   if (param != nullptr && param->bpl == 0) {
     output->outputLineNum = 0;
     output->outputLineSize = 0;
@@ -369,8 +383,7 @@ KOLO_RESULT CHtInterface::HalftoneStep(const HTIF_DO_PARAM* param, HTIF_DO_OUTPU
     if (result != KOLO_OK) return result;
     lines = held_;
   }
-  output->inkNum = out_ink_num_;
-  output->inkOffset = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(out_ink_line_bytes_) * buffer_height, kInt32Max));
+  ReportInkLayout(output, buffer_height);
   if (held_ != kLinesPerStep) return KOLO_OK;
 
   KOLO_RESULT result = CheckOutput(*output, lines, buffer_height);
@@ -386,11 +399,7 @@ KOLO_RESULT CHtInterface::HalftoneStep(const HTIF_DO_PARAM* param, HTIF_DO_OUTPU
     WriteError("HT: halftone error(%d:%d)\n", code, proxy_.GetLastError());
     return HtMapEngineCode(code);
   }
-  ReportLines(output, lines);
-  v_position_ += lines;
-  held_ = 0;
-  if (ccc_active_) return ApplyColorConvertMasks(*output, lines, buffer_height);
-  return KOLO_OK;
+  return FinishStep(output, lines, buffer_height);
 }
 
 KOLO_RESULT CHtInterface::DoHalftone(const HTIF_DO_PARAM* param, HTIF_DO_OUTPUT* output) {
@@ -429,17 +438,12 @@ KOLO_RESULT CHtInterface::DoConvertColor(const HTIF_DO_PARAM* param, HTIF_DO_OUT
     WriteError("HT: convertcolor needs the colour-conversion mode\n");
     return KOLO_ERR_SEQUENCE;
   }
-  int32_t buffer_height = output->bufferHeight;
-  if (buffer_height == 0) {
-    buffer_height = kLinesPerStep;
-    output->bufferHeight = buffer_height;
-  }
+  const int32_t buffer_height = TakeBufferHeight(output);
   output->outputLineNum = 0;
   output->outputLineSize = 0;
   KOLO_RESULT result = Gather(*param);
   if (result != KOLO_OK) return result;
-  output->inkNum = out_ink_num_;
-  output->inkOffset = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(out_ink_line_bytes_) * buffer_height, kInt32Max));
+  ReportInkLayout(output, buffer_height);
   if (held_ == 0) return KOLO_OK;
 
   const int32_t lines = held_;
@@ -462,9 +466,5 @@ KOLO_RESULT CHtInterface::DoConvertColor(const HTIF_DO_PARAM* param, HTIF_DO_OUT
       return HtMapEngineCode(code);
     }
   }
-  ReportLines(output, lines);
-  v_position_ += lines;
-  held_ = 0;
-  if (ccc_active_) return ApplyColorConvertMasks(*output, lines, buffer_height);
-  return KOLO_OK;
+  return FinishStep(output, lines, buffer_height);
 }

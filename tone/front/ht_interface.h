@@ -148,6 +148,13 @@ class CHtInterface {
   KOLO_RESULT CheckOutput(const HTIF_DO_OUTPUT& output, int32_t lines, int32_t buffer_height);
   void BuildOutputPointers(const HTIF_DO_OUTPUT& output, int32_t lines, int32_t buffer_height);
   void ReportLines(HTIF_DO_OUTPUT* output, int32_t lines);
+  // The output's buffer height; 0 asks for one step's lines and is replaced.
+  static int32_t TakeBufferHeight(HTIF_DO_OUTPUT* output);
+  // The output ink count and the distance between inks' line blocks.
+  void ReportInkLayout(HTIF_DO_OUTPUT* output, int32_t buffer_height) const;
+  // After a step delivered `lines`: reports them, moves on and applies the
+  // colour-convert masks.
+  KOLO_RESULT FinishStep(HTIF_DO_OUTPUT* output, int32_t lines, int32_t buffer_height);
   KOLO_RESULT HalftoneStep(const HTIF_DO_PARAM* param, HTIF_DO_OUTPUT* output, bool flush);
   void CopyInkDirect(int32_t lines);
   KOLO_RESULT ApplyColorConvertMasks(const HTIF_DO_OUTPUT& output, int32_t lines, int32_t buffer_height);

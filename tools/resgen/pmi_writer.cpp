@@ -12,11 +12,21 @@ namespace resgen {
 
 using namespace pmi_tag;
 
-PmiParam Scalar(int32_t id, const char* name, int32_t default_value) {
+namespace {
+
+// A parameter of the type with nothing but its id and name set.
+PmiParam Declared(int32_t id, const char* name, int32_t type) {
   PmiParam p;
   p.id = id;
   p.name = name;
-  p.type = kParamTypeSint32;
+  p.type = type;
+  return p;
+}
+
+}  // namespace
+
+PmiParam Scalar(int32_t id, const char* name, int32_t default_value) {
+  PmiParam p = Declared(id, name, kParamTypeSint32);
   p.allow_empty = false;
   p.has_default = true;
   p.default_ints = {default_value};
@@ -24,30 +34,15 @@ PmiParam Scalar(int32_t id, const char* name, int32_t default_value) {
 }
 
 PmiParam IntArray(int32_t id, const char* name, std::vector<int32_t> defaults) {
-  PmiParam p;
-  p.id = id;
-  p.name = name;
-  p.type = kParamTypeSint32Array;
+  PmiParam p = Declared(id, name, kParamTypeSint32Array);
   p.has_default = !defaults.empty();
   p.default_ints = std::move(defaults);
   return p;
 }
 
-PmiParam ByteArray(int32_t id, const char* name) {
-  PmiParam p;
-  p.id = id;
-  p.name = name;
-  p.type = kParamTypeByteArray;
-  return p;
-}
+PmiParam ByteArray(int32_t id, const char* name) { return Declared(id, name, kParamTypeByteArray); }
 
-PmiParam TextValue(int32_t id, const char* name) {
-  PmiParam p;
-  p.id = id;
-  p.name = name;
-  p.type = kParamTypeText;
-  return p;
-}
+PmiParam TextValue(int32_t id, const char* name) { return Declared(id, name, kParamTypeText); }
 
 int32_t EffectivePublicId(const PmiParam& param) {
   return ResolvePublicId(param.public_id, param.id);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -13,8 +12,6 @@
 #include "tone/front/qce_proxy.h"
 
 namespace htif_test {
-
-namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------------------
 // Store
@@ -284,20 +281,13 @@ void BindFake(bool on) {
 // Error log and band
 
 ErrorLog::ErrorLog() {
-  std::string pattern = (fs::temp_directory_path() / "kolo_tone_XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  folder_ = mkdtemp(buffer.data());
-  std::string folder = folder_.string();
+  const std::string& folder = folder_.Path();
   std::vector<char> path(folder.begin(), folder.end());
   path.push_back('\0');
   EXPECT_EQ(logger_.Open(path.data()), 1);
 }
 
-ErrorLog::~ErrorLog() {
-  std::error_code ec;
-  fs::remove_all(folder_, ec);
-}
+ErrorLog::~ErrorLog() = default;
 
 std::string ErrorLog::Text() const {
   std::ifstream in(logger_.ErrorLogPath(), std::ios::binary);

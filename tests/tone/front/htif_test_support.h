@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "common/htif_records.h"
 #include "common/logger.h"
 #include "core/param_store.h"
+#include "tests/support/temp_dir.h"
 #include "tone/engine/qce_engine.h"
 
 namespace htif_test {
@@ -119,7 +119,7 @@ class ErrorLog {
   std::string Text() const;
 
  private:
-  std::filesystem::path folder_;
+  kolo_test::TempDir folder_;  // outlives the logger's open files
   CLogger logger_;
 };
 
