@@ -293,11 +293,14 @@ KOLO_RESULT JOBCtrl::BandOut(int32_t area_num, const AREA_INFO* areas, int32_t b
     const RECT_INFO& band = work_areas_[i].band_rect;
     const RECT_INFO& clip = work_areas_[i].clip_rect;
     areas_[i].band = band;
+    // Clips of later areas go unchecked when area 0 leaves its clip unset.
     if (HasUnsetClip(clip))
       areas_[i].clip = band;
     else
-      areas_[i].clip = RECT_INFO{band.left + clip.left, band.top + clip.top, band.left + clip.right,
-                                 band.top + clip.bottom};
+      areas_[i].clip = RECT_INFO{Saturate(static_cast<int64_t>(band.left) + clip.left),
+                                 Saturate(static_cast<int64_t>(band.top) + clip.top),
+                                 Saturate(static_cast<int64_t>(band.left) + clip.right),
+                                 Saturate(static_cast<int64_t>(band.top) + clip.bottom)};
   }
   // A band that does not continue the previous one first finishes the lines
   // held back for that one.
@@ -389,8 +392,8 @@ KOLO_RESULT JOBCtrl::PrepareBitmaps(int32_t area_num, const AREA_INFO* areas, in
     const int64_t old_line = b.bytes_for_next_line;
     const int64_t line = k * old_line;
     if (line > INT32_MAX) {
-      ReportError("p_bandbmp_info[%d].bytes_for_next_line(%d) x %d is too large\n", j,
-                  b.bytes_for_next_line, static_cast<int32_t>(k));
+      ReportError("p_bandbmp_info[%d].bytes_for_next_line(%d) x %lld is too large\n", j,
+                  b.bytes_for_next_line, static_cast<long long>(k));
       return KOLO_ERR_PARAM_OUTRANGE;
     }
     b.bytes_for_next_line = static_cast<int32_t>(line);

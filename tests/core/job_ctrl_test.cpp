@@ -328,6 +328,12 @@ TEST_F(JobCtrlTest, AreasOfTwoImagesAgreeOnHeightsUnlessArea0LeavesTheClipUnset)
   EXPECT_EQ(Send(clips), KOLO_OK) << Error();
   EXPECT_EQ(job_->AreaTable()[0].clip.bottom, 10);
   EXPECT_EQ(job_->AreaTable()[1].clip.right, 500);
+  // Such an unchecked clip stays within the page coordinates' range.
+  clips.areas[1].band_rect.left = 10;
+  clips.areas[1].clip_rect = RECT_INFO{0, 0, INT32_MAX, 4};
+  EXPECT_EQ(Send(clips), KOLO_OK) << Error();
+  EXPECT_EQ(job_->AreaTable()[1].clip.left, 10);
+  EXPECT_EQ(job_->AreaTable()[1].clip.right, INT32_MAX);
 }
 
 TEST_F(JobCtrlTest, ABandThatDoesNotContinueThePreviousFlushesFirst) {
