@@ -162,7 +162,8 @@ KOLO_RESULT BandOutInterleaved(CApiInstance& api, int32_t area_info_num,
     if (r != KOLO_OK) return r;
     // The derived step holds the host's step times (skip + 1).
     int32_t step = page.Images()[i].bytes_for_next_pixel;
-    if (page.InkAmountOn() && page.SkipPixel() > 0) step /= page.SkipPixel() + 1;
+    if (page.InkAmountOn() && page.SkipPixel() > 0)
+      step = static_cast<int32_t>(step / (static_cast<int64_t>(page.SkipPixel()) + 1));
     // Halftoned samples are packed in bits: interleaving cannot place a
     // second channel.
     if (step < 0 && channels > 1) {

@@ -337,9 +337,10 @@ KOLO_RESULT CPRTInfoSet::MapChannels(int32_t n, const IMAGE_INFO* images) {
     if (ink_amount_on_) {
       const int64_t k = static_cast<int64_t>(skip_pixel_) + 1;
       const int64_t step = static_cast<int64_t>(im.bytes_for_next_pixel) * k;
-      if (step > std::numeric_limits<int32_t>::max()) {
-        Fail("IMAGE_INFO[%d] bytes_for_next_pixel (%d) x %d is too large\n", i,
-             im.bytes_for_next_pixel, static_cast<int32_t>(k));
+      // Halftoned images have negative steps.
+      if (step > std::numeric_limits<int32_t>::max() || step < std::numeric_limits<int32_t>::min()) {
+        Fail("IMAGE_INFO[%d] bytes_for_next_pixel (%d) x %lld is too large\n", i,
+             im.bytes_for_next_pixel, static_cast<long long>(k));
         return KOLO_ERR_PARAM_OUTRANGE;
       }
       d.image_size_x = SaturateDouble(static_cast<double>(im.image_size_x) / k + 0.9999);

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/file.h"
@@ -370,6 +372,34 @@ TEST_F(InstanceTest, InterleavedBandsGetOnePlanePerChannel) {
     }
     ASSERT_EQ(KOLO_EndPage(handle_, 0), KOLO_OK);
   }
+}
+
+// A 1-bit halftoned image read with the widest skip its derived step allows:
+// the band is refused with a status, not left to wrapping arithmetic.
+TEST_F(InstanceTest, AHalftonedBandWithTheWidestSkipIsRefused) {
+  CreateReady(S4Ini());
+  ASSERT_EQ(KOLO_StartJob(handle_), KOLO_OK);
+  SetInts(0x11D, {KOLO_HALFTONE_DIRECT});
+  SetInts(0x11F, {200});
+  SetInts(KRIDS32_J_INKAMOUNT_CALC_MODE, {2});
+  for (const auto& [id, value] : {std::pair<int32_t, int32_t>{IDS32_H_PRT_BIT_P_COLOR, 1},
+                                  {KRIDS32_J_INKAMOUNT_SKIP_PIXEL, INT32_MAX}}) {
+    PARAM_ENTRY* entry = Api().Store().FindEntry(id);
+    ASSERT_NE(entry, nullptr);
+    std::memcpy(entry->values, &value, sizeof(value));
+  }
+  TestPage page = TestPage::Rgb();
+  page.channel_codes[0] = {200};
+  page.images[0].data_type = KOLO_HALFTONE_DIRECT;
+  page.images[0].bytes_for_next_pixel = KOLO_HALFTONE_1BIT_PER_PIXEL;
+  ASSERT_EQ(StartPage(page), KOLO_OK) << Message();
+  std::vector<uint8_t> pixels(16);
+  const AREA_INFO area{RECT_INFO{0, 0, 1, 1}, RECT_INFO{-1, -1, -1, -1}};
+  const BANDBMP_INFO bitmap{pixels.data(), 1, 0};
+  // Its line step, taken as often as the skip says, leaves 32 bits.
+  EXPECT_EQ(KOLO_BandOut(handle_, 1, &area, 1, &bitmap), KOLO_ERR_PARAM_OUTRANGE);
+  EXPECT_EQ(Message(), "p_bandbmp_info[0].bytes_for_next_line(1) x 2147483648 is too large\n");
+  EXPECT_TRUE(script_->Calls("halftone.SubmitBand").empty());
 }
 
 TEST_F(InstanceTest, BandEntryRefusesBadBandRecords) {

@@ -192,6 +192,20 @@ TEST(PrtInfoSet, RefusesPagesThePrintModeDoesNotTake) {
          p.Link();
        },
        KOLO_ERR_PARAM_NOT_SUPPORT, "(Not support)InkDirect IMAGE_INFO[0] p_data_ch_code (7)\n"},
+      {"halftoned pixel step times the skip below 32 bits",
+       [](S4Params& s) {
+         s.Set(kSupportInputDataType, {KOLO_HALFTONE_DIRECT});
+         s.Set(kSupportInputDataChCode, {200});
+         s.Set(KRIDS32_J_INKAMOUNT_CALC_MODE, {2});
+         s.Poke(KRIDS32_J_INKAMOUNT_SKIP_PIXEL, 1 << 30);
+       },
+       [](TestPage& p) {
+         p.channel_codes[0] = {200};
+         p.images[0].data_type = KOLO_HALFTONE_DIRECT;
+         p.images[0].bytes_for_next_pixel = KOLO_HALFTONE_2BIT_PER_PIXEL;
+       },
+       KOLO_ERR_PARAM_OUTRANGE,
+       "IMAGE_INFO[0] bytes_for_next_pixel (-2) x 1073741825 is too large\n"},
       {"colour-convert maximum below 0", [](S4Params& s) { s.Poke(kSupportCccMax, -1); }, nullptr,
        KOLO_ERR_PARAM_OUTRANGE, "GetValue(support_color_convert_channel_info_max) (-1) < 0\n"},
       {"more conversions than the print mode takes", nullptr,
