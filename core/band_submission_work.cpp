@@ -271,7 +271,13 @@ KOLO_RESULT BandSubmissionWork::SplitBand(const BAND_AREA* areas, int32_t area_n
     const BAND_AREA& area = areas[a];
     const int64_t top = area.clip.top + offset;
     const int64_t bottom = area.clip.bottom + offset;
-    if (!FitsInt32(top) || !FitsInt32(bottom) || area.clip.top < band_top_) return KOLO_ERR_PARAM_OUTRANGE;
+    // The clip's rows are read from the bitmap, whose row 0 is the band top
+    // and which holds the area's band lines: a clip outside them (left
+    // unchecked when area 0 has no clip) would read past the host's rows.
+    const int64_t bitmap_rows = static_cast<int64_t>(area.band.bottom) - area.band.top;
+    if (!FitsInt32(top) || !FitsInt32(bottom) || area.clip.top < band_top_ ||
+        static_cast<int64_t>(area.clip.bottom) - band_top_ > bitmap_rows)
+      return KOLO_ERR_PARAM_OUTRANGE;
 
     int32_t expansion = 1;
     if (page_.spool_type != kSpoolInkAmount) {

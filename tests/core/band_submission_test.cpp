@@ -204,6 +204,38 @@ TEST(BandMerge, ConversionsOfOneGroupCombine) {
   }
 }
 
+// The rows an area's clip hands out must lie in that area's band bitmap:
+// a clip reaching below or above it is refused before any row is read.
+TEST(BandSplit, ClipRowsOutsideTheAreasBandAreRefused) {
+  const int32_t w = 41;
+  const int32_t rows = 20;
+  std::vector<uint8_t> band(static_cast<size_t>(rows) * 3 * w, 0x55);
+  uint8_t* planes[KOLO_INK_NUM_MAX] = {band.data(), band.data() + 1, band.data() + 2};
+  IMAGE_INFO image = {};
+  image.data_ch_num = 3;
+  const RECT_INFO rect = {0, 0, w, rows};
+  const struct Case {
+    const char* what;
+    RECT_INFO clip;  // of area 1, which the conversion's bitmap belongs to
+    KOLO_RESULT status;
+  } cases[] = {
+      {"inside the band", {0, 2, w, 18}, KOLO_OK},
+      {"the whole band", rect, KOLO_OK},
+      {"below the band", {0, 0, w, rows + 20}, KOLO_ERR_PARAM_OUTRANGE},
+      {"far below the band", {0, 5000, w, 5010}, KOLO_ERR_PARAM_OUTRANGE},
+      {"above the band", {0, -4, w, 10}, KOLO_ERR_PARAM_OUTRANGE},
+  };
+  for (const Case& c : cases) {
+    Rig rig(Config{});
+    ASSERT_EQ(rig.Error(), "");
+    const BAND_AREA areas[2] = {{rect, rect}, {rect, c.clip}};
+    BANDBMP_INFO2 bitmap = {planes, 3 * w, 1};
+    KOLO_RESULT r = rig.Work().SubmitBand(areas, 2, &bitmap, 1, &image, 1, 1);
+    if (r == KOLO_OK) r = rig.Work().RunThreads();
+    EXPECT_EQ(r, c.status) << c.what;
+  }
+}
+
 TEST(BandWorkers, NoWorkerCountFailsLongBandsOnly) {
   Config config;
   config.threads = 0;
