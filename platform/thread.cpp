@@ -24,7 +24,9 @@ Thread* StartThread(ThreadRoutine routine, void* argument, uint32_t* id) {
   if (!thread) return nullptr;
   try {
     thread->worker = std::thread([thread, routine, argument] { thread->result = routine(argument); });
-  } catch (const std::system_error&) {
+  } catch (...) {
+    // The system refuses the thread, or the runtime's thread state cannot
+    // be allocated: either way there is no thread.
     delete thread;
     return nullptr;
   }
