@@ -245,7 +245,9 @@ TEST(ParamTable, PrintModeOverridesReplaceChecksAndDefaults) {
   narrower.ranges = {3, 4};
   narrower.def = std::vector<int32_t>{3};
   AddOverride(b, 2, narrower);
-  ASSERT_EQ(t.Load(b), KOLO_OK);
+  // Print mode 1, selected at initialisation, has an empty override group.
+  b.Group(kParamInfoRoot).Group(kPmOverrides).Group(1).End().End().End();
+  ASSERT_EQ(t.Load(b), KOLO_OK) << t.table.Message();
   EXPECT_EQ(t.Set(0x120, {1}), KOLO_OK);
   ASSERT_EQ(t.Set(0x102, {2}), KOLO_OK);
   EXPECT_EQ(t.Int(0x120), 3);
