@@ -347,6 +347,18 @@ TEST(ParamTable, InkLevelsAndTheirAverages) {
     EXPECT_EQ(t.Int(0x639), c.level218) << c.name;
     EXPECT_EQ(t.Int(0x63A), c.level219) << c.name;
   }
+
+  // Emptying the percent levels recomputes the averages from the stored ones.
+  Table t;
+  TdffBuilder b = InkPmi({1, 2}, {1});
+  ASSERT_EQ(t.Load(b), KOLO_OK) << t.table.Message();
+  ASSERT_EQ(t.Set(0x637, {50, 100}), KOLO_OK);
+  const int32_t seventy = 70;
+  ASSERT_EQ(t.store.SetValue(0x638, &seventy, 1, 0), KOLO_OK);
+  ASSERT_EQ(t.Set(0x637, {}), KOLO_OK);
+  EXPECT_EQ(t.Int(0x638), 50);
+  EXPECT_TRUE(t.Ints(0x637).empty());
+  EXPECT_TRUE(t.Ints(0x613).empty());
 }
 
 TEST(ParamTable, LevelConversionsRoundHalfUp) {
