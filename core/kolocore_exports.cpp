@@ -157,7 +157,7 @@ KOLO_EXPORT KOLO_RESULT KOLO_StartPage(KOLOHANDLE handle, BASE_INFO* p_base_info
                                      p_conv_info);
                       if (page.Message()[0]) api.TraceLog().WriteError(page.Message());
                       if (r != KOLO_OK) return r;
-                      api.Store().DumpTable(api.TraceLog().GetLogger(), 1);
+                      api.Store().DumpTable(api.TraceLog().GetLogger(), 0);
                       r = job->StartPage(&page);
                       if (r != KOLO_OK && KoloMainCode(r) != KOLO_ERR_SEQUENCE)
                         api.ReportError("(JOBCtrl StartPage error)\n");

@@ -403,7 +403,8 @@ KOLO_RESULT CParamTable::SetValue(int32_t id, const void* values, int32_t count,
           converted[i] = Clamp(kInkLevelFixed, PercentToFixed1024(Word(values, i)));
         r = store_->SetValue(kInkLevelFixed, converted.data(), count, 0);
         if (r != KOLO_OK) return r;
-        if (given) UpdateAverages(static_cast<const int32_t*>(values), count);
+        // Without levels the averages follow the stored ones.
+        UpdateAverages(given ? static_cast<const int32_t*>(values) : nullptr, given ? count : 0);
       }
       return store_->SetValue(id, values, count, check);
     }

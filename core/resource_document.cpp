@@ -34,6 +34,11 @@ int EnumerateIds(Enumerate enumerate, std::vector<int32_t>* ids) {
   int32_t n = 0;
   int rc = enumerate(nullptr, 0, &n);
   if (rc != TDFF_ERR_INSUFFICENT_BUFFER) return rc;
+  // An empty group asks for a buffer all the same; there is nothing to read.
+  if (n == 0) {
+    ids->clear();
+    return TDFF_OK;
+  }
   std::vector<int32_t> list(static_cast<size_t>(n));
   rc = enumerate(list.data(), n, &n);
   if (rc != TDFF_OK) return rc;

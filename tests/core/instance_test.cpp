@@ -83,6 +83,15 @@ class InstanceTest : public kolo_test::TempDirTest {
   }
   CApiInstance& Api() { return *CApiInstance::FromHandle(handle_); }
   std::string ErrorLog() const { return ErrorLogIn(log_dir_); }
+  std::string TableDump() const {
+    for (const std::string& name : kolo_test::ListDir(log_dir_)) {
+      const std::string suffix = "TableInfo.log";
+      if (name.size() >= suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return kolo_test::ReadFile(log_dir_ + "/" + name);
+    }
+    return "";
+  }
   std::string Message() {
     const char* message = nullptr;
     EXPECT_EQ(KOLO_GetErrDetails(handle_, nullptr, nullptr, &message), KOLO_OK);
@@ -244,6 +253,8 @@ TEST_F(InstanceTest, APageTravelsFromStartJobToDeleteInstance) {
   TestPage page = TestPage::Rgb(100, 50);
   page.base.paper_size_x = 5000;
   ASSERT_EQ(StartPage(page), KOLO_OK) << ErrorLog();
+  // The page start dumps the parameter table without names.
+  EXPECT_NE(TableDump().find("\n 302 [SINT32  ] "), std::string::npos) << TableDump();
   // The host's paper size is the one the table keeps.
   EXPECT_EQ(page.base.paper_size_x, Value(param_id::kDerivedValueX));
   EXPECT_EQ(script_->stage_page_inks, (std::vector<int32_t>{200, 201, 202, 203}));

@@ -245,7 +245,9 @@ TEST(ParamTable, PrintModeOverridesReplaceChecksAndDefaults) {
   narrower.ranges = {3, 4};
   narrower.def = std::vector<int32_t>{3};
   AddOverride(b, 2, narrower);
-  ASSERT_EQ(t.Load(b), KOLO_OK);
+  // Print mode 1, selected at initialisation, has an empty override group.
+  b.Group(kParamInfoRoot).Group(kPmOverrides).Group(1).End().End().End();
+  ASSERT_EQ(t.Load(b), KOLO_OK) << t.table.Message();
   EXPECT_EQ(t.Set(0x120, {1}), KOLO_OK);
   ASSERT_EQ(t.Set(0x102, {2}), KOLO_OK);
   EXPECT_EQ(t.Int(0x120), 3);
@@ -345,6 +347,18 @@ TEST(ParamTable, InkLevelsAndTheirAverages) {
     EXPECT_EQ(t.Int(0x639), c.level218) << c.name;
     EXPECT_EQ(t.Int(0x63A), c.level219) << c.name;
   }
+
+  // Emptying the percent levels recomputes the averages from the stored ones.
+  Table t;
+  TdffBuilder b = InkPmi({1, 2}, {1});
+  ASSERT_EQ(t.Load(b), KOLO_OK) << t.table.Message();
+  ASSERT_EQ(t.Set(0x637, {50, 100}), KOLO_OK);
+  const int32_t seventy = 70;
+  ASSERT_EQ(t.store.SetValue(0x638, &seventy, 1, 0), KOLO_OK);
+  ASSERT_EQ(t.Set(0x637, {}), KOLO_OK);
+  EXPECT_EQ(t.Int(0x638), 50);
+  EXPECT_TRUE(t.Ints(0x637).empty());
+  EXPECT_TRUE(t.Ints(0x613).empty());
 }
 
 TEST(ParamTable, LevelConversionsRoundHalfUp) {

@@ -377,6 +377,14 @@ TEST(PmiDocument, OverridesCarryFlagsForWhatTheyReplace) {
     EXPECT_EQ(*static_cast<const int32_t*>(r[1].default_values), 360);
     EXPECT_EQ(doc->EnumPmParamIDInfo(2, nullptr, &count, &size), TDFF_ERR_NOTSUPPORT) << name;
   }
+  // A print mode whose override group is empty overrides nothing.
+  b.Group(kParamInfoRoot).Group(kPmOverrides).Group(3).End().End().End();
+  for (const auto& [name, open] : kBothClasses) {
+    int32_t count = -1, size = -1;
+    EXPECT_EQ(open(b)->EnumPmParamIDInfo(3, nullptr, &count, &size), 0) << name;
+    EXPECT_EQ(count, 0) << name;
+    EXPECT_EQ(size, 0) << name;
+  }
 }
 
 TEST(PmiDocument, DependentGroupsAndTheirRules) {
