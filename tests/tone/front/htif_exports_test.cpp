@@ -183,6 +183,14 @@ TEST_F(HtifExports, InitializeFailuresLeaveNoInstance) {
          p.images[0].bytes_for_next_pixel = 21;
        },
        KOLO_ERR_PARAM, "HT: conversion record error\n"},
+      {"colour-convert channel scratch beyond memory",
+       [](Store& s, Page& p) {
+         s.SetInts(ht_param::kPrtResX, {INT32_MAX});
+         p.AddColorConvertChannel({0}, {7});
+         p.images[1].image_res_x = 1;
+         p.images[1].image_size_x = 1 << 30;
+       },
+       KOLO_ERR_MEMORY | KOLO_CAT_HALFTONE, "HT: color convert channel memory alloc error\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
