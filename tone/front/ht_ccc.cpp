@@ -4,6 +4,7 @@
 // record assigns to this conversion.
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "tone/front/ht_interface.h"
@@ -56,10 +57,15 @@ KOLO_RESULT CHtInterface::SetupColorConvertChannels(const CHtParam& param) {
   ccc_mask_line_bytes_ = IsConvertOnly() ? width_ : out_ink_line_bytes_;
   const int32_t up = prt_res_x_ >= 1 && ccc_resolution_ >= 1 ? std::max(1, prt_res_x_ / ccc_resolution_) : 1;
 
+  // A printer resolution far above the channel's can ask for more scratch
+  // than memory holds; that fails like any other allocation.
+  size_t scratch_entries = 0;
+  const bool scratch_fits = !__builtin_mul_overflow(static_cast<size_t>(kLinesPerStep) * static_cast<size_t>(up),
+                                                    static_cast<size_t>(count) * static_cast<size_t>(ccc_width_),
+                                                    &scratch_entries);
   try {
-    ccc_scratch_.assign(static_cast<size_t>(kLinesPerStep) * static_cast<size_t>(up) * static_cast<size_t>(count) *
-                            static_cast<size_t>(ccc_width_),
-                        0);
+    if (!scratch_fits) throw std::bad_alloc();
+    ccc_scratch_.assign(scratch_entries, 0);
     ccc_records_.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
       const CCC& source = param.Ccc()[i];
@@ -75,7 +81,7 @@ KOLO_RESULT CHtInterface::SetupColorConvertChannels(const CHtParam& param) {
       }
     }
     ccc_mask_.assign(static_cast<size_t>(kLinesPerStep) * static_cast<size_t>(ccc_mask_line_bytes_), 0);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // no memory, or more than a vector can hold
     ccc_records_.clear();
     ccc_scratch_.clear();
     ccc_mask_.clear();

@@ -317,7 +317,15 @@ KOLO_RESULT CHtInterface::DoubleGamma(int32_t count, int32_t* dg0, int32_t* dg25
   if (dg0 == nullptr || dg255 == nullptr) return KOLO_ERR_PARAM;
   int32_t lut0 = 0;
   int32_t lut255 = 0;
-  const int32_t code = proxy_.GetDoubleGamma(engine_, &lut0, &lut255, dg0, dg255);
+  // The engine writes a pair for every ink of its ink set, which may be more
+  // than the colour order holds: the caller's arrays get only count pairs.
+  int32_t pairs0[kQceInkMax] = {};
+  int32_t pairs255[kQceInkMax] = {};
+  const int32_t code = proxy_.GetDoubleGamma(engine_, &lut0, &lut255, pairs0, pairs255);
+  for (int32_t i = 0; i < count; ++i) {
+    dg0[i] = pairs0[i];
+    dg255[i] = pairs255[i];
+  }
   for (int32_t i = 0; i < count; ++i)
     if (dg0[i] <= 0 || dg255[i] <= 0) return HtMapEngineCode(code);
   return KOLO_OK;

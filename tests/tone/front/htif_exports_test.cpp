@@ -183,6 +183,14 @@ TEST_F(HtifExports, InitializeFailuresLeaveNoInstance) {
          p.images[0].bytes_for_next_pixel = 21;
        },
        KOLO_ERR_PARAM, "HT: conversion record error\n"},
+      {"colour-convert channel scratch beyond memory",
+       [](Store& s, Page& p) {
+         s.SetInts(ht_param::kPrtResX, {INT32_MAX});
+         p.AddColorConvertChannel({0}, {7});
+         p.images[1].image_res_x = 1;
+         p.images[1].image_size_x = 1 << 30;
+       },
+       KOLO_ERR_MEMORY | KOLO_CAT_HALFTONE, "HT: color convert channel memory alloc error\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,6 +267,15 @@ TEST_F(HtifExports, ColorOrderIsWrittenBackAndReported) {
   EXPECT_EQ(HTIF_GetDoubleGamma(handle, 4, nullptr, dg255), KOLO_ERR_PARAM);
   EXPECT_EQ(HTIF_GetDoubleGamma(handle, 4, dg0, dg255), KOLO_OK);
   EXPECT_EQ(dg0[3], 100);
+
+  // An ink set with more inks than output codes: the engine writes six
+  // pairs, the caller's arrays of four get four.
+  Engine().double_gamma_inks = 6;
+  std::vector<int32_t> guarded0(8, -7);
+  std::vector<int32_t> guarded255(8, -7);
+  EXPECT_EQ(HTIF_GetDoubleGamma(handle, 4, guarded0.data(), guarded255.data()), KOLO_OK);
+  EXPECT_EQ(guarded0, (std::vector<int32_t>{100, 100, 100, 100, -7, -7, -7, -7}));
+  EXPECT_EQ(guarded255, guarded0);
 }
 
 TEST_F(HtifExports, ColorOrderReachesTheStore) {

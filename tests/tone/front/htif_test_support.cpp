@@ -226,7 +226,9 @@ int32_t FakeGetDoubleGamma(QCE_HANDLE job, int32_t* dg_lut0, int32_t* dg_lut255,
                            int32_t* dg_sml255) {
   if (job == nullptr) return 1501;
   *dg_lut0 = *dg_lut255 = g_engine.double_gamma;
-  for (size_t i = 0; i < g_engine.color_order.size(); ++i) dg_sml0[i] = dg_sml255[i] = g_engine.double_gamma;
+  const size_t inks = g_engine.double_gamma_inks >= 0 ? static_cast<size_t>(g_engine.double_gamma_inks)
+                                                      : g_engine.color_order.size();
+  for (size_t i = 0; i < inks; ++i) dg_sml0[i] = dg_sml255[i] = g_engine.double_gamma;
   return g_engine.double_gamma > 0 ? 0 : 1504;
 }
 

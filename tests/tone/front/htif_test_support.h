@@ -80,6 +80,7 @@ struct FakeEngine {
   int32_t last_error = 0;
   std::vector<uint8_t> color_order = {1, 2, 3, 0};
   int32_t double_gamma = 100;  // every pair the engine reports
+  int32_t double_gamma_inks = -1;  // pairs it writes (-1: one per colour-order code)
 
   // Shape of the band calls, set by the test: pointers per line of the
   // input and output tables, bytes copied out of each input line and
