@@ -128,7 +128,7 @@ constexpr int32_t kRasterBlockStarted = 0x913;
 
 // Written back by the libraries.
 constexpr int32_t kOutputColorOrder = 0x65A;     // kolotone, write callback
-constexpr int32_t kResourceCacheRecord = 0x65B;  // kolotone, 260 elements
+constexpr int32_t kResourceCacheRecord = 0x65B;  // kolotone's resource-cache record, kHtResourceCacheSize bytes
 
 }  // namespace param_id
 
