@@ -12,24 +12,17 @@
 #include "core/param_store.h"
 #include "core/print_data_writer.h"
 #include "tests/support/comres_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
+// The shared temporary folder, seen as a path.
 struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kolo_comres_XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    path = mkdtemp(buffer.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
+  kolo_test::TempDir dir;
+  fs::path path{dir.Path()};
 };
 
 // Every write the writer makes, one entry per call.

@@ -11,24 +11,16 @@
 
 #include "common/logger.h"
 #include "core/param_store.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed afterwards.
+// The shared temporary folder, seen as a path.
 struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kolo_params_XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    path = mkdtemp(buffer.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
+  kolo_test::TempDir dir;
+  fs::path path{dir.Path()};
 };
 
 std::string ReadFile(const fs::path& path) {
