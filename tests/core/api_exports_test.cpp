@@ -108,8 +108,8 @@ Details ErrDetails(CApiInstance& api) {
 class LoggedInstance {
  public:
   LoggedInstance(const kolo_test::TempDir& dir, int32_t state) : api_(InstanceInState(state)) {
-    std::strncpy(folder_, dir.Path().c_str(), sizeof(folder_) - 1);
-    EXPECT_EQ(api_->TraceLog().SetTraceFolder(folder_), 1);
+    auto folder = dir.PathBuffer();
+    EXPECT_EQ(api_->TraceLog().SetTraceFolder(folder.data()), 1);
   }
   CApiInstance& operator*() { return *api_; }
   CApiInstance* operator->() { return api_.get(); }
@@ -119,7 +119,6 @@ class LoggedInstance {
   }
 
  private:
-  char folder_[260] = {};
   std::unique_ptr<CApiInstance> api_;
 };
 

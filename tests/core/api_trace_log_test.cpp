@@ -17,9 +17,8 @@ TEST_F(ApiTraceLogTest, NamesItsFilesAfterTheLoggerPrefix) {
   EXPECT_EQ(trace.SetTraceFolder(missing), 0);
   EXPECT_STREQ(trace.Path(CApiTraceLog::kPathApiLog), "");
 
-  char folder[260] = {};
-  std::strncpy(folder, Dir().Path().c_str(), sizeof(folder) - 1);
-  ASSERT_EQ(trace.SetTraceFolder(folder), 1);
+  auto folder = Dir().PathBuffer();
+  ASSERT_EQ(trace.SetTraceFolder(folder.data()), 1);
   const std::string prefix = trace.GetLogger()->FilePrefix();
   EXPECT_EQ(prefix.rfind(Dir().Path() + "/KOLO_", 0), 0u) << prefix;
   const struct {
@@ -44,8 +43,7 @@ TEST_F(ApiTraceLogTest, NamesItsFilesAfterTheLoggerPrefix) {
   EXPECT_STREQ(trace.GetLastErrorText(), "");
   EXPECT_EQ(kolo_test::ReadFile(trace.GetLogger()->ErrorLogPath()), "failure\n");
 
-  char images[260] = {};
-  std::strncpy(images, Dir().Path().c_str(), sizeof(images) - 1);
-  EXPECT_EQ(trace.SetImageFolder(images), 1);
+  auto images = Dir().PathBuffer();
+  EXPECT_EQ(trace.SetImageFolder(images.data()), 1);
   EXPECT_EQ(std::string(trace.GetImageDumpPrefix()).rfind(Dir().Path() + "//KOLO_", 0), 0u);
 }

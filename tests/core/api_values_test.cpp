@@ -27,8 +27,8 @@ class ApiValuesTest : public kolo_test::TempDirTest {
   // of `path` committed.
   void Make(TdffBuilder& b, std::vector<int32_t> path = {0}) {
     api_ = std::make_unique<CApiInstance>();
-    std::strncpy(folder_, Dir().Path().c_str(), sizeof(folder_) - 1);
-    ASSERT_EQ(api_->TraceLog().SetTraceFolder(folder_), 1);
+    auto folder = Dir().PathBuffer();
+    ASSERT_EQ(api_->TraceLog().SetTraceFolder(folder.data()), 1);
     std::vector<uint8_t> image = b.Image();
     ASSERT_EQ(api_->PmReader().OpenImages(image.data(), static_cast<uint32_t>(image.size()), nullptr, 0),
               KOLO_OK);
@@ -43,7 +43,6 @@ class ApiValuesTest : public kolo_test::TempDirTest {
   }
 
   std::unique_ptr<CApiInstance> api_;
-  char folder_[260] = {};
 };
 
 TdffBuilder ValuesPmi() {

@@ -54,8 +54,8 @@ struct Band {
 class JobCtrlTest : public kolo_test::TempDirTest {
  protected:
   void SetUp() override {
-    std::strncpy(folder_, Dir().Path().c_str(), sizeof(folder_) - 1);
-    ASSERT_EQ(log_.SetTraceFolder(folder_), 1);
+    auto folder = Dir().PathBuffer();
+    ASSERT_EQ(log_.SetTraceFolder(folder.data()), 1);
   }
 
   void Build() {
@@ -89,7 +89,6 @@ class JobCtrlTest : public kolo_test::TempDirTest {
   std::shared_ptr<PartsScript> script_ = std::make_shared<PartsScript>();
   CApiTraceLog log_;
   std::unique_ptr<JOBCtrl> job_;
-  char folder_[260] = {};
 };
 
 TEST_F(JobCtrlTest, InitializeLoadsKolotoneThenSetsUpTheStage) {

@@ -41,9 +41,8 @@ constexpr int32_t kBlack = 203;
 class KolotoneControllerTest : public kolo_test::TempDirTest {
  protected:
   void SetUp() override {
-    char folder[260] = {};
-    std::strncpy(folder, Dir().Path().c_str(), sizeof(folder) - 1);
-    ASSERT_EQ(log_.SetTraceFolder(folder), 1);
+    auto folder = Dir().PathBuffer();
+    ASSERT_EQ(log_.SetTraceFolder(folder.data()), 1);
     TdffBuilder jar;
     jar.Text(pmi_tag::kKindText, "JAR");
     jar.SaveFile(File("halftone.tdf"));

@@ -31,9 +31,8 @@ class LibraryBindingTest : public kolo_test::TempDirTest {
     ASSERT_EQ(store_.SetupParamIDTable(), KOLO_OK);
     for (int32_t id : {kHT, kHR, kMW, kMR})
       ASSERT_EQ(store_.RegisterEntry(id, -1, kParamTypeText, kParamAccessReadWrite, "path"), KOLO_OK);
-    char folder[260] = {};
-    std::strncpy(folder, Dir().Path().c_str(), sizeof(folder) - 1);
-    ASSERT_EQ(log_.SetTraceFolder(folder), 1);
+    auto folder = Dir().PathBuffer();
+    ASSERT_EQ(log_.SetTraceFolder(folder.data()), 1);
     TdffBuilder jar;
     jar.Text(pmi_tag::kKindText, "JAR");
     jar.SaveFile(File("halftone.tdf"));

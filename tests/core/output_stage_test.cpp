@@ -169,9 +169,8 @@ class OutputStageTest : public kolo_test::TempDirTest {
  protected:
   void SetUp() override {
     g_weave = &weave_;
-    char folder[260] = {};
-    std::strncpy(folder, Dir().Path().c_str(), sizeof(folder) - 1);
-    ASSERT_EQ(log_.SetTraceFolder(folder), 1);
+    auto folder = Dir().PathBuffer();
+    ASSERT_EQ(log_.SetTraceFolder(folder.data()), 1);
     // Every group the stages emit renders its own mark.
     comres::Builder b(101);
     for (int32_t id = 0; id <= 13; ++id) {

@@ -44,6 +44,12 @@ TempDir::~TempDir() {
 
 std::string TempDir::File(const std::string& name) const { return path_ + "/" + name; }
 
+std::array<char, 260> TempDir::PathBuffer() const {
+  std::array<char, 260> buffer = {};
+  path_.copy(buffer.data(), buffer.size() - 1);
+  return buffer;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path);

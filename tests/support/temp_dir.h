@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ class TempDir {
   const std::string& Path() const { return path_; }
   // Path() + "/" + name.
   std::string File(const std::string& name) const;
+  // Path() in a writable 260-character buffer, the form the logger's folder
+  // calls take (they trim the text in place).
+  std::array<char, 260> PathBuffer() const;
 
  private:
   std::string path_;
