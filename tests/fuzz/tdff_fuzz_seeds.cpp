@@ -1,7 +1,9 @@
-// Writes seed corpora for the fuzz targets: a "document" folder of file
-// images and a "tree" folder of directories (first byte: byte order).
+// Writes the seed corpora of the TDFF fuzz targets under CORPUS_ROOT: one
+// folder per target, named after it: file images for tdff_document_fuzz,
+// directories (first byte: byte order) for tdff_tree_fuzz.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,21 +38,25 @@ std::vector<TdffBuilder> Fixtures() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s DOCUMENT_DIR TREE_DIR\n", argv[0]);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s CORPUS_ROOT\n", argv[0]);
     return 2;
   }
+  const std::string document = std::string(argv[1]) + "/tdff_document_fuzz";
+  const std::string tree_dir = std::string(argv[1]) + "/tdff_tree_fuzz";
+  std::filesystem::create_directories(document);
+  std::filesystem::create_directories(tree_dir);
   int n = 0;
   for (TdffBuilder& b : Fixtures()) {
     for (uint16_t order : {kTdffLittleEndian, kTdffBigEndian}) {
       std::vector<uint8_t> image = b.Image(order);
-      Write(std::string(argv[1]) + "/seed" + std::to_string(n) + ".tdf", image);
+      Write(document + "/seed" + std::to_string(n) + ".tdf", image);
       // As a file it may end in the bytes of its last short value.
       std::vector<uint8_t> tail(image.begin(), image.end() - (image.size() > 32 ? 3 : 0));
-      Write(std::string(argv[1]) + "/seed" + std::to_string(n) + "t.tdf", tail);
+      Write(document + "/seed" + std::to_string(n) + "t.tdf", tail);
       std::vector<uint8_t> tree(1, order == kTdffBigEndian ? 1 : 0);
       tree.insert(tree.end(), image.begin() + kTdffHeaderSize, image.end());
-      Write(std::string(argv[2]) + "/seed" + std::to_string(n) + ".dir", tree);
+      Write(tree_dir + "/seed" + std::to_string(n) + ".dir", tree);
       ++n;
     }
   }
