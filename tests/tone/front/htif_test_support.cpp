@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,8 @@
 #include "tone/front/ht_interface.h"
 #include "tone/front/ht_param.h"
 #include "tone/front/qce_proxy.h"
+#include "tone/front/resource_edit.h"
+#include "tone/front/resource_file.h"
 
 namespace htif_test {
 
@@ -144,7 +147,20 @@ int32_t FakeCreateInstanceEx(QCE_HANDLE* out, const QCE_IMAGE* image, const QCE_
   return 0;
 }
 
-int32_t FakeSetValue(QCE_HANDLE job, int32_t /*kind*/, const void* /*value*/) { return job ? 0 : 20101; }
+int32_t FakeSetValue(QCE_HANDLE job, int32_t kind, const void* value) {
+  if (job == nullptr) return 20101;
+  if (value == nullptr) return 20102;
+  if (g_engine.set_value_result != 0) {
+    g_engine.last_error = 20106;
+    return g_engine.set_value_result;
+  }
+  g_engine.set_value_kinds.push_back(kind);
+  if (kind == QCE_LUT_ADJUST_W_PRINT_OUTPUT) g_engine.w_print_output = *static_cast<const int32_t*>(value);
+  if (kind == QCE_LUT_ADJUST_W_PRINT_CALC_W) g_engine.calc_w = *static_cast<const QCE_W_PRINT_CALC_W*>(value);
+  if (kind == QCE_LUT_ADJUST_W_PRINT_REDUCTION_INK)
+    g_engine.reduction = *static_cast<const QCE_W_PRINT_REDUCTION_INK*>(value);
+  return 0;
+}
 
 int32_t FakeStartJob(QCE_HANDLE job) {
   if (job == nullptr) return 20201;
@@ -269,14 +285,54 @@ class FakeSetup : public CHtSetup {
 
 std::unique_ptr<CHtSetup> MakeFakeSetup() { return std::unique_ptr<CHtSetup>(new FakeSetup); }
 
+FakeEdit g_edit;
+
+// Serves the resource unedited and keeps every block it hands out, as the
+// real layer keeps its adjusted tables.
+class FakeResourceEdit : public CResourceEdit {
+ public:
+  explicit FakeResourceEdit(CResourceBase* resource) : resource_(resource) { ++g_edit.made; }
+  ~FakeResourceEdit() override {
+    for (void* block : kept_) resource_->Release(block);
+  }
+  void* GetResource(int32_t key, int32_t id, int32_t* size) override {
+    ++g_edit.requests;
+    void* block = resource_->Get(key, id, size);
+    if (block != nullptr) kept_.push_back(block);
+    return block;
+  }
+  bool IsCached(const void* data) const override {
+    return std::find(kept_.begin(), kept_.end(), data) != kept_.end();
+  }
+  int32_t CalibChanged(const CHtParam&) override { return g_edit.changed; }
+  int32_t LimitChanged(const CHtParam&) override { return g_edit.changed; }
+  int32_t Flag820Changed(const CHtParam&) override { return g_edit.changed; }
+  void SetDoubleGamma(int32_t, const int32_t[], const int32_t[]) override {}
+  void SetColorOrder(int32_t count, const uint8_t[]) override { g_edit.ink_count = count; }
+  void SetMultiDuty(int32_t, const int32_t[]) override {}
+  void SetInkLimiter(const CInkLimiter*) override {}
+
+ private:
+  CResourceBase* resource_;
+  std::vector<void*> kept_;
+};
+
+std::unique_ptr<CResourceEdit> MakeFakeEdit(CResourceBase* resource, const CHtParam&) {
+  return std::unique_ptr<CResourceEdit>(new FakeResourceEdit(resource));
+}
+
 }  // namespace
 
 FakeEngine& Engine() { return g_engine; }
 
-void BindFake(bool on) {
+FakeEdit& Edit() { return g_edit; }
+
+void BindFake(bool on, Setup setup) {
   g_engine = FakeEngine();
+  g_edit = FakeEdit();
   BindQceEngine(on ? &kFakeOps : nullptr);
-  BindHtSetup(on ? &MakeFakeSetup : nullptr);
+  BindHtSetup(on && setup == Setup::kFake ? &MakeFakeSetup : nullptr);
+  BindResourceEdit(on ? &MakeFakeEdit : nullptr);
 }
 
 // ---------------------------------------------------------------------------

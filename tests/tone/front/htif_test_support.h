@@ -1,7 +1,7 @@
 // Test support for kolotone's exports: kolocore's real parameter store behind
 // the callbacks, the page records of one conversion, a fake colour engine
-// bound through the engine table, a fake engine set-up, and an error log in a
-// temporary folder.
+// bound through the engine table, a fake engine set-up, a fake edit layer,
+// and an error log in a temporary folder.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +77,7 @@ struct FakeEngine {
   int32_t create_result = 0;
   int32_t start_job_result = 0;
   int32_t halftone_result = 0;
+  int32_t set_value_result = 0;
   int32_t last_error = 0;
   std::vector<uint8_t> color_order = {1, 2, 3, 0};
   int32_t double_gamma = 100;  // every pair the engine reports
@@ -100,6 +101,12 @@ struct FakeEngine {
   std::vector<std::vector<uint8_t>> tag_lines;    // [line]
   QCE_IMAGE image = {};                           // as the last job was created
 
+  // QCE_SetValue calls: the kinds in order and the last value of each.
+  std::vector<int32_t> set_value_kinds;
+  int32_t w_print_output = -1;
+  QCE_W_PRINT_CALC_W calc_w = {};
+  QCE_W_PRINT_REDUCTION_INK reduction = {};
+
   // Set-up answers.
   int32_t input_type = 3;
   int32_t h_expansion = 1;
@@ -108,8 +115,23 @@ struct FakeEngine {
 };
 
 FakeEngine& Engine();
-// Binds the fake engine and set-up (and resets the fake's state), or none.
-void BindFake(bool on);
+
+// What the fake edit layer records and answers.
+struct FakeEdit {
+  int32_t made = 0;
+  int32_t requests = 0;
+  int32_t changed = 0;  // every change test answers this
+  int32_t ink_count = -1;  // the count of the last SetColorOrder
+};
+FakeEdit& Edit();
+
+enum class Setup {
+  kFake,      // records as far as the band path needs them
+  kStandard,  // kolotone's own set-up from the parameters
+};
+// Binds the fake engine, the set-up and the fake edit layer (and resets the
+// fakes' state), or none of them.
+void BindFake(bool on, Setup setup = Setup::kFake);
 
 // A logger whose error log lies in a fresh temporary folder.
 class ErrorLog {
