@@ -33,6 +33,11 @@ void Store::SetInts(int32_t id, const std::vector<int32_t>& values) {
   ASSERT_EQ(store_.SetValue(id, values.data(), static_cast<int32_t>(values.size()), 0), KOLO_OK) << id;
 }
 
+void Store::SetBytes(int32_t id, const std::vector<uint8_t>& values) {
+  Register(id, kParamTypeByteArray);
+  ASSERT_EQ(store_.SetValue(id, values.data(), static_cast<int32_t>(values.size()), 0), KOLO_OK) << id;
+}
+
 void Store::SetText(int32_t id, const std::string& text) {
   Register(id, kParamTypeText);
   ASSERT_EQ(store_.SetValue(id, text.c_str(), static_cast<int32_t>(text.size() + 1), 0), KOLO_OK) << id;

@@ -22,6 +22,7 @@ class Store {
  public:
   Store();
   void SetInts(int32_t id, const std::vector<int32_t>& values);
+  void SetBytes(int32_t id, const std::vector<uint8_t>& values);
   void SetText(int32_t id, const std::string& text);
   void Unset(int32_t id);
   std::vector<uint8_t> Bytes(int32_t id);
