@@ -36,7 +36,17 @@ void CHtTraceWriter::Put(const char* format, ...) {
   va_start(args, format);
   const int32_t written = FormatV(log_.line_, kMessageSize, format, args);
   va_end(args);
-  if (written > 0) Write(log_.line_[0] == '\t' ? indent_ : 0);
+  const bool continues = log_.line_[0] == ',' || log_.line_[0] == ' ';
+  if (written > 0) Write(continues ? 0 : indent_);
+}
+
+void CHtTraceWriter::Continue(const char* format, ...) {
+  if (file_ == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  const int32_t written = FormatV(log_.line_, kMessageSize, format, args);
+  va_end(args);
+  if (written > 0) Write(0);
 }
 
 void CHtTraceWriter::List(Element kind, int32_t tabs, const char* name, const void* values, int32_t count,
@@ -223,7 +233,7 @@ void CHtLogger::EnterStartPage(const char* line, const char* null_name, const HT
       const int32_t count = std::max(position->count, 0);
       const int32_t* lines = HtifSwitchLines(position);
       w.Put("\t ht_switch : num = %d, ", position->count);
-      for (int32_t i = 0; i < count; ++i) w.Put("%d, ", lines[i]);
+      for (int32_t i = 0; i < count; ++i) w.Continue("%d, ", lines[i]);
       w.Put(" }\n");
     }
   }

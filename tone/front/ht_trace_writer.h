@@ -1,7 +1,7 @@
 // One record of the halftone trace being written: the trace file is open
-// for its pieces. A piece whose text begins with a tab starts a line and
-// gets the record's indent; every other piece continues the line. Used only
-// by the trace's own record functions.
+// for its pieces. A piece whose text begins with a comma or a blank
+// continues the line; every other piece starts one and gets the record's
+// indent. Used only by the trace's own record functions.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,8 @@ class CHtTraceWriter {
   CHtTraceWriter& operator=(const CHtTraceWriter&) = delete;
 
   void Put(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A piece that continues the line whatever it begins with.
+  void Continue(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   // Lists " name = { a, b... }\n": at most cap of count elements, and none
   // past the available ones (the elements the list really holds); "..."

@@ -159,26 +159,7 @@ class HtSetup : public ::testing::Test {
     EXPECT_EQ(HTIF_Terminate(handle, 0), KOLO_OK);
     BindFake(false);
   }
-  // Every value the set-up requires, each input type its own number.
-  static void Fill(Store* s) {
-    s->SetInts(ht_param::kPrintMode, {1});
-    s->SetInts(ht_param::kPrtInkSetAll, kInks);
-    s->SetInts(ht_param::kSrcInkSetAll, kInks);
-    s->SetInts(ht_param::kRgbSetAll, kRgbTag);
-    s->SetInts(ht_param::kCmykSetAll, {4, 5, 6, 7});
-    s->SetInts(ht_param::kHtType, {3});
-    s->SetInts(ht_param::kMediaType, {0});
-    s->SetInts(ht_param::kHResolution, {720});
-    s->SetInts(ht_param::kVResolution, {720});
-    s->SetInts(ht_param::kBitPerColor, {2});
-    s->SetInts(ht_param::kOutputType, {1});
-    s->SetInts(ht_param::kInputTypeCmyk, {4});
-    s->SetInts(ht_param::kInputTypeRgb4, {34});
-    s->SetInts(ht_param::kInputTypeRgb3, {33});
-    s->SetInts(ht_param::kInputTypeOther, {104});
-    for (int32_t id : ht_param::kColorAdjust) s->SetInts(id, {0});
-    s->SetInts(ht_param::kColorAdjust[0], {-1});
-  }
+  static void Fill(Store* s) { htif_test::FillHalftoneSettings(s); }
   std::unique_ptr<Page> InkPage() {
     return std::make_unique<Page>(&store, KOLO_DATA_TYPE_INK_DIRECT, kInks, 4, 100, kInks);
   }

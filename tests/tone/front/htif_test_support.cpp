@@ -10,6 +10,7 @@
 #include "tone/front/ht_engine_setup.h"
 #include "tone/front/ht_interface.h"
 #include "tone/front/ht_param.h"
+#include "tone/front/ht_param_ids.h"
 #include "tone/front/qce_proxy.h"
 #include "tone/front/resource_edit.h"
 #include "tone/front/resource_file.h"
@@ -53,6 +54,27 @@ std::vector<uint8_t> Store::Bytes(int32_t id) {
   if (value == nullptr || count <= 0) return {};
   const uint8_t* bytes = static_cast<const uint8_t*>(value);
   return std::vector<uint8_t>(bytes, bytes + count * size);
+}
+
+void FillHalftoneSettings(Store* s) {
+  const std::vector<int32_t> inks = {200, 201, 202, 203};
+  s->SetInts(ht_param::kPrintMode, {1});
+  s->SetInts(ht_param::kPrtInkSetAll, inks);
+  s->SetInts(ht_param::kSrcInkSetAll, inks);
+  s->SetInts(ht_param::kRgbSetAll, {0, 1, 2, 3});
+  s->SetInts(ht_param::kCmykSetAll, {4, 5, 6, 7});
+  s->SetInts(ht_param::kHtType, {3});
+  s->SetInts(ht_param::kMediaType, {0});
+  s->SetInts(ht_param::kHResolution, {720});
+  s->SetInts(ht_param::kVResolution, {720});
+  s->SetInts(ht_param::kBitPerColor, {2});
+  s->SetInts(ht_param::kOutputType, {1});
+  s->SetInts(ht_param::kInputTypeCmyk, {4});
+  s->SetInts(ht_param::kInputTypeRgb4, {34});
+  s->SetInts(ht_param::kInputTypeRgb3, {33});
+  s->SetInts(ht_param::kInputTypeOther, {104});
+  for (int32_t id : ht_param::kColorAdjust) s->SetInts(id, {0});
+  s->SetInts(ht_param::kColorAdjust[0], {-1});
 }
 
 // ---------------------------------------------------------------------------

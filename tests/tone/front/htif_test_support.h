@@ -33,6 +33,12 @@ class Store {
   CParamStore store_;
 };
 
+// Every value the standard set-up requires: ink sets 200 to 203, RGB and
+// CMYK channel lists, the halftone settings of a 720 dpi 2-bit print mode,
+// a distinct engine input type per image kind (CMYK 4, RGB 34 with and 33
+// without the tag channel, other kinds 104) and no colour adjustment.
+void FillHalftoneSettings(Store* store);
+
 // One image and one conversion, and the initialisation record pointing to
 // them. Not copyable: the records point into it.
 class Page {
