@@ -322,7 +322,7 @@ TEST_F(HtSetup, DutyPerInkPosition) {
 TEST_F(HtSetup, DutyBeyondTwelveInksIsDropped) {
   std::vector<int32_t> inks;
   std::vector<int32_t> duty;
-  for (int32_t i = 0; i < 14; ++i) {
+  for (int32_t i = 0; i < 16; ++i) {
     inks.push_back(200 + i);
     duty.push_back(100 + i);
   }
