@@ -14,7 +14,6 @@ namespace {
 constexpr int32_t kDutyMax = 4096;
 constexpr int32_t kDutyUnit = 1024;
 constexpr int32_t kCccRecordMax = CHtInterface::kCccRecordMax;
-constexpr int32_t kCccEntryMax = CHtInterface::kCccEntryMax;
 constexpr char kColorControlError[] = "HT: color control parameter error\n";
 constexpr char kSpotColorError[] = "HT: spot color table error\n";
 
@@ -347,8 +346,7 @@ void CHtSetup::CopyColorConvertChannels(const CHtParam& param) {
     const CCC& source = param.Ccc()[i];
     CccCopy& copy = ccc_[static_cast<size_t>(i)];
     copy.image_index = source.image_index;
-    int32_t entries = std::clamp(source.color_conv_index_value_num, 0, kCccEntryMax);
-    if (source.p_conv_info_index == nullptr || source.p_color_conv_ch_value == nullptr) entries = 0;
+    const int32_t entries = CHtInterface::CccEntries(source);
     copy.conv_index.assign(source.p_conv_info_index, source.p_conv_info_index + entries);
     copy.value.assign(source.p_color_conv_ch_value, source.p_color_conv_ch_value + entries);
   }
@@ -531,8 +529,7 @@ bool CHtSetup::ColorConvertChannelsChanged(const CHtParam& param) const {
   for (int32_t i = 0; i < count; ++i) {
     const CCC& source = param.Ccc()[i];
     const CccCopy& copy = ccc_[static_cast<size_t>(i)];
-    int32_t entries = std::clamp(source.color_conv_index_value_num, 0, kCccEntryMax);
-    if (source.p_conv_info_index == nullptr || source.p_color_conv_ch_value == nullptr) entries = 0;
+    const int32_t entries = CHtInterface::CccEntries(source);
     if (source.image_index != copy.image_index || static_cast<size_t>(entries) != copy.conv_index.size()) return true;
     if (!std::equal(copy.conv_index.begin(), copy.conv_index.end(), source.p_conv_info_index) ||
         !std::equal(copy.value.begin(), copy.value.end(), source.p_color_conv_ch_value))

@@ -53,6 +53,9 @@ class CHtInterface {
   static constexpr int32_t kLinesPerStep = 2;
   static constexpr int32_t kCccRecordMax = 200;
   static constexpr int32_t kCccEntryMax = 200;
+  // The entries of a colour-convert-channel record that are read: its
+  // count, at most kCccEntryMax, none without both arrays.
+  static int32_t CccEntries(const CCC& record);
 
   CHtInterface();
   ~CHtInterface();

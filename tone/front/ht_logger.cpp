@@ -30,23 +30,25 @@ CHtTraceWriter::~CHtTraceWriter() {
 
 void CHtTraceWriter::Write(int32_t tabs) { CLogger::WriteIndented(log_.line_, file_, tabs); }
 
+bool CHtTraceWriter::FormatLine(const char* format, va_list args) {
+  return file_ != nullptr && FormatV(log_.line_, kMessageSize, format, args) > 0;
+}
+
 void CHtTraceWriter::Put(const char* format, ...) {
-  if (file_ == nullptr) return;
   va_list args;
   va_start(args, format);
-  const int32_t written = FormatV(log_.line_, kMessageSize, format, args);
+  const bool written = FormatLine(format, args);
   va_end(args);
   const bool continues = log_.line_[0] == ',' || log_.line_[0] == ' ';
-  if (written > 0) Write(continues ? 0 : indent_);
+  if (written) Write(continues ? 0 : indent_);
 }
 
 void CHtTraceWriter::Continue(const char* format, ...) {
-  if (file_ == nullptr) return;
   va_list args;
   va_start(args, format);
-  const int32_t written = FormatV(log_.line_, kMessageSize, format, args);
+  const bool written = FormatLine(format, args);
   va_end(args);
-  if (written > 0) Write(0);
+  if (written) Write(0);
 }
 
 void CHtTraceWriter::List(Element kind, int32_t tabs, const char* name, const void* values, int32_t count,

@@ -4,6 +4,7 @@
 // indent. Used only by the trace's own record functions.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "tone/front/ht_logger.h"
@@ -37,6 +38,8 @@ class CHtTraceWriter {
   enum class Element { kInt, kByte, kPointer };
   void List(Element kind, int32_t tabs, const char* name, const void* values, int32_t count, int32_t cap,
             int32_t available, bool continue_line);
+  // Formats into the line buffer; false when there is nothing to write.
+  bool FormatLine(const char* format, va_list args);
   void Write(int32_t tabs);
 
   CHtLogger& log_;

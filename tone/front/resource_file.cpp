@@ -9,10 +9,13 @@ namespace {
 
 constexpr char kOverlayPrefix[] = "krmc_rsp";
 
-// Bytes of a value of count elements of the type, or -1 when it does not
-// fit the sizes the engine is handed.
-int64_t ValueBytes(int32_t type, uint32_t count) {
-  const int64_t bytes = static_cast<int64_t>(TdffElementSize(type)) * count;
+// The bytes of the value at tags by a size query (*count its elements), or
+// -1 when it cannot be read or does not fit the sizes the engine is handed.
+int64_t ValueBytes(TdffDocument& document, const int32_t* tags, uint32_t* count) {
+  int32_t type = 0;
+  const int query = document.GetValue(tags, &type, count, nullptr, 0);
+  if (query != TDFF_ERR_INSUFFICENT_BUFFER && query != TDFF_OK) return -1;
+  const int64_t bytes = static_cast<int64_t>(TdffElementSize(type)) * *count;
   return bytes <= std::numeric_limits<int32_t>::max() ? bytes : -1;
 }
 
@@ -40,14 +43,12 @@ void* CResourceFile::ReadValue(const char* path, int32_t key, int32_t id, int32_
   TdffDocument document;
   if (document.OpenFile(path, kTdffModeFile) != TDFF_OK) return nullptr;
   const int32_t tags[] = {key, id, kTdffPathEnd};
-  int32_t type = 0;
   uint32_t count = 0;
-  const int query = document.GetValue(tags, &type, &count, nullptr, 0);
-  if (query != TDFF_ERR_INSUFFICENT_BUFFER && query != TDFF_OK) return nullptr;
-  const int64_t bytes = ValueBytes(type, count);
+  const int64_t bytes = ValueBytes(document, tags, &count);
   if (bytes <= 0) return nullptr;
   uint8_t* data = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
   if (data == nullptr) return nullptr;
+  int32_t type = 0;
   if (document.GetValue(tags, &type, &count, data, count) != TDFF_OK) {
     delete[] data;
     return nullptr;
@@ -61,11 +62,8 @@ KOLO_RESULT CResourceFile::ReadSize(const char* path, int32_t id, int32_t* size)
   TdffDocument document;
   if (document.OpenFile(path, kTdffModeFile) != TDFF_OK) return KOLO_ERR_RESOURCE;
   const int32_t tags[] = {kResourceKey, id, kTdffPathEnd};
-  int32_t type = 0;
   uint32_t count = 0;
-  const int query = document.GetValue(tags, &type, &count, nullptr, 0);
-  if (query != TDFF_ERR_INSUFFICENT_BUFFER && query != TDFF_OK) return KOLO_ERR_RESOURCE;
-  const int64_t bytes = ValueBytes(type, count);
+  const int64_t bytes = ValueBytes(document, tags, &count);
   if (bytes < 0) return KOLO_ERR_RESOURCE;
   *size = static_cast<int32_t>(bytes);
   return KOLO_OK;
