@@ -503,22 +503,19 @@ bool CHtSetup::OptionValuesChanged(const CHtParam& param) const {
   const struct {
     int32_t id;
     const ValueCopy* copy;
-  } byte_values[] = {{ht_param::kPrinterId, &printer_id_}, {ht_param::kCalibTable, &calib_table_}};
-  for (const auto& v : byte_values) {
+    bool bytes;  // compared byte by byte, else as integers
+  } option_values[] = {{ht_param::kPrinterId, &printer_id_, true},
+                       {ht_param::kCalibTable, &calib_table_, true},
+                       {ht_param::kMultiDuty, &multi_duty_, false},
+                       {ht_param::kIntchgIntentType, &intchg_intent_, false}};
+  for (const auto& v : option_values) {
     const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    if (HtReadBytes(param, v.id, &bytes, &length) != KOLO_OK) return false;
-    if (differs(*v.copy, bytes, length)) return true;
-  }
-  const struct {
-    int32_t id;
-    const ValueCopy* copy;
-  } int_values[] = {{ht_param::kMultiDuty, &multi_duty_}, {ht_param::kIntchgIntentType, &intchg_intent_}};
-  for (const auto& v : int_values) {
-    const int32_t* values = nullptr;
+    const int32_t* ints = nullptr;
     int32_t count = 0;
-    if (HtReadInts(param, v.id, &values, &count) != KOLO_OK) return false;
-    if (differs(*v.copy, values, count)) return true;
+    const KOLO_RESULT read =
+        v.bytes ? HtReadBytes(param, v.id, &bytes, &count) : HtReadInts(param, v.id, &ints, &count);
+    if (read != KOLO_OK) return false;
+    if (v.bytes ? differs(*v.copy, bytes, count) : differs(*v.copy, ints, count)) return true;
   }
   return false;
 }
