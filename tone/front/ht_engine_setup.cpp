@@ -359,7 +359,7 @@ KOLO_RESULT CHtSetup::SetWhitePrint(CHtInterface& ht, const CHtParam& param) {
   if (HtFirstInt(param, ht_param::kWhitePrint, 0) != 1) return KOLO_OK;
 
   const int32_t output_choice = HtFirstInt(param, ht_param::kWhitePrintOutput, -1);
-  int32_t output = output_choice == 1 ? 0 : output_choice == 2 ? 2 : 1;
+  const int32_t output = output_choice == 1 ? 0 : output_choice == 2 ? 2 : 1;
 
   // Up to max elements of an id into dst; false when it has none.
   auto read = [&param](int32_t id, int32_t* dst, int32_t max) {

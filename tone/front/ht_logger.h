@@ -4,8 +4,8 @@
 // kolocore's logger has level bit 4. Each record opens, appends and closes
 // the file. Two binary dumps of option data lie beside it.
 //
-// Nothing here throws or allocates; with the trace off every record returns
-// at once.
+// Nothing here throws; with the trace off every record returns at once, so
+// the band path pays one test per call.
 #pragma once
 
 #include <cstdint>

@@ -56,7 +56,6 @@ class CResourceManager {
   void SetMode(uint8_t mode) { mode_ = mode; }
   uint8_t Mode() const { return mode_; }
   bool HasEditLayer() const { return edit_ != nullptr; }
-  CResourceEdit* EditLayer() { return edit_.get(); }
   CResourceBase* ActiveResource() { return active_; }
 
  private:
