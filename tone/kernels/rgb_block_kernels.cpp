@@ -1,0 +1,130 @@
+// The block shape: two input rows into output lines 0 and 1, one block per
+// output pair: 2 x 2 pixels with factor 1, else a vertical pair that serves
+// factor / 2 output pairs. A uniform block is looked up once from its mean
+// and fills its four cells; any other block is looked up pixel by pixel.
+#include "tone/kernels/rgb_kernel_core.h"
+
+using namespace rgb_kernel;
+
+namespace {
+
+// The node of one pixel of a block that is not looked up as a whole.
+template <class Option, int N>
+inline const uint32_t* PixelNode(const Tables& tables, const TAG_NODE_TABLE* tag_nodes, const Pixel& p,
+                                 uint32_t offset) {
+  if constexpr (Option::kTagNodes) {
+    if (p.tag & kTagTablePixel) return tag_nodes + static_cast<size_t>(p.b) * Inks<N>::kWords;
+  }
+  return SingleNode<N>(tables, p, offset);
+}
+
+}  // namespace
+
+template <class Option, int N>
+void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise,
+                   int32_t input_step, int32_t sample_type, int32_t factor, const uint8_t*** input_rows,
+                   const uint8_t** tag_rows, int32_t tag_step, int32_t x0, int32_t x1) {
+  OutputLine<N> out[2];
+  out[0].Fetch(buffer, 0);
+  out[1].Fetch(buffer, 1);
+  out[0].tag = LineBuf_GetTagLine(buffer, 0);
+  out[1].tag = LineBuf_GetTagLine(buffer, 1);
+  const bool tags = out[0].tag != nullptr && out[1].tag != nullptr;
+  LineBuf_SetRange(buffer, factor * x0, factor * x1);
+  LimitOf<Option> limit(luts);
+  const WPrintOf<Option, N> w_print(luts, static_cast<const W_PRINT_PARAMS*>(table_arg));
+  const TAG_NODE_TABLE* tag_nodes = Option::kTagNodes ? static_cast<const TAG_NODE_TABLE*>(table_arg) : nullptr;
+
+  InputRows<2> in(input_rows, sample_type, input_step, tag_rows, tag_step);
+  in.Advance(x0);
+  uint32_t seed = noise;
+  uint32_t kept = (seed >> 24) & 0xFE;
+  if (x0 >= x1) return;
+
+  const Tables tables(luts);
+  History<N> history;
+  const int32_t end = factor * x1;
+  const int32_t advance = factor == 1 ? 2 : 1;
+  int32_t countdown = factor;
+  for (int32_t x = factor * x0; x < end; x += 2) {
+    const uint32_t offset = DitherOffset(seed, kept, (x & 2) != 0);
+    const bool vertical = countdown >= 2 || x == end - 1;
+    const Pixel a = in.Read(0, 0);
+    const Pixel c = in.Read(1, 0);
+    const Pixel b = vertical ? a : in.Read(0, 1);
+    const Pixel d = vertical ? c : in.Read(1, 1);
+    bool uniform = UniformBlock(a, b, c, d);
+    if constexpr (Option::kTagNodes) uniform = uniform && !HasTablePixel(a, b, c, d);
+    countdown -= 2;
+    if (countdown <= 0) {
+      in.Advance(advance);
+      countdown += advance * factor;
+    }
+
+    if (uniform) {
+      const uint32_t r23 = (seed >> 23) & 3;
+      const int32_t mr = static_cast<int32_t>((a.r + b.r + c.r + d.r + r23) >> 2);
+      const int32_t mg = static_cast<int32_t>((a.g + b.g + c.g + d.g + r23) >> 2);
+      const int32_t mb = static_cast<int32_t>((a.b + b.b + c.b + d.b + r23) >> 2);
+      const bool smooth = history.Smooths(a.r, a.g, a.b, a.cls);
+      uint32_t lanes[Inks<N>::kLanes];
+      PairLookup<Option, N>(tables, w_print, a.cls, Coordinates(tables.curve, mr, mg, mb, offset >> 1), mr, mg, mb,
+                            (seed >> 22) & 1, lanes);
+      history.Apply(smooth, lanes, (seed >> 20) & 1);
+      if constexpr (Option::kLimit) {
+        limit.template Apply<N>(lanes, a.cls, history.SameKey(mr, mg, mb, a.cls), tables, mr, mg, mb);
+      }
+      history.Keep(a.r, a.g, a.b, a.cls);
+      if constexpr (Option::kWPrint) {
+        if (w_print.Writes()) {
+          out[0].WriteTwin(x, lanes, w_print.KeepLanes());
+          out[1].WriteTwin(x, lanes, w_print.KeepLanes());
+        }
+      } else {
+        out[0].WriteTwin(x, lanes);
+        out[1].WriteTwin(x, lanes);
+      }
+    } else {
+      const uint32_t* na = PixelNode<Option, N>(tables, tag_nodes, a, offset);
+      const uint32_t* nc = PixelNode<Option, N>(tables, tag_nodes, c, offset);
+      const uint32_t* nb = vertical ? na : PixelNode<Option, N>(tables, tag_nodes, b, offset);
+      const uint32_t* nd = vertical ? nc : PixelNode<Option, N>(tables, tag_nodes, d, offset);
+      if constexpr (Option::kWPrint) {
+        uint32_t wa[Inks<N>::kWords], wb[Inks<N>::kWords], wc[Inks<N>::kWords], wd[Inks<N>::kWords];
+        if (w_print.Transforms()) {
+          w_print.Transform(na, a.cls, a.r, a.g, a.b, wa);
+          w_print.Transform(nc, c.cls, c.r, c.g, c.b, wc);
+          if (!vertical) {
+            w_print.Transform(nb, b.cls, b.r, b.g, b.b, wb);
+            w_print.Transform(nd, d.cls, d.r, d.g, d.b, wd);
+          }
+          na = wa;
+          nc = wc;
+          nb = vertical ? wa : wb;
+          nd = vertical ? wc : wd;
+        }
+        if (w_print.Writes()) {
+          out[0].WritePair(x, na, nb, w_print.KeepWords());
+          out[1].WritePair(x, nc, nd, w_print.KeepWords());
+        }
+      } else {
+        out[0].WritePair(x, na, nb);
+        out[1].WritePair(x, nc, nd);
+      }
+      history.Forget();
+      if constexpr (Option::kLimit) limit.Release();
+    }
+
+    if (tags) {
+      StorePair(out[0].tag + x, a.tag, b.tag);
+      StorePair(out[1].tag + x, c.tag, d.tag);
+    }
+    seed = NextSeed(seed);
+  }
+}
+
+KOLO_RGB_KERNEL_MEMBERS(RgbBlockShape, RgbPlain)
+KOLO_RGB_KERNEL_MEMBERS(RgbBlockShape, RgbTagNodes)
+KOLO_RGB_KERNEL_MEMBERS(RgbBlockShape, RgbWPrint)
+KOLO_RGB_KERNEL_MEMBERS_4_TO_12(RgbBlockShape, RgbLimit)
+KOLO_RGB_KERNEL_MEMBERS_4_TO_12(RgbBlockShape, RgbLimitTagNodes)
