@@ -43,23 +43,17 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
 
   const Tables tables(luts);
   History<N> history;
-  const int32_t end = factor * x1;
-  const int32_t advance = factor == 1 ? 2 : 1;
-  int32_t countdown = factor;
-  for (int32_t x = factor * x0; x < end; x += 2) {
+  // One block at output column x, read at the current input position: two
+  // columns wide, or a vertical pair (b is a, d is c).
+  auto convert = [&](auto vertical_pair, int32_t x) {
+    constexpr bool kVertical = decltype(vertical_pair)::value;
     const uint32_t offset = DitherOffset(seed, kept, (x & 2) != 0);
-    const bool vertical = countdown >= 2 || x == end - 1;
     const Pixel a = in.Read(0, 0);
     const Pixel c = in.Read(1, 0);
-    const Pixel b = vertical ? a : in.Read(0, 1);
-    const Pixel d = vertical ? c : in.Read(1, 1);
+    const Pixel b = kVertical ? a : in.Read(0, 1);
+    const Pixel d = kVertical ? c : in.Read(1, 1);
     bool uniform = UniformBlock(a, b, c, d);
     if constexpr (Option::kTagNodes) uniform = uniform && !HasTablePixel(a, b, c, d);
-    countdown -= 2;
-    if (countdown <= 0) {
-      in.Advance(advance);
-      countdown += advance * factor;
-    }
 
     if (uniform) {
       const uint32_t r23 = (seed >> 23) & 3;
@@ -87,21 +81,21 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
     } else {
       const uint32_t* na = PixelNode<Option, N>(tables, tag_nodes, a, offset);
       const uint32_t* nc = PixelNode<Option, N>(tables, tag_nodes, c, offset);
-      const uint32_t* nb = vertical ? na : PixelNode<Option, N>(tables, tag_nodes, b, offset);
-      const uint32_t* nd = vertical ? nc : PixelNode<Option, N>(tables, tag_nodes, d, offset);
+      const uint32_t* nb = kVertical ? na : PixelNode<Option, N>(tables, tag_nodes, b, offset);
+      const uint32_t* nd = kVertical ? nc : PixelNode<Option, N>(tables, tag_nodes, d, offset);
       if constexpr (Option::kWPrint) {
         uint32_t wa[Inks<N>::kWords], wb[Inks<N>::kWords], wc[Inks<N>::kWords], wd[Inks<N>::kWords];
         if (w_print.Transforms()) {
           w_print.Transform(na, a.cls, a.r, a.g, a.b, wa);
           w_print.Transform(nc, c.cls, c.r, c.g, c.b, wc);
-          if (!vertical) {
+          if (!kVertical) {
             w_print.Transform(nb, b.cls, b.r, b.g, b.b, wb);
             w_print.Transform(nd, d.cls, d.r, d.g, d.b, wd);
           }
           na = wa;
           nc = wc;
-          nb = vertical ? wa : wb;
-          nd = vertical ? wc : wd;
+          nb = kVertical ? wa : wb;
+          nd = kVertical ? wc : wd;
         }
         if (w_print.Writes()) {
           out[0].WritePair(x, na, nb, w_print.KeepWords());
@@ -120,6 +114,31 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
       StorePair(out[1].tag + x, c.tag, d.tag);
     }
     seed = NextSeed(seed);
+  };
+
+  const int32_t end = factor * x1;
+  int32_t x = factor * x0;
+  if (factor == 1) {
+    // Two input columns per block; an odd range ends with a vertical pair,
+    // which also fills the cell after the range.
+    for (; x + 1 < end; x += 2) {
+      convert(std::false_type{}, x);
+      in.Advance(2);
+    }
+    if (x < end) {
+      convert(std::true_type{}, x);
+      in.Advance(2);
+    }
+  } else {
+    // One input column serves factor / 2 blocks.
+    for (int32_t countdown = factor; x < end; x += 2) {
+      convert(std::true_type{}, x);
+      countdown -= 2;
+      if (countdown <= 0) {
+        in.Advance(1);
+        countdown += factor;
+      }
+    }
   }
 }
 

@@ -98,20 +98,26 @@ struct Pixel {
   int32_t cls;
 };
 
+// 1 when p and q lie more than limit apart; no branch, since the kernels
+// test many pairs per pixel.
+inline uint32_t Apart(int32_t p, int32_t q, int32_t limit) {
+  return static_cast<uint32_t>(p - q + limit) > static_cast<uint32_t>(2 * limit) ? 1u : 0u;
+}
+
 // Uniform block test: a, b, c, d close in colour and of one tag class.
 inline bool UniformBlock(const Pixel& a, const Pixel& b, const Pixel& c, const Pixel& d) {
-  auto near = [](int32_t p, int32_t q) { return Distance(p, q) <= 25; };
-  return near(a.r, d.r) && near(b.r, a.r) && near(b.r, c.r) && near(a.g, d.g) && near(b.g, a.g) &&
-         near(b.g, c.g) && near(a.b, d.b) && near(b.b, a.b) && near(b.b, c.b) && a.cls == b.cls &&
-         a.cls == c.cls && a.cls == d.cls;
+  const uint32_t apart = Apart(a.r, d.r, 25) | Apart(b.r, a.r, 25) | Apart(b.r, c.r, 25) | Apart(a.g, d.g, 25) |
+                         Apart(b.g, a.g, 25) | Apart(b.g, c.g, 25) | Apart(a.b, d.b, 25) | Apart(b.b, a.b, 25) |
+                         Apart(b.b, c.b, 25) | static_cast<uint32_t>((a.cls ^ b.cls) | (a.cls ^ c.cls) | (a.cls ^ d.cls));
+  return apart == 0;
 }
 
 inline bool HasTablePixel(const Pixel& a, const Pixel& b, const Pixel& c, const Pixel& d) {
   return ((a.tag | b.tag | c.tag | d.tag) & kTagTablePixel) != 0;
 }
 
-// The sample and tag pointers of the rows a kernel reads, advanced in place
-// and handed back to the caller's arrays at the end of the call.
+// The rows a kernel reads: fixed plane and tag pointers and one running
+// offset, handed back to the caller's pointer arrays at the end of the call.
 template <int kRows>
 class InputRows {
  public:
@@ -119,38 +125,36 @@ class InputRows {
             int32_t tag_step)
       : rows_(rows),
         tag_rows_(tag_rows),
-        high_(sample_type - 1),
         step_(static_cast<ptrdiff_t>(input_step) * sample_type),
         tag_step_(tag_step) {
     for (int r = 0; r < kRows; ++r) {
       // A 16-bit sample is read by its high byte, so the pointer rests there.
-      for (int ch = 0; ch < 3; ++ch) sample_[r][ch] = (*rows)[r * 3 + ch] + high_;
+      for (int ch = 0; ch < 3; ++ch) sample_[r][ch] = (*rows)[r * 3 + ch] + (sample_type - 1);
       tag_[r] = tag_rows[r];
     }
+    high_ = sample_type - 1;
   }
   ~InputRows() {
     for (int r = 0; r < kRows; ++r) {
-      for (int ch = 0; ch < 3; ++ch) (*rows_)[r * 3 + ch] = sample_[r][ch] - high_;
-      tag_rows_[r] = tag_[r];
+      for (int ch = 0; ch < 3; ++ch) (*rows_)[r * 3 + ch] = sample_[r][ch] - high_ + at_;
+      tag_rows_[r] = tag_[r] + tag_at_;
     }
   }
   InputRows(const InputRows&) = delete;
   InputRows& operator=(const InputRows&) = delete;
 
   void Advance(ptrdiff_t pixels) {
-    for (int r = 0; r < kRows; ++r) {
-      for (int ch = 0; ch < 3; ++ch) sample_[r][ch] += pixels * step_;
-      tag_[r] += pixels * tag_step_;
-    }
+    at_ += pixels * step_;
+    tag_at_ += pixels * tag_step_;
   }
-  // The pixel of row r, column 0 or 1 from the pointers.
+  // The pixel of row r, column 0 or 1 from the current position.
   Pixel Read(int r, int column) const {
-    const ptrdiff_t at = column * step_;
+    const ptrdiff_t at = at_ + column * step_;
     Pixel p;
     p.r = sample_[r][0][at];
     p.g = sample_[r][1][at];
     p.b = sample_[r][2][at];
-    p.tag = tag_[r][column * tag_step_];
+    p.tag = tag_[r][tag_at_ + column * tag_step_];
     p.cls = TagClass(p.tag);
     return p;
   }
@@ -160,9 +164,11 @@ class InputRows {
   const uint8_t** tag_rows_;
   const uint8_t* sample_[kRows][3];
   const uint8_t* tag_[kRows];
-  int32_t high_;
   ptrdiff_t step_;
   ptrdiff_t tag_step_;
+  ptrdiff_t at_ = 0;
+  ptrdiff_t tag_at_ = 0;
+  int32_t high_;
 };
 
 // The ink lines of one output line and, when the buffer has tag lines, its
@@ -254,7 +260,9 @@ struct History {
   uint32_t result[Inks<N>::kLanes] = {};
 
   bool Smooths(int32_t r2, int32_t g2, int32_t b2, int32_t cls2) const {
-    return !none && Distance(r2, r) <= 8 && Distance(g2, g) <= 8 && Distance(b2, b) <= 20 && cls2 == cls;
+    const uint32_t apart = Apart(r2, r, 8) | Apart(g2, g, 8) | Apart(b2, b, 20) | static_cast<uint32_t>(cls2 != cls) |
+                           static_cast<uint32_t>(none);
+    return apart == 0;
   }
   bool SameKey(int32_t r2, int32_t g2, int32_t b2, int32_t cls2) const {
     return r2 == r && g2 == g && b2 == b && cls2 == cls;
@@ -262,8 +270,10 @@ struct History {
   // Smooths the lanes when decided, then keeps them as the previous result.
   void Apply(bool smooth, uint32_t* lanes, uint32_t round) {
     const uint32_t rounding = round * 0x10001u;
+    const uint32_t keep = smooth ? 0u : ~0u;
     for (int j = 0; j < Inks<N>::kLanes; ++j) {
-      if (smooth) lanes[j] = ((lanes[j] + result[j] + rounding) >> 1) & kNodeLaneMask;
+      const uint32_t smoothed = ((lanes[j] + result[j] + rounding) >> 1) & kNodeLaneMask;
+      lanes[j] = (lanes[j] & keep) | (smoothed & ~keep);
       result[j] = lanes[j];
     }
   }
