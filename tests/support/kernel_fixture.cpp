@@ -26,7 +26,8 @@ void BuildRgbInputCurve(int32_t curve[256]) {
       ++i;
       base += 256;
     } else {
-      curve[v] = ((v - kNodes[i]) << 8) / (kNodes[i] - kNodes[i - 1]) + base;
+      // (v - node) x 256: the difference is negative, which a shift may not take.
+      curve[v] = (v - kNodes[i]) * 256 / (kNodes[i] - kNodes[i - 1]) + base;
     }
   }
 }
