@@ -24,21 +24,14 @@ template <class Option, int N>
 void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise,
                    int32_t input_step, int32_t sample_type, int32_t factor, const uint8_t*** input_rows,
                    const uint8_t** tag_rows, int32_t tag_step, int32_t x0, int32_t x1) {
-  OutputLine<N> out[2];
-  out[0].Fetch(buffer, 0);
-  out[1].Fetch(buffer, 1);
-  out[0].tag = LineBuf_GetTagLine(buffer, 0);
-  out[1].tag = LineBuf_GetTagLine(buffer, 1);
-  const bool tags = out[0].tag != nullptr && out[1].tag != nullptr;
+  const OutputPair<N> out(buffer);
   LineBuf_SetRange(buffer, factor * x0, factor * x1);
   LimitOf<Option> limit(luts);
   const WPrintOf<Option, N> w_print(luts, static_cast<const W_PRINT_PARAMS*>(table_arg));
   const TAG_NODE_TABLE* tag_nodes = Option::kTagNodes ? static_cast<const TAG_NODE_TABLE*>(table_arg) : nullptr;
 
-  InputRows<2> in(input_rows, sample_type, input_step, tag_rows, tag_step);
-  in.Advance(x0);
-  uint32_t seed = noise;
-  uint32_t kept = (seed >> 24) & 0xFE;
+  InputRows<2> in(input_rows, sample_type, input_step, tag_rows, tag_step, x0);
+  Dither dither(noise);
   if (x0 >= x1) return;
 
   const Tables tables(luts);
@@ -47,7 +40,7 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
   // columns wide, or a vertical pair (b is a, d is c).
   auto convert = [&](auto vertical_pair, int32_t x) {
     constexpr bool kVertical = decltype(vertical_pair)::value;
-    const uint32_t offset = DitherOffset(seed, kept, (x & 2) != 0);
+    const uint32_t offset = dither.Offset((x & 2) != 0);
     const Pixel a = in.Read(0, 0);
     const Pixel c = in.Read(1, 0);
     const Pixel b = kVertical ? a : in.Read(0, 1);
@@ -56,27 +49,27 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
     if constexpr (Option::kTagNodes) uniform = uniform && !HasTablePixel(a, b, c, d);
 
     if (uniform) {
-      const uint32_t r23 = (seed >> 23) & 3;
+      const uint32_t r23 = dither.Bits(23, 3);
       const int32_t mr = static_cast<int32_t>((a.r + b.r + c.r + d.r + r23) >> 2);
       const int32_t mg = static_cast<int32_t>((a.g + b.g + c.g + d.g + r23) >> 2);
       const int32_t mb = static_cast<int32_t>((a.b + b.b + c.b + d.b + r23) >> 2);
       const bool smooth = history.Smooths(a.r, a.g, a.b, a.cls);
       uint32_t lanes[Inks<N>::kLanes];
       PairLookup<Option, N>(tables, w_print, a.cls, Coordinates(tables.curve, mr, mg, mb, offset >> 1), mr, mg, mb,
-                            (seed >> 22) & 1, lanes);
-      history.Apply(smooth, lanes, (seed >> 20) & 1);
+                            dither.Bits(22, 1), lanes);
+      history.Apply(smooth, lanes, dither.Bits(20, 1));
       if constexpr (Option::kLimit) {
         limit.template Apply<N>(lanes, a.cls, history.SameKey(mr, mg, mb, a.cls), tables, mr, mg, mb);
       }
       history.Keep(a.r, a.g, a.b, a.cls);
       if constexpr (Option::kWPrint) {
         if (w_print.Writes()) {
-          out[0].WriteTwin(x, lanes, w_print.KeepLanes());
-          out[1].WriteTwin(x, lanes, w_print.KeepLanes());
+          out.line[0].WriteTwin(x, lanes, w_print.KeepLanes());
+          out.line[1].WriteTwin(x, lanes, w_print.KeepLanes());
         }
       } else {
-        out[0].WriteTwin(x, lanes);
-        out[1].WriteTwin(x, lanes);
+        out.line[0].WriteTwin(x, lanes);
+        out.line[1].WriteTwin(x, lanes);
       }
     } else {
       const uint32_t* na = PixelNode<Option, N>(tables, tag_nodes, a, offset);
@@ -98,22 +91,22 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
           nd = kVertical ? wc : wd;
         }
         if (w_print.Writes()) {
-          out[0].WritePair(x, na, nb, w_print.KeepWords());
-          out[1].WritePair(x, nc, nd, w_print.KeepWords());
+          out.line[0].WritePair(x, na, nb, w_print.KeepWords());
+          out.line[1].WritePair(x, nc, nd, w_print.KeepWords());
         }
       } else {
-        out[0].WritePair(x, na, nb);
-        out[1].WritePair(x, nc, nd);
+        out.line[0].WritePair(x, na, nb);
+        out.line[1].WritePair(x, nc, nd);
       }
       history.Forget();
       if constexpr (Option::kLimit) limit.Release();
     }
 
-    if (tags) {
-      StorePair(out[0].tag + x, a.tag, b.tag);
-      StorePair(out[1].tag + x, c.tag, d.tag);
+    if (out.tags) {
+      StorePair(out.line[0].tag + x, a.tag, b.tag);
+      StorePair(out.line[1].tag + x, c.tag, d.tag);
     }
-    seed = NextSeed(seed);
+    dither.Step();
   };
 
   const int32_t end = factor * x1;

@@ -11,12 +11,7 @@ void RgbHalfWidthShape(const LUT_PAIR* luts, const void*, QCE_LINE_BUF* buffer, 
                        int32_t sample_type, int32_t factor, const uint8_t*** input_rows, const uint8_t** tag_rows,
                        int32_t tag_step, int32_t x0, int32_t x1) {
   const bool tone_mean = LineBuf_GetAverageMode(buffer) == 1;
-  OutputLine<N> out[2];
-  out[0].Fetch(buffer, 0);
-  out[1].Fetch(buffer, 1);
-  out[0].tag = LineBuf_GetTagLine(buffer, 0);
-  out[1].tag = LineBuf_GetTagLine(buffer, 1);
-  const bool tags = out[0].tag != nullptr && out[1].tag != nullptr;
+  const OutputPair<N> out(buffer);
   // The factor is the fraction low / high: output cells per input pixels.
   const int32_t high = factor >> 16;
   const int32_t low = factor & 0xFFFF;
@@ -26,10 +21,8 @@ void RgbHalfWidthShape(const LUT_PAIR* luts, const void*, QCE_LINE_BUF* buffer, 
   LineBuf_SetRange(buffer, start, end);
   LimitOf<Option> limit(luts);
 
-  InputRows<2> in(input_rows, sample_type, input_step, tag_rows, tag_step);
-  in.Advance(x0);
-  uint32_t seed = noise;
-  uint32_t kept = (seed >> 24) & 0xFE;
+  InputRows<2> in(input_rows, sample_type, input_step, tag_rows, tag_step, x0);
+  Dither dither(noise);
   if (start >= end) return;
 
   const Tables tables(luts);
@@ -38,7 +31,7 @@ void RgbHalfWidthShape(const LUT_PAIR* luts, const void*, QCE_LINE_BUF* buffer, 
   // The limit step's key memory: the mean and class of the last uniform block.
   History<N> previous;
   for (int32_t x = start; x < end; ++x) {
-    const uint32_t offset = DitherOffset(seed, kept, (x & 1) != 0);
+    const uint32_t offset = dither.Offset((x & 1) != 0);
     const Pixel a = in.Read(0, 0);
     const Pixel b = in.Read(0, 1);
     const Pixel c = in.Read(1, 0);
@@ -46,21 +39,21 @@ void RgbHalfWidthShape(const LUT_PAIR* luts, const void*, QCE_LINE_BUF* buffer, 
     in.Advance(2);
 
     if (UniformBlock(a, b, c, d)) {
-      const uint32_t r23 = (seed >> 23) & 3;
+      const uint32_t r23 = dither.Bits(23, 3);
       const int32_t mr = static_cast<int32_t>((a.r + b.r + c.r + d.r + r23) >> 2);
       const int32_t mg = static_cast<int32_t>((a.g + b.g + c.g + d.g + r23) >> 2);
       const int32_t mb = static_cast<int32_t>((a.b + b.b + c.b + d.b + r23) >> 2);
       const NodePair at = Coordinates(tables.curve, mr, mg, mb, offset >> 1);
       uint32_t lanes[Inks<N>::kLanes];
-      AverageNodes<N>(at.First<N>(tables.nodes[a.cls]), at.Second<N>(tables.nodes[a.cls]), (seed >> 22) & 1, lanes);
+      AverageNodes<N>(at.First<N>(tables.nodes[a.cls]), at.Second<N>(tables.nodes[a.cls]), dither.Bits(22, 1), lanes);
       if constexpr (Option::kLimit) {
         limit.template Apply<N>(lanes, a.cls, previous.SameKey(mr, mg, mb, a.cls), tables, mr, mg, mb);
         previous.Keep(mr, mg, mb, a.cls);
       }
       for (int k = 0; k < N; ++k) {
         const uint8_t value = static_cast<uint8_t>(LaneInk(lanes, k));
-        out[0].ink[k][x] = value;
-        out[1].ink[k][x] = value;
+        out.line[0].ink[k][x] = value;
+        out.line[1].ink[k][x] = value;
       }
     } else {
       const uint32_t* na = SingleNode<N>(tables, a, offset);
@@ -73,13 +66,13 @@ void RgbHalfWidthShape(const LUT_PAIR* luts, const void*, QCE_LINE_BUF* buffer, 
         for (int k = 0; k < N; ++k) {
           const uint8_t top[2] = {static_cast<uint8_t>(NodeInk(na, k)), static_cast<uint8_t>(NodeInk(nb, k))};
           const uint8_t bottom[2] = {static_cast<uint8_t>(NodeInk(nc, k)), static_cast<uint8_t>(NodeInk(nd, k))};
-          out[0].ink[k][x] = static_cast<uint8_t>(CurveLookupPairMean(top, top_forward, inverse[a.cls]));
-          out[1].ink[k][x] = static_cast<uint8_t>(CurveLookupPairMean(bottom, bottom_forward, inverse[c.cls]));
+          out.line[0].ink[k][x] = static_cast<uint8_t>(CurveLookupPairMean(top, top_forward, inverse[a.cls]));
+          out.line[1].ink[k][x] = static_cast<uint8_t>(CurveLookupPairMean(bottom, bottom_forward, inverse[c.cls]));
         }
       } else {
         for (int k = 0; k < N; ++k) {
-          out[0].ink[k][x] = static_cast<uint8_t>((NodeInk(na, k) + NodeInk(nb, k)) >> 1);
-          out[1].ink[k][x] = static_cast<uint8_t>((NodeInk(nc, k) + NodeInk(nd, k)) >> 1);
+          out.line[0].ink[k][x] = static_cast<uint8_t>((NodeInk(na, k) + NodeInk(nb, k)) >> 1);
+          out.line[1].ink[k][x] = static_cast<uint8_t>((NodeInk(nc, k) + NodeInk(nd, k)) >> 1);
         }
       }
       if constexpr (Option::kLimit) {
@@ -88,11 +81,11 @@ void RgbHalfWidthShape(const LUT_PAIR* luts, const void*, QCE_LINE_BUF* buffer, 
       }
     }
 
-    if (tags) {
-      out[0].tag[x] = static_cast<uint8_t>(a.tag);
-      out[1].tag[x] = static_cast<uint8_t>(c.tag);
+    if (out.tags) {
+      out.line[0].tag[x] = static_cast<uint8_t>(a.tag);
+      out.line[1].tag[x] = static_cast<uint8_t>(c.tag);
     }
-    seed = NextSeed(seed);
+    dither.Step();
   }
 }
 

@@ -80,17 +80,26 @@ inline int32_t Distance(int32_t a, int32_t b) {
   return a > b ? a - b : b - a;
 }
 
-// The dither offset of an output step: a fresh kept byte from the seed on the
-// first step of a pair of steps, its complement half on the second.
-inline uint32_t DitherOffset(uint32_t seed, uint32_t& kept, bool second) {
-  if (second) return kept ^ 0x80;
-  kept = (seed >> 24) & 0xFE;
-  return kept;
-}
+// The call's noise: the seed, stepped once per output step, and the dither
+// byte kept from the first step of each pair of steps.
+class Dither {
+ public:
+  explicit Dither(uint32_t noise) : seed_(noise), kept_((noise >> 24) & 0xFE) {}
+  // The dither offset: a fresh kept byte from the seed on the first step of a
+  // pair, its complement half on the second.
+  uint32_t Offset(bool second) {
+    if (second) return kept_ ^ 0x80;
+    kept_ = (seed_ >> 24) & 0xFE;
+    return kept_;
+  }
+  // Rounding bits of the current seed.
+  uint32_t Bits(int shift, uint32_t mask) const { return (seed_ >> shift) & mask; }
+  void Step() { seed_ = seed_ * 69069u + 62003u; }
 
-inline uint32_t NextSeed(uint32_t seed) {
-  return seed * 69069u + 62003u;
-}
+ private:
+  uint32_t seed_;
+  uint32_t kept_;
+};
 
 struct Pixel {
   int32_t r, g, b;
@@ -121,8 +130,9 @@ inline bool HasTablePixel(const Pixel& a, const Pixel& b, const Pixel& c, const 
 template <int kRows>
 class InputRows {
  public:
+  // Starts skip pixels in.
   InputRows(const uint8_t*** rows, int32_t sample_type, int32_t input_step, const uint8_t** tag_rows,
-            int32_t tag_step)
+            int32_t tag_step, int32_t skip)
       : rows_(rows),
         tag_rows_(tag_rows),
         step_(static_cast<ptrdiff_t>(input_step) * sample_type),
@@ -133,6 +143,7 @@ class InputRows {
       tag_[r] = tag_rows[r];
     }
     high_ = sample_type - 1;
+    Advance(skip);
   }
   ~InputRows() {
     for (int r = 0; r < kRows; ++r) {
@@ -180,6 +191,7 @@ struct OutputLine {
 
   void Fetch(QCE_LINE_BUF* buffer, int32_t line) {
     for (int k = 0; k < N; ++k) ink[k] = LineBuf_GetLine8(buffer, k, line);
+    tag = LineBuf_GetTagLine(buffer, line);
   }
   // Cells x and x + 1 of every ink from the lanes.
   void WriteTwin(int32_t x, const uint32_t* lanes) const {
@@ -198,6 +210,19 @@ struct OutputLine {
     for (int k = 0; k < N; ++k) {
       StorePair(ink[k] + x, NodeInk(first, k) & NodeInk(keep, k), NodeInk(second, k) & NodeInk(keep, k));
     }
+  }
+};
+
+// Output lines 0 and 1; tags are written only when both tag lines exist.
+template <int N>
+struct OutputPair {
+  OutputLine<N> line[2];
+  bool tags;
+
+  explicit OutputPair(QCE_LINE_BUF* buffer) {
+    line[0].Fetch(buffer, 0);
+    line[1].Fetch(buffer, 1);
+    tags = line[0].tag != nullptr && line[1].tag != nullptr;
   }
 };
 

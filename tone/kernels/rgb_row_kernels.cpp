@@ -11,15 +11,12 @@ void RgbRowShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buff
                  const uint8_t** tag_rows, int32_t tag_step, int32_t x0, int32_t x1) {
   OutputLine<N> out;
   out.Fetch(buffer, 0);
-  out.tag = LineBuf_GetTagLine(buffer, 0);
   LineBuf_SetRange(buffer, factor * x0, factor * x1);
   LimitOf<Option> limit(luts);
   const WPrintOf<Option, N> w_print(luts, static_cast<const W_PRINT_PARAMS*>(table_arg));
 
-  InputRows<1> in(input_rows, sample_type, input_step, tag_rows, tag_step);
-  in.Advance(x0);
-  uint32_t seed = noise;
-  uint32_t kept = (seed >> 24) & 0xFE;
+  InputRows<1> in(input_rows, sample_type, input_step, tag_rows, tag_step, x0);
+  Dither dither(noise);
   if (x0 >= x1) return;
 
   const Tables tables(luts);
@@ -29,12 +26,12 @@ void RgbRowShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buff
     in.Advance(1);
     for (int32_t i = 0; i < factor; i += 2) {
       const int32_t x = factor * p + i;
-      const uint32_t offset = DitherOffset(seed, kept, (x & 2) != 0);
+      const uint32_t offset = dither.Offset((x & 2) != 0);
       const bool smooth = history.Smooths(px.r, px.g, px.b, px.cls);
       uint32_t lanes[Inks<N>::kLanes];
       PairLookup<Option, N>(tables, w_print, px.cls, Coordinates(tables.curve, px.r, px.g, px.b, offset >> 1), px.r,
-                            px.g, px.b, (seed >> 22) & 1, lanes);
-      history.Apply(smooth, lanes, (seed >> 20) & 1);
+                            px.g, px.b, dither.Bits(22, 1), lanes);
+      history.Apply(smooth, lanes, dither.Bits(20, 1));
       if constexpr (Option::kLimit) {
         limit.template Apply<N>(lanes, px.cls, history.SameKey(px.r, px.g, px.b, px.cls), tables, px.r, px.g,
                                 px.b);
@@ -46,7 +43,7 @@ void RgbRowShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buff
         out.WriteTwin(x, lanes);
       }
       if (out.tag != nullptr) StoreTwin(out.tag + x, px.tag);
-      seed = NextSeed(seed);
+      dither.Step();
     }
   }
 }

@@ -49,6 +49,16 @@ const std::vector<Family>& AllFamilies() {
   return families;
 }
 
+Scene LineScene(const Family& family, int32_t inks, int32_t factor, int32_t width) {
+  Scene scene;
+  scene.inks = inks;
+  scene.factor = factor;
+  scene.width = width;
+  scene.x1 = width;
+  scene.single_row = !family.two_rows;
+  return scene;
+}
+
 void FillRandom(Scene& scene, uint32_t seed, int tag_mix) {
   uint32_t state = seed * 2654435761u + 7;
   const size_t pixels = static_cast<size_t>(scene.width) + 2;

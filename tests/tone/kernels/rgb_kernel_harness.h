@@ -50,6 +50,10 @@ struct Scene {
   std::vector<uint8_t> low;
 };
 
+// A scene for the family: inks, factor, width pixels converted whole, one
+// row for the families that read one.
+Scene LineScene(const Family& family, int32_t inks, int32_t factor, int32_t width);
+
 // Random rows of width pixels: runs of equal pixels, small steps around the
 // smoothing and uniform-block thresholds, jumps and range ends; the second
 // row mostly close to the first. tag_mix picks the tag bytes: 0 none, 1

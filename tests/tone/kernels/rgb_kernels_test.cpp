@@ -160,14 +160,9 @@ TEST(RgbKernelsTest, HalfWidthRangeIsHalfTheInputRange) {
 // 16-bit samples convert by their high byte: the low bytes change nothing.
 TEST(RgbKernelsTest, SixteenBitSamplesUseTheHighByteOnly) {
   for (const Family& family : AllFamilies()) {
-    Scene scene;
-    scene.inks = 5;
-    scene.factor = family.factors.front();
+    Scene scene = rgb_test::LineScene(family, 5, family.factors.front(), 30);
     scene.sample_type = 2;
     scene.tags = true;
-    scene.width = 30;
-    scene.x1 = 30;
-    scene.single_row = !family.two_rows;
     rgb_test::FillRandom(scene, 21, 2);
     Tables tables(5, 21);
     tables.SetLimits(-1, -1, 128, 128);
@@ -229,12 +224,7 @@ TEST(RgbKernelsTest, WPrintColourOnlyClearsTheWhiteInk) {
   for (const char* name : {"RgbWPrintRowKernel", "RgbWPrintBlockKernel"}) {
     const Family& family = FamilyNamed(name);
     const Family& plain = FamilyNamed(family.shape == rgb_reference::Shape::kRow ? "RgbRowKernel" : "RgbBlockKernel");
-    Scene scene;
-    scene.inks = 6;
-    scene.factor = 2;
-    scene.width = 20;
-    scene.x1 = 20;
-    scene.single_row = !family.two_rows;
+    Scene scene = rgb_test::LineScene(family, 6, 2, 20);
     rgb_test::FillRandom(scene, 40, 1);
     Tables tables(6, 40);
     tables.RandomWPrint(40, kWPrintColourOnly, 0, 4);
@@ -257,12 +247,8 @@ TEST(RgbKernelsTest, TagTablePixelsTakeTheTableNodeOfTheirBlue) {
   for (const char* name : {"RgbTagBlockKernel", "RgbLimitTagBlockKernel"}) {
     const Family& family = FamilyNamed(name);
     for (int32_t factor : {1, 2, 8}) {
-      Scene scene;
-      scene.inks = 5;
-      scene.factor = factor;
+      Scene scene = rgb_test::LineScene(family, 5, factor, 24);
       scene.tags = true;
-      scene.width = 24;
-      scene.x1 = 24;
       rgb_test::FillRandom(scene, 12, 0);
       for (int row = 0; row < 2; ++row) {
         for (size_t p = 0; p < scene.tag[row].size(); ++p) {
@@ -293,12 +279,7 @@ TEST(RgbKernelsTest, TagTablePixelsTakeTheTableNodeOfTheirBlue) {
 TEST(RgbKernelsTest, WPrintPaperWhiteTakesTheUpperWhiteBound) {
   for (const char* name : {"RgbWPrintRowKernel", "RgbWPrintBlockKernel"}) {
     const Family& family = FamilyNamed(name);
-    Scene scene;
-    scene.inks = 4;
-    scene.factor = 2;
-    scene.width = 16;
-    scene.x1 = 16;
-    scene.single_row = !family.two_rows;
+    Scene scene = rgb_test::LineScene(family, 4, 2, 16);
     rgb_test::FillRandom(scene, 2, 0);
     Tables tables(4, 2);
     std::fill(tables.OwnNodes0().begin(), tables.OwnNodes0().end(), 0u);

@@ -249,6 +249,25 @@ bool Uniform(const Option& opt, const Px& a, const Px& b, const Px& c, const Px&
   return colours && classes && !table;
 }
 
+// Lines 0 and 1 of every ink and both tag lines.
+void FetchTwoLines(QCE_LINE_BUF* buffer, int n, uint8_t* lines[2][12], uint8_t** tag0, uint8_t** tag1) {
+  for (int k = 0; k < n; ++k) {
+    lines[0][k] = LineBuf_GetLine8(buffer, k, 0);
+    lines[1][k] = LineBuf_GetLine8(buffer, k, 1);
+  }
+  *tag0 = LineBuf_GetTagLine(buffer, 0);
+  *tag1 = LineBuf_GetTagLine(buffer, 1);
+}
+
+// Both rows skip to x0; the dither starts from the noise word.
+void SkipBoth(Model& m, const uint8_t** row0, const uint8_t** row1, const uint8_t** tag_rows, int32_t x0) {
+  if (x0 > 0) {
+    m.Skip(row0, &tag_rows[0], x0);
+    m.Skip(row1, &tag_rows[1], x0);
+  }
+  m.StartDither();
+}
+
 void Row(Option opt, int n, const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise,
          int32_t input_step, int32_t sample_type, int32_t factor, const uint8_t*** input_rows,
          const uint8_t** tag_rows, int32_t tag_step, int32_t x0, int32_t x1) {
@@ -287,21 +306,14 @@ void Block(Option opt, int n, const LUT_PAIR* luts, const void* table_arg, QCE_L
            const uint8_t** tag_rows, int32_t tag_step, int32_t x0, int32_t x1) {
   Model m(opt, n, luts, table_arg, noise, input_step, sample_type, tag_step);
   uint8_t* lines[2][12];
-  for (int k = 0; k < n; ++k) {
-    lines[0][k] = LineBuf_GetLine8(buffer, k, 0);
-    lines[1][k] = LineBuf_GetLine8(buffer, k, 1);
-  }
-  uint8_t* tag0 = LineBuf_GetTagLine(buffer, 0);
-  uint8_t* tag1 = LineBuf_GetTagLine(buffer, 1);
+  uint8_t* tag0;
+  uint8_t* tag1;
+  FetchTwoLines(buffer, n, lines, &tag0, &tag1);
   LineBuf_SetRange(buffer, factor * x0, factor * x1);
   if (opt.limit) m.ReadLimits();
   const uint8_t** row0 = *input_rows;
   const uint8_t** row1 = *input_rows + 3;
-  if (x0 > 0) {
-    m.Skip(row0, &tag_rows[0], x0);
-    m.Skip(row1, &tag_rows[1], x0);
-  }
-  m.StartDither();
+  SkipBoth(m, row0, row1, tag_rows, x0);
   if (x0 >= x1) return;
   const int X0 = factor * x0, X1 = factor * x1;
   int countdown = factor;
@@ -364,12 +376,9 @@ void HalfWidth(Option opt, int n, const LUT_PAIR* luts, QCE_LINE_BUF* buffer, ui
   Model m(opt, n, luts, nullptr, noise, input_step, sample_type, tag_step);
   const bool tone = LineBuf_GetAverageMode(buffer) == 1;
   uint8_t* lines[2][12];
-  for (int k = 0; k < n; ++k) {
-    lines[0][k] = LineBuf_GetLine8(buffer, k, 0);
-    lines[1][k] = LineBuf_GetLine8(buffer, k, 1);
-  }
-  uint8_t* tag0 = LineBuf_GetTagLine(buffer, 0);
-  uint8_t* tag1 = LineBuf_GetTagLine(buffer, 1);
+  uint8_t* tag0;
+  uint8_t* tag1;
+  FetchTwoLines(buffer, n, lines, &tag0, &tag1);
   const int hi = factor >> 16, lo = factor & 0xFFFF;
   if (hi == 0) return;
   const int start = lo * x0 / hi, end = lo * x1 / hi;
@@ -377,11 +386,7 @@ void HalfWidth(Option opt, int n, const LUT_PAIR* luts, QCE_LINE_BUF* buffer, ui
   if (opt.limit) m.ReadLimits();
   const uint8_t** row0 = *input_rows;
   const uint8_t** row1 = *input_rows + 3;
-  if (x0 > 0) {
-    m.Skip(row0, &tag_rows[0], x0);
-    m.Skip(row1, &tag_rows[1], x0);
-  }
-  m.StartDither();
+  SkipBoth(m, row0, row1, tag_rows, x0);
   int pmr = -9, pmg = -9, pmb = -9, pcls = -1;
   for (int x = start; x < end; ++x) {
     const uint32_t offset = m.Offset(x, 1);
