@@ -76,10 +76,6 @@ inline void StorePair(uint8_t* cell, uint32_t first, uint32_t second) {
   std::memcpy(cell, &both, 2);
 }
 
-inline int32_t Distance(int32_t a, int32_t b) {
-  return a > b ? a - b : b - a;
-}
-
 // The call's noise: the seed, stepped once per output step, and the dither
 // byte kept from the first step of each pair of steps.
 class Dither {
