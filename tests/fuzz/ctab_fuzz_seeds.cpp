@@ -2,26 +2,16 @@
 // tables of each kind, plain and packed, the older layout, and packed data
 // that is no table.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/seed_files.h"
 #include "tests/support/ctab_builder.h"
 #include "tone/ctab/byte_buffer.h"
 #include "tone/ctab/packed_table.h"
 
 namespace {
-
-void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
 
 uint16_t Mix(const std::vector<int>& l, int c) {
   int v = c * 31;
@@ -71,6 +61,6 @@ int main(int argc, char** argv) {
       seeds.emplace_back(packed.Data(), packed.Data() + packed.Length());
     }
   }
-  for (const std::vector<uint8_t>& seed : seeds) Write(folder + "/seed" + std::to_string(n++) + ".ctb", seed);
+  for (const std::vector<uint8_t>& seed : seeds) WriteSeed(folder + "/seed" + std::to_string(n++) + ".ctb", seed);
   return 0;
 }

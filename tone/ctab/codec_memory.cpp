@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "tone/ctab/table_codec.h"
+
 namespace {
 
 // The colour engine's unlock service and the colour-matching platform's
@@ -24,4 +26,21 @@ int32_t CodecUnlock(void* handle) { return ReturnZero(handle); }
 int32_t CodecFree(void* handle) {
   std::free(handle);
   return 0;
+}
+
+int32_t CodecTake(size_t size, bool zeroed, void** handle, void** data) {
+  *handle = CodecAllocate(size, zeroed);
+  if (*handle == nullptr) return kCodecErrAlloc;
+  *data = CodecLock(*handle);
+  if (*data == nullptr) {
+    CodecFree(*handle);
+    *handle = nullptr;
+    return kCodecErrLock;
+  }
+  return 0;
+}
+
+int32_t CodecRelease(void* handle) {
+  if (CodecUnlock(handle) != 0) return kCodecErrUnlock;
+  return CodecFree(handle) != 0 ? kCodecErrFree : 0;
 }

@@ -15,3 +15,9 @@ void* CodecLock(void* handle);
 int32_t CodecUnlock(void* handle);
 // 0 on success (null included).
 int32_t CodecFree(void* handle);
+
+// Allocates and locks a block: 0 with *handle and *data set, or the codec's
+// code of the step that failed (kCodecErrAlloc, kCodecErrLock).
+int32_t CodecTake(size_t size, bool zeroed, void** handle, void** data);
+// Unlocks and frees a block: 0, kCodecErrUnlock or kCodecErrFree.
+int32_t CodecRelease(void* handle);

@@ -21,6 +21,20 @@ void CopyElements(const CTableTag& from, int32_t from_field, CTableTag& to, int3
   for (uint32_t k = 0; k < n; ++k) to.Set(to_field, k, map(from.Get(from_field, k)));
 }
 
+// Levels (field level_field) keep their numbers, narrowed to their low byte;
+// values (the field behind) scale by 257.
+void CopyLevelsAndValues(const CTableTag& from, CTableTag& to, int32_t level_field, uint64_t levels, uint64_t values,
+                         bool widen) {
+  const int32_t value_field = level_field + 1;
+  if (widen) {
+    CopyElements(from, level_field, to, level_field, levels, Same);
+    CopyElements(from, value_field, to, value_field, values, Widen);
+  } else {
+    CopyElements(from, level_field, to, level_field, levels, LowByte);
+    CopyElements(from, value_field, to, value_field, values, Narrow);
+  }
+}
+
 TagLayout LayoutOf(uint32_t code) {
   switch (code) {
     case kTagClut:
@@ -210,66 +224,50 @@ int32_t CColorTableFile::DetermineKind() {
   return 1;
 }
 
-int32_t CColorTableFile::ConvertLut(uint32_t from, uint32_t to, bool whole_grid) {
+template <typename Fill>
+int32_t CColorTableFile::ConvertTag(uint32_t from, uint32_t to, Fill fill) {
   const CTableTag* source = FindTable(from);
   if (source == nullptr) return 0;
   CTableTag* target = static_cast<CTableTag*>(container_.AddTag(to, to));
-  if (target == nullptr) return 0;
-  const bool widen = PrecisionOf(to) == 2;
-  const uint32_t d = source->InputCount();
-  const uint32_t c = source->OutputCount();
-  if (!target->SetInputCount(d) || !target->SetOutputCount(c) || !target->SetByte3(source->Byte3())) return 0;
-  for (uint32_t a = 0; a < (whole_grid ? d : std::min<uint32_t>(d, 1)); ++a) {
-    if (!target->SetGridCount(a, source->GridCount(a))) return 0;
-  }
-  CopyElements(*source, 5, *target, 5, c, Same);
-  const uint64_t levels = whole_grid ? source->FieldCount(6) : source->GridCount(0);
-  if (widen) {
-    CopyElements(*source, 6, *target, 6, levels, Same);
-  } else {
-    CopyElements(*source, 6, *target, 6, levels, LowByte);
-  }
-  if (whole_grid && d != 3 && d != 4) {
-    container_.RemoveTag(to);
-    return 0;
-  }
-  const uint64_t values = whole_grid ? source->FieldCount(7) : static_cast<uint64_t>(source->GridCount(0)) * c;
-  if (widen) {
-    CopyElements(*source, 7, *target, 7, values, Widen);
-  } else {
-    CopyElements(*source, 7, *target, 7, values, Narrow);
-  }
+  if (target == nullptr || !fill(*source, *target)) return 0;
   container_.RemoveTag(from);
   return 1;
+}
+
+int32_t CColorTableFile::ConvertLut(uint32_t from, uint32_t to, bool whole_grid) {
+  return ConvertTag(from, to, [&](const CTableTag& source, CTableTag& target) {
+    const uint32_t d = source.InputCount();
+    const uint32_t c = source.OutputCount();
+    if (!target.SetInputCount(d) || !target.SetOutputCount(c) || !target.SetByte3(source.Byte3())) return false;
+    for (uint32_t a = 0; a < (whole_grid ? d : std::min<uint32_t>(d, 1)); ++a) {
+      if (!target.SetGridCount(a, source.GridCount(a))) return false;
+    }
+    CopyElements(source, 5, target, 5, c, Same);
+    if (whole_grid && d != 3 && d != 4) {
+      container_.RemoveTag(to);
+      return false;
+    }
+    const uint64_t levels = whole_grid ? source.FieldCount(6) : source.GridCount(0);
+    const uint64_t values = whole_grid ? source.FieldCount(7) : static_cast<uint64_t>(source.GridCount(0)) * c;
+    CopyLevelsAndValues(source, target, 6, levels, values, PrecisionOf(to) == 2);
+    return true;
+  });
 }
 
 int32_t CColorTableFile::ConvertShared(uint32_t from, uint32_t to) {
-  const CTableTag* source = FindTable(from);
-  if (source == nullptr) return 0;
-  CTableTag* target = static_cast<CTableTag*>(container_.AddTag(to, to));
-  if (target == nullptr) return 0;
-  const uint32_t n = source->SharedGridCount();
-  if (!target->SetSharedGridCount(n)) return 0;
-  const bool widen = PrecisionOf(to) == 2;
-  if (widen) {
-    CopyElements(*source, 5, *target, 5, n, Same);
-    CopyElements(*source, 6, *target, 6, n, Widen);
-  } else {
-    CopyElements(*source, 5, *target, 5, n, LowByte);
-    CopyElements(*source, 6, *target, 6, n, Narrow);
-  }
-  container_.RemoveTag(from);
-  return 1;
+  return ConvertTag(from, to, [&](const CTableTag& source, CTableTag& target) {
+    const uint32_t n = source.SharedGridCount();
+    if (!target.SetSharedGridCount(n)) return false;
+    CopyLevelsAndValues(source, target, 5, n, n, PrecisionOf(to) == 2);
+    return true;
+  });
 }
 
 int32_t CColorTableFile::ConvertMap(uint32_t from, uint32_t to) {
-  const CTableTag* source = FindTable(from);
-  if (source == nullptr) return 0;
-  CTableTag* target = static_cast<CTableTag*>(container_.AddTag(to, to));
-  if (target == nullptr) return 0;
-  CopyElements(*source, 3, *target, 3, 256, LowByte);
-  container_.RemoveTag(from);
-  return 1;
+  return ConvertTag(from, to, [](const CTableTag& source, CTableTag& target) {
+    CopyElements(source, 3, target, 3, 256, LowByte);
+    return true;
+  });
 }
 
 int32_t CColorTableFile::ClutToWlut() { return ConvertLut(kTagClut, kTagWlut, true); }

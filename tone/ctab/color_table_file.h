@@ -76,6 +76,9 @@ class CColorTableFile {
   CTableTag* FindTable(uint32_t code) const;
   CTableTag* MainTable() const;
   uint32_t LutValueCount() const;
+  // Builds the tag to from the tag from, which it then removes.
+  template <typename Fill>
+  int32_t ConvertTag(uint32_t from, uint32_t to, Fill fill);
   int32_t ConvertLut(uint32_t from, uint32_t to, bool whole_grid);
   int32_t ConvertShared(uint32_t from, uint32_t to);
   int32_t ConvertMap(uint32_t from, uint32_t to);

@@ -122,17 +122,13 @@ int32_t ReorderLutToInterleaved(uint8_t* table, uint32_t length) {
   if (FindLut(table, length, &place) != 0) return kCodecErrNoTable;
   const size_t bytes = static_cast<size_t>(place.nodes) * place.channels;
   if (bytes == 0) return 0;
-  void* handle = CodecAllocate(bytes, false);
-  if (handle == nullptr) return kCodecErrAlloc;
-  auto* work = static_cast<uint8_t*>(CodecLock(handle));
-  if (work == nullptr) {
-    CodecFree(handle);
-    return kCodecErrLock;
-  }
-  ToInterleaved(table + place.start, work, place);
+  void* handle = nullptr;
+  void* work = nullptr;
+  const int32_t taken = CodecTake(bytes, false, &handle, &work);
+  if (taken != 0) return taken;
+  ToInterleaved(table + place.start, static_cast<uint8_t*>(work), place);
   std::memcpy(table + place.start, work, bytes);
-  if (CodecUnlock(handle) != 0) return kCodecErrUnlock;
-  return CodecFree(handle) != 0 ? kCodecErrFree : 0;
+  return CodecRelease(handle);
 }
 
 int32_t PackTable(const uint8_t* data, uint32_t length, CByteBuffer& out) {

@@ -159,29 +159,23 @@ int32_t CTableGrid::ConvertCoordinates(int32_t kind) {
 
 int32_t CTableGrid::Reevaluate() {
   const double* levels[4] = {levels_[0].data(), levels_[1].data(), levels_[2].data(), levels_[3].data()};
+  const bool done = inputs_ == 3 ? EvaluateAtCoordinates<CTetraInterpolator3D, 3>(levels)
+                                 : EvaluateAtCoordinates<CTetraInterpolator4D, 4>(levels);
+  return done ? 0 : kErrMemory;
+}
+
+template <typename Interpolator, uint32_t kAxes>
+bool CTableGrid::EvaluateAtCoordinates(const double* const* levels) {
+  Interpolator interpolator;
+  if (!interpolator.Setup(outputs_, counts_, levels, node_values_.data(), GridValueOrder::kPerNode)) return false;
   std::vector<double> out(outputs_);
-  double p[4];
-  auto store = [&](uint64_t node) {
+  double p[kAxes];
+  for (uint64_t node = 0; node < node_count_; ++node) {
+    for (uint32_t a = 0; a < kAxes; ++a) p[a] = coordinates_[node * kAxes + a];
+    interpolator.Evaluate(p, out.data());
     for (uint32_t c = 0; c < outputs_; ++c) new_values_[node * outputs_ + c] = RoundToInt(out[c]);
-  };
-  if (inputs_ == 3) {
-    CTetraInterpolator3D interpolator;
-    if (!interpolator.Setup(outputs_, counts_, levels, node_values_.data(), GridValueOrder::kPerNode)) return kErrMemory;
-    for (uint64_t node = 0; node < node_count_; ++node) {
-      for (uint32_t a = 0; a < 3; ++a) p[a] = coordinates_[node * 3 + a];
-      interpolator.Evaluate(p, out.data());
-      store(node);
-    }
-  } else {
-    CTetraInterpolator4D interpolator;
-    if (!interpolator.Setup(outputs_, counts_, levels, node_values_.data(), GridValueOrder::kPerNode)) return kErrMemory;
-    for (uint64_t node = 0; node < node_count_; ++node) {
-      for (uint32_t a = 0; a < 4; ++a) p[a] = coordinates_[node * 4 + a];
-      interpolator.Evaluate(p, out.data());
-      store(node);
-    }
   }
-  return 0;
+  return true;
 }
 
 int32_t CTableGrid::WriteBack(CColorTableFile& file) const {

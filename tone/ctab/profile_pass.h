@@ -89,6 +89,10 @@ class CTableGrid {
   int32_t LoadNodes(CColorTableFile& file);
   int32_t ConvertCoordinates(int32_t kind);
   int32_t Reevaluate();
+  // Each node's value at its converted coordinates; false when the
+  // interpolator cannot be set up.
+  template <typename Interpolator, uint32_t kAxes>
+  bool EvaluateAtCoordinates(const double* const* levels);
   int32_t WriteBack(CColorTableFile& file) const;
 
   const uint8_t* profile_ = nullptr;

@@ -382,8 +382,8 @@ bool IsPackedSignature(const uint8_t* block) {
 
 int32_t FreeBuffer(CDecoderContext* context) {
   if (context->buffer_handle == nullptr) return 0;
-  if (CodecUnlock(context->buffer_handle) != 0) return kCodecErrUnlock;
-  if (CodecFree(context->buffer_handle) != 0) return kCodecErrFree;
+  const int32_t released = CodecRelease(context->buffer_handle);
+  if (released != 0) return released;
   context->buffer_handle = nullptr;
   context->buffer = nullptr;
   context->capacity = 0;
@@ -395,13 +395,10 @@ int32_t FreeBuffer(CDecoderContext* context) {
 int32_t CreateDecoderContext(CDecoderContext** context) {
   if (context == nullptr) return kCodecErrAlloc;
   *context = nullptr;
-  void* handle = CodecAllocate(sizeof(CDecoderContext), true);
-  if (handle == nullptr) return kCodecErrAlloc;
-  void* memory = CodecLock(handle);
-  if (memory == nullptr) {
-    CodecFree(handle);
-    return kCodecErrLock;
-  }
+  void* handle = nullptr;
+  void* memory = nullptr;
+  const int32_t taken = CodecTake(sizeof(CDecoderContext), true, &handle, &memory);
+  if (taken != 0) return taken;
   auto* created = new (memory) CDecoderContext();
   created->handle = handle;
   *context = created;
@@ -414,8 +411,7 @@ int32_t FreeDecoderContext(CDecoderContext* context) {
   if (freed != 0) return freed;
   void* handle = context->handle;
   context->~CDecoderContext();
-  if (CodecUnlock(handle) != 0) return kCodecErrUnlock;
-  return CodecFree(handle) != 0 ? kCodecErrFree : 0;
+  return CodecRelease(handle);
 }
 
 uint32_t DecodeStream(CDecoderContext* context, const uint8_t* stream, uint32_t length, uint8_t* output,
@@ -478,15 +474,12 @@ int32_t UnpackBytes(CDecoderContext* context, const uint8_t* block, uint32_t len
   if (n > context->capacity) {
     const int32_t freed = FreeBuffer(context);
     if (freed != 0) return freed;
-    void* handle = CodecAllocate(n, false);
-    if (handle == nullptr) return kCodecErrAlloc;
-    auto* buffer = static_cast<uint8_t*>(CodecLock(handle));
-    if (buffer == nullptr) {
-      CodecFree(handle);
-      return kCodecErrLock;
-    }
+    void* handle = nullptr;
+    void* buffer = nullptr;
+    const int32_t taken = CodecTake(n, false, &handle, &buffer);
+    if (taken != 0) return taken;
     context->buffer_handle = handle;
-    context->buffer = buffer;
+    context->buffer = static_cast<uint8_t*>(buffer);
     context->capacity = n;
   }
   const uint32_t decoded = DecodeStream(context, block + 12, p, context->buffer, n);
