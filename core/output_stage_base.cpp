@@ -432,6 +432,10 @@ KOLO_RESULT OutputStageBase::CallRasterCallbacks(const HTIF_DO_OUTPUT* rasters, 
       if (found != ink_codes_ + ink_num_)
         planes[i] = raster.outputData + static_cast<ptrdiff_t>(found - ink_codes_) * raster.inkOffset;
     }
+    if (log_ != nullptr)
+      log_->TraceRasterCallback(type == KOLO_SPOOL_HALFTONE ? CApiTraceLog::Callback::kHalftone
+                                                            : CApiTraceLog::Callback::kInkAmount,
+                                planes, group_inks, codes, rect, bits, bytes_per_line, g);
     const int32_t ok = type == KOLO_SPOOL_HALFTONE
                            ? writer_->CallHalftone(planes, group_inks, codes, &rect, bits, bytes_per_line, g)
                            : writer_->CallInkAmount(planes, group_inks, codes, &rect, bits, bytes_per_line, g);

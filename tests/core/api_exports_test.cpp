@@ -290,7 +290,7 @@ TEST(ApiExports, WithoutALogFolderTheMessageStaysEmpty) {
 
 // The frame itself, with work of the test's choosing.
 TEST(ApiCallFrame, ReturnsTheMainCodeAndKeepsCategoryAndDetail) {
-  const ApiCallFrame moving{2, true, true, false, true, CApiTraceLog::kCallStartJob};
+  const ApiCallFrame moving{2, true, true, false, true};
   struct Case {
     const char* name;
     std::function<KOLO_RESULT()> work;
@@ -310,7 +310,7 @@ TEST(ApiCallFrame, ReturnsTheMainCodeAndKeepsCategoryAndDetail) {
   };
   for (const Case& c : cases) {
     auto api = InstanceInState(1);
-    EXPECT_EQ(RunApiCall(api->Handle(), moving, [&](CApiInstance&) { return c.work(); }), c.returned)
+    EXPECT_EQ(RunApiCall(api->Handle(), moving, NoEntry, [&](CApiInstance&) { return c.work(); }), c.returned)
         << c.name;
     EXPECT_EQ(api->LastCategory(), c.category) << c.name;
     EXPECT_EQ(api->LastDetail(), c.detail) << c.name;
@@ -322,8 +322,8 @@ TEST(ApiCallFrame, RefusalSkipsTheWorkAndStaysDoNotMove) {
   auto api = InstanceInState(3);
   api->StoreStatus(0x03603200);
   bool ran = false;
-  const ApiCallFrame set_value{13, false, true, false, true, CApiTraceLog::kCallSetValue};
-  EXPECT_EQ(RunApiCall(api->Handle(), set_value,
+  const ApiCallFrame set_value{13, false, true, false, true};
+  EXPECT_EQ(RunApiCall(api->Handle(), set_value, NoEntry,
                        [&](CApiInstance&) {
                          ran = true;
                          return KOLO_OK;
@@ -331,8 +331,8 @@ TEST(ApiCallFrame, RefusalSkipsTheWorkAndStaysDoNotMove) {
             KOLO_ERR_SEQUENCE);
   EXPECT_FALSE(ran);
   EXPECT_EQ(api->LastDetail(), 0u);
-  const ApiCallFrame band{11, false, true, false, true, CApiTraceLog::kCallBandOut};
-  EXPECT_EQ(RunApiCall(api->Handle(), band,
+  const ApiCallFrame band{11, false, true, false, true};
+  EXPECT_EQ(RunApiCall(api->Handle(), band, NoEntry,
                        [&](CApiInstance&) {
                          ran = true;
                          return KOLO_OK;

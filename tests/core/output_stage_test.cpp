@@ -20,6 +20,7 @@
 #include "core/api_trace_log.h"
 #include "core/output_stage_factory.h"
 #include "core/output_stage_microweave.h"
+#include "core/output_stage_raster_packet.h"
 #include "core/param_ids.h"
 #include "tests/core/s4_fixture.h"
 #include "tests/support/comres_builder.h"
@@ -517,7 +518,9 @@ TEST(OutputStageFactory, StagesBySpoolType) {
     std::unique_ptr<OutputStage> stage = CreateOutputStage(type);
     EXPECT_NE(dynamic_cast<MicroweaveOutputStage*>(stage.get()), nullptr) << type;
   }
-  for (int32_t type : {5, 6, 7}) EXPECT_EQ(CreateOutputStage(type), nullptr) << type;
+  EXPECT_EQ(CreateOutputStage(5), nullptr);
+  EXPECT_NE(dynamic_cast<RasterPacketOutputStage*>(CreateOutputStage(6).get()), nullptr);
+  EXPECT_NE(dynamic_cast<AlignedRasterPacketOutputStage*>(CreateOutputStage(7).get()), nullptr);
 }
 
 }  // namespace
