@@ -281,15 +281,16 @@ void CApiTraceLog::TraceReturn(KOLO_RESULT status) {
 // Raster callbacks and band dumps
 
 bool CApiTraceLog::DumpName(TracePath prefix, char kind, int32_t index, int32_t channel, char* name) const {
-  char head[CLogger::kPathLength];
+  const char* p = paths_[prefix];
+  const int32_t size = CLogger::kPathLength;
+  int n;
   if (repeat_ > 0)
-    std::snprintf(head, sizeof(head), "%s_p%d_r%d_%c%d", paths_[prefix], page_, repeat_, kind, index);
+    n = channel >= 0 ? std::snprintf(name, size, "%s_p%d_r%d_%c%d_c%d.dat", p, page_, repeat_, kind, index, channel)
+                     : std::snprintf(name, size, "%s_p%d_r%d_%c%d.dat", p, page_, repeat_, kind, index);
   else
-    std::snprintf(head, sizeof(head), "%s_p%d_%c%d", paths_[prefix], page_, kind, index);
-  const int n = channel >= 0 ? std::snprintf(name, CLogger::kPathLength, "%s_c%d.dat", head, channel)
-                             : std::snprintf(name, CLogger::kPathLength, "%s.dat", head);
-  // A cut head leaves the name at the limit as well.
-  return n > 0 && n < CLogger::kPathLength;
+    n = channel >= 0 ? std::snprintf(name, size, "%s_p%d_%c%d_c%d.dat", p, page_, kind, index, channel)
+                     : std::snprintf(name, size, "%s_p%d_%c%d.dat", p, page_, kind, index);
+  return n > 0 && n < size;
 }
 
 void CApiTraceLog::TraceRasterCallback(Callback kind, unsigned char* const* planes, int32_t ink_num,

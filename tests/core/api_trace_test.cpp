@@ -35,6 +35,7 @@ constexpr int32_t kBrightness = 601;   // public id of 0x601, a scalar from -50 
 constexpr int32_t kVersionText = 1302; // public id of 0x12E, the version text
 constexpr int32_t kInkSetAll = 1786;   // public id of 0x312, a read-only list
 constexpr int32_t kBits = 2568;        // public id of 0x620
+constexpr int32_t kJobText = 2302;     // public id of 0x516, a text
 
 int32_t SpoolBytes(void*, const unsigned char*, int32_t) { return 1; }
 KOLO_SPOOL_PROC Spool() { return reinterpret_cast<KOLO_SPOOL_PROC>(&SpoolBytes); }
@@ -217,6 +218,13 @@ TEST_F(ApiTraceTest, LongValuesNullArraysAndRefusals) {
   }
   EXPECT_EQ(NewTrace(), "[KOLO_SetValue]\n\t param_id = 1786\n\t value_num = 200\n" + values +
                             "\n\t\t\t ...(more data exist)\n\t return_code = 3000000h(50331648)\n\n");
+
+  // A text is shown up to the count given, NUL or not; the host's buffer
+  // holds exactly that much here.
+  const std::vector<char> abc = {'a', 'b', 'c'};
+  EXPECT_EQ(KOLO_SetValue(handle_, kJobText, abc.data(), 3), KOLO_ERR_PARAM_OUTRANGE);
+  EXPECT_EQ(NewTrace(), "[KOLO_SetValue]\n\t param_id = 2302\n\t value_num = 3\n\t p_value = abc\n"
+                        "\t return_code = 3000000h(50331648)\n\n");
 
   // An id that does not convert writes no value entry.
   EXPECT_EQ(KOLO_SetValue(handle_, 4242, many.data(), 1), KOLO_ERR_PARAM_OUTRANGE);

@@ -202,10 +202,12 @@ KOLO_RESULT Rig::HalftonedBand(int32_t top, int32_t rows, PageOutput* out) {
   const int32_t left = config_.band_left;
   const int32_t line = InkLineBytes();
   const int32_t bpl = ((w - left) * config_.bits + 7) / 8;
-  band_.assign(static_cast<size_t>(kInks) * rows * bpl, 0);
+  const size_t bytes = static_cast<size_t>(kInks) * rows * bpl;
+  const bool fill = !config_.same_band_data || band_.size() != bytes;
+  if (fill) band_.assign(bytes, 0);
   for (int32_t c = 0; c < kInks; ++c) {
     planes_[c] = band_.data() + static_cast<size_t>(c) * rows * bpl;
-    for (int32_t y = 0; y < rows; ++y) {
+    for (int32_t y = 0; fill && y < rows; ++y) {
       auto row = config_.halftoned->find(top + y);
       if (row != config_.halftoned->end())
         ShiftRow(row->second.data() + c * line, left, w, config_.bits, planes_[c] + y * bpl);
