@@ -49,14 +49,18 @@ void TraceText::Put(size_t count, char c) {
   }
 }
 
-void TraceText::Add(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+void TraceText::AddV(const char* format, va_list args) {
   try {
     FormatPiece(format, args, [this](const char* text, size_t length) { Put(text, length); });
   } catch (...) {
     dropped_ = true;
   }
+}
+
+void TraceText::Add(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  AddV(format, args);
   va_end(args);
 }
 
@@ -64,11 +68,7 @@ void TraceText::Line(int32_t tabs, const char* format, ...) {
   if (tabs > 0) Put(static_cast<size_t>(tabs), '\t');
   va_list args;
   va_start(args, format);
-  try {
-    FormatPiece(format, args, [this](const char* text, size_t length) { Put(text, length); });
-  } catch (...) {
-    dropped_ = true;
-  }
+  AddV(format, args);
   va_end(args);
 }
 

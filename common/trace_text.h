@@ -4,6 +4,7 @@
 // out of memory is dropped whole.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,7 @@ class TraceText {
   const std::string& Text() const { return text_; }
 
  private:
+  void AddV(const char* format, va_list args);
   void Put(const char* text, size_t length);
   void Put(size_t count, char c);
 

@@ -35,6 +35,26 @@ void AreaTrace(TraceText* t, int32_t area_num, const AREA_INFO* areas) {
   }
 }
 
+// A band entry: the call, its areas and its bitmaps, each bitmap's plane
+// pointers written by `pointers`.
+template <typename Bitmap, typename Pointers>
+void BandTrace(TraceText* t, const char* call, int32_t area_num, const AREA_INFO* areas, int32_t bitmap_num,
+               const Bitmap* bitmaps, Pointers&& pointers) {
+  t->Add("%s", call);
+  AreaTrace(t, area_num, areas);
+  if (!bitmaps) {
+    t->Add("\t p_bandbmp_info == NULL\n");
+    return;
+  }
+  t->Add("\t p_bandbmp_info\n");
+  for (int32_t i = 0; i < std::min(bitmap_num, kRecordMax); ++i) {
+    t->Add("\t\t [%d]\n", i);
+    pointers(bitmaps[i], i);
+    t->Add("\t\t\t bytes_for_next_line = %d\n", bitmaps[i].bytes_for_next_line);
+    t->Add("\t\t\t area_info_index = %d\n", bitmaps[i].area_info_index);
+  }
+}
+
 // Appends `lines` lines of `line_bytes` bytes from `plane` to a binary file.
 void AppendLines(const char* path, const uint8_t* plane, int64_t lines, int32_t line_bytes) {
   if (!plane || lines <= 0 || line_bytes <= 0) return;
@@ -148,23 +168,12 @@ void CApiTraceLog::TraceBandOut(int32_t area_num, const AREA_INFO* areas, int32_
                                 const BANDBMP_INFO* bitmaps) {
   if (!Tracing()) return;
   TraceText t;
-  t.Add("[KOLO_BandOut]\n");
-  AreaTrace(&t, area_num, areas);
-  if (!bitmaps) {
-    t.Add("\t p_bandbmp_info == NULL\n");
-  } else {
-    t.Add("\t p_bandbmp_info\n");
-    for (int32_t i = 0; i < std::min(bitmap_num, kRecordMax); ++i) {
-      const BANDBMP_INFO& b = bitmaps[i];
-      t.Add("\t\t [%d]\n", i);
-      if (b.p_bits)
-        t.Add("\t\t\t p_bits = %llX\n", TracePointer(b.p_bits));
-      else
-        t.Add("\t\t\t p_bits = NULL\n");
-      t.Add("\t\t\t bytes_for_next_line = %d\n", b.bytes_for_next_line);
-      t.Add("\t\t\t area_info_index = %d\n", b.area_info_index);
-    }
-  }
+  BandTrace(&t, "[KOLO_BandOut]\n", area_num, areas, bitmap_num, bitmaps, [&t](const BANDBMP_INFO& b, int32_t) {
+    if (b.p_bits)
+      t.Add("\t\t\t p_bits = %llX\n", TracePointer(b.p_bits));
+    else
+      t.Add("\t\t\t p_bits = NULL\n");
+  });
   Append(t);
 }
 
@@ -172,29 +181,18 @@ void CApiTraceLog::TraceBandOut2(int32_t area_num, const AREA_INFO* areas, int32
                                  const BANDBMP_INFO2* bitmaps, const int32_t* plane_counts) {
   if (!Tracing()) return;
   TraceText t;
-  t.Add("[KOLO_BandOut2]\n");
-  AreaTrace(&t, area_num, areas);
-  if (!bitmaps) {
-    t.Add("\t p_bandbmp_info == NULL\n");
-  } else {
-    t.Add("\t p_bandbmp_info\n");
-    for (int32_t i = 0; i < std::min(bitmap_num, kRecordMax); ++i) {
-      const BANDBMP_INFO2& b = bitmaps[i];
-      const int32_t planes = plane_counts ? plane_counts[i] : -1;
-      t.Add("\t\t [%d]\n", i);
-      if (!b.pp_bits) {
-        t.Add("\t\t\t pp_bits = NULL\n");
-      } else if (planes >= 0) {
-        t.Add("\t\t\t pp_bits\n");
-        for (int32_t c = 0; c < std::min(planes, kPlaneMax); ++c)
-          t.Add("\t\t\t\t [%d] = %llX\n", c, TracePointer(b.pp_bits[c]));
-      } else {
-        t.Add("\t\t\t pp_bits[%d] = %llX\n", 0, TracePointer(b.pp_bits[0]));
-      }
-      t.Add("\t\t\t bytes_for_next_line = %d\n", b.bytes_for_next_line);
-      t.Add("\t\t\t area_info_index = %d\n", b.area_info_index);
+  BandTrace(&t, "[KOLO_BandOut2]\n", area_num, areas, bitmap_num, bitmaps, [&](const BANDBMP_INFO2& b, int32_t i) {
+    const int32_t planes = plane_counts ? plane_counts[i] : -1;
+    if (!b.pp_bits) {
+      t.Add("\t\t\t pp_bits = NULL\n");
+    } else if (planes >= 0) {
+      t.Add("\t\t\t pp_bits\n");
+      for (int32_t c = 0; c < std::min(planes, kPlaneMax); ++c)
+        t.Add("\t\t\t\t [%d] = %llX\n", c, TracePointer(b.pp_bits[c]));
+    } else {
+      t.Add("\t\t\t pp_bits[%d] = %llX\n", 0, TracePointer(b.pp_bits[0]));
     }
-  }
+  });
   Append(t);
 }
 

@@ -398,6 +398,20 @@ KOLO_RESULT OutputStageBase::WriteRaster(const HTIF_DO_OUTPUT* rasters, int32_t 
   return CountDots(&dot_counter_, rasters, std::min(raster_num, GroupCount()), order_);
 }
 
+KOLO_RESULT OutputStageBase::BeginRaster(const HTIF_DO_OUTPUT* rasters, int32_t raster_num, int32_t start_line,
+                                         int32_t lines, int32_t ink_num, const int32_t* ink_codes, bool* write_stream) {
+  *write_stream = false;
+  if (rasters == nullptr || raster_num < 1 || !writer_) return KOLO_ERR_PARAM;
+  KOLO_RESULT r = OutputStageBase::WriteRaster(rasters, raster_num, start_line, 0, lines, ink_num, ink_codes, 0);
+  if (r != KOLO_OK) return r;
+  const int32_t type = writer_->SpoolType();
+  if (type == KOLO_SPOOL_HALFTONE || type == KOLO_SPOOL_INKAMOUNT)
+    return CallRasterCallbacks(rasters, raster_num, start_line, lines);
+  if (!IsCommandStreamEnabled()) return KOLO_OK;
+  *write_stream = true;
+  return Sync();
+}
+
 KOLO_RESULT OutputStageBase::CallRasterCallbacks(const HTIF_DO_OUTPUT* rasters, int32_t raster_num,
                                                  int32_t start_line, int32_t lines) {
   if (job_info_ == nullptr || job_info_->Groups() == nullptr || job_info_->Images() == nullptr ||

@@ -151,13 +151,6 @@ KOLO_RESULT RasterPacketStage::EndJob() {
   return r != KOLO_OK ? r : base;
 }
 
-KOLO_RESULT RasterPacketStage::Terminate() {
-  const KOLO_RESULT r = OutputStageBase::Terminate();
-  if (r != KOLO_OK) return r;
-  Release();
-  return KOLO_OK;
-}
-
 KOLO_RESULT RasterPacketStage::WriteBand(int32_t rect_num, const RECT_INFO* rects, int32_t ink_raster_num,
                                          const INK_RASTER_INFO* ink_rasters, int32_t head_raster_num,
                                          const HEAD_RASTER_INFO* head_rasters, int32_t flag) {
@@ -174,18 +167,12 @@ KOLO_RESULT RasterPacketStage::WriteBand(int32_t rect_num, const RECT_INFO* rect
 }
 
 KOLO_RESULT RasterPacketStage::WriteRaster(const HTIF_DO_OUTPUT* rasters, int32_t raster_num, int32_t start_line,
-                                           int32_t reserved, int32_t lines, int32_t ink_num,
-                                           const int32_t* ink_codes, int32_t flag) {
-  if (rasters == nullptr || raster_num < 1 || !writer_) return KOLO_ERR_PARAM;
-  KOLO_RESULT r =
-      OutputStageBase::WriteRaster(rasters, raster_num, start_line, reserved, lines, ink_num, ink_codes, flag);
-  if (r != KOLO_OK) return r;
-  const int32_t type = writer_->SpoolType();
-  if (type == KOLO_SPOOL_HALFTONE || type == KOLO_SPOOL_INKAMOUNT)
-    return CallRasterCallbacks(rasters, raster_num, start_line, lines);
-  if (!IsCommandStreamEnabled()) return KOLO_OK;
+                                           int32_t /*reserved*/, int32_t lines, int32_t ink_num,
+                                           const int32_t* ink_codes, int32_t /*flag*/) {
+  bool stream = false;
+  KOLO_RESULT r = BeginRaster(rasters, raster_num, start_line, lines, ink_num, ink_codes, &stream);
+  if (r != KOLO_OK || !stream) return r;
   if (ink_codes == nullptr || ink_num <= 0) return KOLO_ERR_INTERNAL;
-  if ((r = Sync()) != KOLO_OK) return r;
   try {
     r = ComposeBand(rasters[0], start_line, lines, ink_codes, ink_num);
   } catch (const std::bad_alloc&) {

@@ -27,7 +27,6 @@ class RasterPacketStage : public OutputStageBase {
                         int32_t reserved, int32_t banner_mode) override;
   KOLO_RESULT EndPage(int32_t terminate, int32_t banner_mode) override;
   KOLO_RESULT EndJob() override;
-  KOLO_RESULT Terminate() override;
   KOLO_RESULT WriteBand(int32_t rect_num, const RECT_INFO* rects, int32_t ink_raster_num,
                         const INK_RASTER_INFO* ink_rasters, int32_t head_raster_num,
                         const HEAD_RASTER_INFO* head_rasters, int32_t flag) override;

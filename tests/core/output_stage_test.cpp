@@ -173,13 +173,7 @@ class OutputStageTest : public kolo_test::TempDirTest {
     auto folder = Dir().PathBuffer();
     ASSERT_EQ(log_.SetTraceFolder(folder.data()), 1);
     // Every group the stages emit renders its own mark.
-    comres::Builder b(101);
-    for (int32_t id = 0; id <= 13; ++id) {
-      char mark[8];
-      std::snprintf(mark, sizeof(mark), "G%02d", id);
-      b.Group(id).Sequence().Literal(std::string(mark));
-    }
-    ASSERT_TRUE(b.Write(File("s.comres")));
+    ASSERT_TRUE(comres::WriteMarkCommandResource(File("s.comres")));
     SetPath(File("s.comres"));
     page_ = kolo_test::TestPage::Rgb(64, 32);
   }

@@ -49,14 +49,8 @@ class PacketStageTest : public kolo_test::TempDirTest {
   void SetUp() override {
     auto folder = Dir().PathBuffer();
     ASSERT_EQ(log_.SetTraceFolder(folder.data()), 1);
-    comres::Builder b(101);
-    for (int32_t id = 0; id <= 13; ++id) {
-      char mark[8];
-      std::snprintf(mark, sizeof(mark), "G%02d", id);
-      b.Group(id).Sequence().Literal(std::string(mark));
-    }
     const std::string path = File("marks.comres");
-    ASSERT_TRUE(b.Write(path));
+    ASSERT_TRUE(comres::WriteMarkCommandResource(path));
     ASSERT_EQ(s4_.table.SetValue(kIniPathCR, path.c_str(), static_cast<int32_t>(path.size() + 1), 0), KOLO_OK);
     page_ = kolo_test::TestPage::Rgb(40, 16);
   }

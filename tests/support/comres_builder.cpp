@@ -145,6 +145,15 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 bool Builder::Write(const std::string& path) const { return WriteBytes(path, Bytes()); }
 
+bool WriteMarkCommandResource(const std::string& path) {
+  Builder b(101);
+  for (int32_t id = 0; id <= 13; ++id) {
+    const std::string mark = (id < 10 ? "G0" : "G") + std::to_string(id);
+    b.Group(id).Sequence().Literal(mark);
+  }
+  return b.Write(path);
+}
+
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;

@@ -65,6 +65,10 @@ class Builder {
   bool group_count_overridden_ = false;
 };
 
+// A resource in which every group from 0 to 13 renders its own mark, "G00"
+// to "G13", so a stream shows the groups in the order they were emitted.
+bool WriteMarkCommandResource(const std::string& path);
+
 // Little-endian helpers for bodies of raw elements.
 void PutInt(std::vector<uint8_t>* out, int32_t value);
 
