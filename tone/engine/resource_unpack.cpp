@@ -296,13 +296,17 @@ int32_t Resource_Unpack(QCE_DECODER_WORK* work, const uint8_t* data, int32_t siz
   if (unpacked > kPackMaxUnpacked) return kUnpackErrRefused;
   auto* block = static_cast<uint8_t*>(Pool_Alloc(pool, static_cast<int32_t>(unpacked + kUnpackSlack)));
   if (!block) return kUnpackErrNoMemory;
-  if (unpacked > 0) {
-    size_t r = Resource_Decompress(data + 12, stream_length, block, unpacked, work);
-    if (r != unpacked) return kUnpackErrRefused;
+  // A refused block goes back to the pool at once rather than at job end.
+  if (unpacked > 0 && Resource_Decompress(data + 12, stream_length, block, unpacked, work) != unpacked) {
+    Pool_Free(pool, block);
+    return kUnpackErrRefused;
   }
   if (transposed) {
     int32_t r = Clut_Untranspose(block, static_cast<int32_t>(unpacked), pool);
-    if (r != 0) return r;
+    if (r != 0) {
+      Pool_Free(pool, block);
+      return r;
+    }
   }
   *out = block;
   *out_size = static_cast<int32_t>(unpacked);

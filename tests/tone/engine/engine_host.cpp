@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/strings.h"
+#include "tone/engine/engine_pool.h"
 
 namespace engine_test {
 namespace {
@@ -70,6 +71,12 @@ void EngineHost::ReleaseResource(void* user_data, void* data) {
   auto* host = static_cast<EngineHost*>(user_data);
   if (data) --host->held_;
   std::free(data);
+}
+
+int32_t BlockCount(const QCE_POOL* pool) {
+  int32_t n = 0;
+  for (const QCE_POOL_BLOCK* b = pool ? pool->first : nullptr; b; b = b->next) ++n;
+  return n;
 }
 
 }  // namespace engine_test

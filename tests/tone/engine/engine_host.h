@@ -9,6 +9,8 @@
 
 #include "tone/engine/qce_engine.h"
 
+struct QCE_POOL;
+
 namespace engine_test {
 
 class EngineHost {
@@ -44,5 +46,8 @@ class EngineHost {
   std::vector<std::pair<int32_t, int32_t>> requests_;
   int32_t held_ = 0;
 };
+
+// Blocks in a pool's chain.
+int32_t BlockCount(const QCE_POOL* pool);
 
 }  // namespace engine_test
