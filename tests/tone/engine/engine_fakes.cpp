@@ -13,6 +13,9 @@
 struct QCE_SMB_RES {
   int32_t dg0;
   int32_t dg255;
+  int32_t code;
+  int32_t code_dg0;
+  int32_t code_dg255;
 };
 struct QCE_INK_RES {
   int32_t unused;
@@ -38,9 +41,10 @@ FakeStages& Fakes() {
   return fakes;
 }
 
-std::vector<uint8_t> FakeDotResource(int32_t dg0, int32_t dg255) {
+std::vector<uint8_t> FakeDotResource(int32_t dg0, int32_t dg255, int32_t code, int32_t code_dg0,
+                                     int32_t code_dg255) {
   std::vector<uint8_t> b = {'F', 'S', 'M', 'B'};
-  for (int32_t v : {dg0, dg255}) {
+  for (int32_t v : {dg0, dg255, code, code_dg0, code_dg255}) {
     b.push_back(static_cast<uint8_t>(v & 0xFF));
     b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
   }
@@ -63,14 +67,20 @@ bool Tagged(const uint8_t* data, int32_t size, const char* magic, QCE_STRNCMP_FU
 
 QCE_SMB_RES* SmbRes_Parse(const uint8_t* data, int32_t size, QCE_STRNCMP_FUNC compare_n, QCE_POOL* pool) {
   ++Fakes().smb_parses;
-  if (!Tagged(data, size, "FSMB", compare_n) || size < 8) return nullptr;
+  if (!Tagged(data, size, "FSMB", compare_n) || size < 14) return nullptr;
   auto* r = Pool_New<QCE_SMB_RES>(pool);
-  if (r) *r = {ReadSigned16(data + 4), ReadSigned16(data + 6)};
+  if (r)
+    *r = {ReadSigned16(data + 4), ReadSigned16(data + 6), ReadSigned16(data + 8), ReadSigned16(data + 10),
+          ReadSigned16(data + 12)};
   return r;
 }
 int32_t SmbRes_Free(QCE_SMB_RES* record, QCE_POOL* pool) { return record ? Pool_Free(pool, record) : 4501; }
-int32_t SmbRes_GetDg0(const QCE_SMB_RES* record, int32_t) { return record ? record->dg0 : -1; }
-int32_t SmbRes_GetDg255(const QCE_SMB_RES* record, int32_t) { return record ? record->dg255 : -1; }
+int32_t SmbRes_GetDg0(const QCE_SMB_RES* record, int32_t code) {
+  return record ? (code == record->code ? record->code_dg0 : record->dg0) : -1;
+}
+int32_t SmbRes_GetDg255(const QCE_SMB_RES* record, int32_t code) {
+  return record ? (code == record->code ? record->code_dg255 : record->dg255) : -1;
+}
 
 QCE_INK_RES* InkRes_Parse(const uint8_t* data, int32_t size, QCE_STRNCMP_FUNC compare_n, QCE_POOL* pool) {
   ++Fakes().ink_parses;

@@ -41,7 +41,9 @@ struct FakeStages {
 // Reset at the start of each test.
 FakeStages& Fakes();
 
-std::vector<uint8_t> FakeDotResource(int32_t dg0, int32_t dg255);
+// Every ink's pair is (dg0, dg255) but ink `code`'s, which is (code_dg0, code_dg255).
+std::vector<uint8_t> FakeDotResource(int32_t dg0, int32_t dg255, int32_t code = -1, int32_t code_dg0 = 0,
+                                     int32_t code_dg255 = 0);
 std::vector<uint8_t> FakeTagged(const char* magic);  // "FINK", "FKEY", or any 4 bytes
 
 }  // namespace engine_test

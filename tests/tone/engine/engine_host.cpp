@@ -1,5 +1,6 @@
 #include "tests/tone/engine/engine_host.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,13 +10,16 @@
 namespace engine_test {
 namespace {
 
-int64_t g_live = 0;
-int64_t g_allowed = -1;
+// Shared by the hosts of tests that run jobs on several threads.
+std::atomic<int64_t> g_live{0};
+std::atomic<int64_t> g_allowed{-1};
 
 void* Allocate(int32_t count, int32_t size) {
   if (count < 0 || size < 0) return nullptr;
-  if (g_allowed == 0) return nullptr;
-  if (g_allowed > 0) --g_allowed;
+  int64_t allowed = g_allowed.load();
+  while (allowed > 0 && !g_allowed.compare_exchange_weak(allowed, allowed - 1)) {
+  }
+  if (allowed == 0) return nullptr;
   void* p = std::calloc(static_cast<size_t>(count) ? static_cast<size_t>(count) : 1,
                         static_cast<size_t>(size) ? static_cast<size_t>(size) : 1);
   if (p) ++g_live;

@@ -102,8 +102,8 @@ TEST_F(ResourceSetTest, ProviderCachesByIdAlone) {
   int32_t size = 0;
   const uint8_t* a = Provider_GetResource(p, 200, kResKindDot, &size);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(size, 8);
-  for (int i = 0; i < 24; ++i) EXPECT_EQ(a[8 + i], 0);  // zero bytes behind the copy
+  EXPECT_EQ(size, 14);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(a[14 + i], 0);  // zero bytes behind the copy
   EXPECT_EQ(Provider_GetResource(p, 200, kResKindColor, nullptr), a);  // the kind is not compared
   EXPECT_EQ(host_.Requests().size(), 1u);
   EXPECT_EQ(host_.HeldResources(), 0);
