@@ -241,7 +241,8 @@ QCE_INDEX* Index_Parse(const char* text, int32_t size, const QCE_TEXT_SERVICES* 
     ++media_names;
     --media_count;
   }
-  if (media_count > kMaxMediaNames) {
+  // The values base .. base + count - 1 must be numbers of their own.
+  if (media_count > kMaxMediaNames || media_base > INT32_MAX - media_count) {
     QCE_SetError(kIndexErrMediaNames);
     return nullptr;
   }

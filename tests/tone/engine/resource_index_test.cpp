@@ -168,6 +168,8 @@ TEST_F(IndexTest, BrokenTexts) {
   bare_cr.replace(bare_cr.find("\r\n"), 2, "\rx");
   std::string unterminated = Index({"1"});
   unterminated.resize(unterminated.size() - 2);
+  std::string media_high = "2147483600";
+  for (int i = 0; i < 48; ++i) media_high += " m" + std::to_string(i);
   std::string media_names = "0";
   for (int i = 0; i < 256; ++i) media_names += " m" + std::to_string(i);
   std::string doc_names;
@@ -192,6 +194,7 @@ TEST_F(IndexTest, BrokenTexts) {
       {"bare CR", bare_cr, 0},
       {"last line without CR LF", unterminated, kIndexErrDocNames},
       {"256 media names", Index({}, media_names), kIndexErrMediaNames},
+      {"media values past the integer range", Index({}, media_high), kIndexErrMediaNames},
       {"36 document types", many_docs, kIndexErrDocNames},
       {"no marker", no_marker, 0},
       {"marker after line 512", marker_late, 0},
