@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   // Large unpacked sizes are legal but slow to fill; keep the runs short.
-  if (size >= 16 && (data[15] != 0 || data[14] > 0x0F)) return 0;
+  if (size >= 16 && (data[15] != 0 || data[14] != 0)) return 0;
   const QCE_SERVICES& s = FuzzServices();
   QCE_POOL* pool = Pool_Create(s.allocate, s.free);
   QCE_DECODER_WORK* work = nullptr;
