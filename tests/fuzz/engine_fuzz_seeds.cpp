@@ -2,11 +2,11 @@
 // folder per target: index texts, colour resources and packed blocks, from
 // the sample printer's generated resources and small builder fixtures.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/seed_writer.h"
 #include "tests/support/color_res_builder.h"
 #include "tools/resgen/packed_encoder.h"
 #include "tools/resgen/s4_engine_ids.h"
@@ -17,14 +17,7 @@ using Bytes = std::vector<uint8_t>;
 
 void Write(const std::string& folder, int n, const Bytes& bytes) {
   std::filesystem::create_directories(folder);
-  const std::string path = folder + "/seed" + std::to_string(n);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  WriteSeed(folder + "/seed" + std::to_string(n), bytes);
 }
 
 std::vector<Bytes> ColorResources() {

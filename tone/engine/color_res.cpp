@@ -221,12 +221,9 @@ bool Parse(QCE_COLOR_RES* r, const View chunks[kChunkCount], QCE_MEMCMP_FUNC com
 
 bool NodeInRange(int32_t i, int32_t n) { return i >= 0 && i < n; }
 
-// Copies one entry of C bytes with the three channel modes.
-void CopyEntry(const uint8_t* entry, int32_t c, int32_t mode, int32_t channel, uint8_t* out) {
-  for (int32_t i = 0; i < c; ++i) {
-    bool keep = mode == kEntryAll || (mode == kEntryAllBut ? i != channel : i == channel);
-    out[i] = keep ? entry[i] : 0;
-  }
+// Whether slot i is copied in a channel mode (else it reads 0).
+bool Keeps(int32_t mode, int32_t channel, int32_t i) {
+  return mode == kEntryAll || (mode == kEntryAllBut ? i != channel : i == channel);
 }
 
 int32_t GetEntry(const QCE_COLOR_RES* r, int32_t dims, const int32_t* index, int32_t mode, int32_t channel,
@@ -239,7 +236,8 @@ int32_t GetEntry(const QCE_COLOR_RES* r, int32_t dims, const int32_t* index, int
     if (!NodeInRange(index[i], n)) return -1;
     at = at * static_cast<size_t>(n) + static_cast<size_t>(index[i]);
   }
-  CopyEntry(r->clut.table + at * r->clut.entry_size, r->clut.entry_size, mode, channel, out);
+  const uint8_t* entry = r->clut.table + at * r->clut.entry_size;
+  for (int32_t i = 0; i < r->clut.entry_size; ++i) out[i] = Keeps(mode, channel, i) ? entry[i] : 0;
   return 0;
 }
 
@@ -353,10 +351,7 @@ int32_t ColorRes_GetGrayRow(const QCE_COLOR_RES* r, int32_t a, int32_t mode, int
   const int32_t c = r->egry.channels;
   if (mode != kEntryAll && !NodeInRange(channel, c)) return -1;
   const uint8_t* row = r->egry.rows + static_cast<size_t>(a) * c * 2;
-  for (int32_t i = 0; i < c; ++i) {
-    bool keep = mode == kEntryAll || (mode == kEntryAllBut ? i != channel : i == channel);
-    out[i] = keep ? ReadSigned16(row + 2 * i) : 0;
-  }
+  for (int32_t i = 0; i < c; ++i) out[i] = Keeps(mode, channel, i) ? ReadSigned16(row + 2 * i) : 0;
   return 0;
 }
 

@@ -1,8 +1,9 @@
 // The stages the engine core calls but that are not built yet: the dot-size,
-// ink and keyed-table parsers, the dither sets, and the converter and
-// pipelines of job start. Until each is built here it refuses, so a job start
-// fails cleanly (resources 20205, converter 20206) instead of running on
-// nothing. Each goes when its real module joins kolo_engine.
+// ink and keyed-table parsers, the dither sets (but their share policy), and
+// the converter and pipelines of job start. Until each is built here it
+// refuses, so a job start fails cleanly (resources 20205, converter 20206)
+// instead of running on nothing. Each goes when its real module joins
+// kolo_engine.
 #include "tone/engine/dither_set.h"
 #include "tone/engine/dot_resources.h"
 #include "tone/engine/engine_pool.h"
@@ -21,10 +22,6 @@ QCE_DITHER_SET* DitherSet_Create(int32_t, int32_t, const QCE_INK_SET*, QCE_STRNC
   return nullptr;
 }
 int32_t DitherSet_Destroy(QCE_DITHER_SET* set, QCE_POOL* pool) { return set ? Pool_Free(pool, set) : 4801; }
-int32_t DitherSet_GetSharePolicy(int32_t kind) {
-  static const int32_t kPolicy[8] = {0, 1, 1, 0, 0, 0, 0, 0};
-  return kind >= 0 && kind < 8 ? kPolicy[kind] : -1;
-}
 
 QCE_CONVERTER* Converter_Create(const QCE_IMAGE*, const QCE_HALFTONE*, const QCE_OPTION*, QCE_JOB_PARAMS*,
                                 const QCE_INK_SET*, QCE_POOL*) {

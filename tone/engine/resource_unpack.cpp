@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tone/engine/engine_bytes.h"
 #include "tone/engine/engine_pool.h"
 
 const uint8_t kPackSignature[8] = {0x7A, 0xCF, 0x86, 0x5C, 0x7D, 0x90, 0x3C, 0xB9};
@@ -12,10 +13,6 @@ constexpr int32_t kNoCandidate = 0x7FFF;
 constexpr int32_t kFirstRebuildCounter = 3000;
 constexpr int32_t kRebuildAt = 4096;
 constexpr size_t kUnpackSlack = 24;
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 // MSB-first bit reader; bytes past the end of the stream read as 0.
 struct BitReader {
@@ -172,7 +169,7 @@ size_t Resource_Decompress(const uint8_t* stream, size_t stream_length, uint8_t*
   work->out_pos = destination;
 
   if (stream_length < 4) return 0;
-  size_t remaining = Le32(stream);
+  size_t remaining = ReadLe32(stream);
   if (remaining == 0) return stream_length;
 
   for (int32_t i = 0; i < kPackSymbols; ++i) work->freq[i] = 1;
@@ -237,7 +234,7 @@ int32_t Clut_LocateGrid(const uint8_t* data, size_t length, size_t* offset, size
     size_t chunk = length;
     for (size_t at = 16; at + 8 <= length; at += 4) {
       if (std::memcmp(data + at, "clut", 4) == 0) {
-        chunk = Le32(data + at + 4);
+        chunk = ReadLe32(data + at + 4);
         break;
       }
     }
@@ -290,9 +287,9 @@ int32_t Resource_Unpack(QCE_DECODER_WORK* work, const uint8_t* data, int32_t siz
   }
   if (length < kPackHeaderSize) return kUnpackErrRefused;
   // The stream starts at offset 12 (with U); it never reaches past the block.
-  size_t stream_length = Le32(data + 8);
+  size_t stream_length = ReadLe32(data + 8);
   if (stream_length > length - 12) stream_length = length - 12;
-  size_t unpacked = Le32(data + 12);
+  size_t unpacked = ReadLe32(data + 12);
   if (unpacked > kPackMaxUnpacked) return kUnpackErrRefused;
   auto* block = static_cast<uint8_t*>(Pool_Alloc(pool, static_cast<int32_t>(unpacked + kUnpackSlack)));
   if (!block) return kUnpackErrNoMemory;

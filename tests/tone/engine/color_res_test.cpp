@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -74,11 +75,15 @@ class ColorResTest : public ::testing::Test {
     QCE_SetError(0);
     Pool_Destroy(pool_);
   }
-  QCE_COLOR_RES* Parse(const Bytes& b) {
+  // The record points into the bytes, so the fixture keeps them.
+  QCE_COLOR_RES* Parse(const Bytes& bytes) {
+    const Bytes& b = kept_.emplace_back(bytes);
     const QCE_SERVICES& s = host_.Services();
     return ColorRes_Parse(b.data(), static_cast<int32_t>(b.size()), s.compare_n_characters, s.text_to_integer,
                           s.compare_memory, pool_);
   }
+
+  std::list<Bytes> kept_;
 
   EngineHost host_;
   QCE_POOL* pool_ = nullptr;

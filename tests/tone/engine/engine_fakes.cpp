@@ -105,10 +105,6 @@ QCE_DITHER_SET* DitherSet_Create(int32_t dither_id, int32_t origin_id, const QCE
   return set;
 }
 int32_t DitherSet_Destroy(QCE_DITHER_SET* set, QCE_POOL* pool) { return set ? Pool_Free(pool, set) : 4801; }
-int32_t DitherSet_GetSharePolicy(int32_t kind) {
-  static const int32_t kPolicy[8] = {0, 1, 1, 0, 0, 0, 0, 0};
-  return kind >= 0 && kind < 8 ? kPolicy[kind] : -1;
-}
 
 QCE_CONVERTER* Converter_Create(const QCE_IMAGE*, const QCE_HALFTONE*, const QCE_OPTION*, QCE_JOB_PARAMS*,
                                 const QCE_INK_SET*, QCE_POOL* pool) {

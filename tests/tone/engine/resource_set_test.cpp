@@ -9,6 +9,7 @@
 #include "tests/tone/engine/engine_fakes.h"
 #include "tests/tone/engine/engine_host.h"
 #include "tone/engine/color_res.h"
+#include "tone/engine/dither_set.h"
 #include "tone/engine/engine_pool.h"
 #include "tone/engine/ink_set.h"
 #include "tone/engine/resource_provider.h"
@@ -309,6 +310,13 @@ TEST_F(ResourceSetTest, FetchAndParseFailures) {
   host_.AddResource(991, engine_test::FakeTagged("XXXX"));
   set = Load({Row()});
   EXPECT_EQ(ResSet_LoadResources(set, ink_set_), 4124);
+}
+
+TEST_F(ResourceSetTest, SharePolicyByKind) {
+  const int32_t expected[] = {0, 1, 1, 0, 0, 0, 0, 0};
+  for (int32_t kind = 0; kind < 8; ++kind) EXPECT_EQ(DitherSet_GetSharePolicy(kind), expected[kind]) << kind;
+  EXPECT_EQ(DitherSet_GetSharePolicy(8), -1);
+  EXPECT_EQ(DitherSet_GetSharePolicy(-1), -1);
 }
 
 TEST_F(ResourceSetTest, ProviderNeedsItsServices) {

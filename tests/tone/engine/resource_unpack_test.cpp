@@ -98,9 +98,11 @@ TEST_F(UnpackTest, SkewedFrequenciesStayWithinTwelveBitsAndFillThePrefixTable) {
   int32_t a = 1, b = 1;
   for (int32_t s = 0; s < kPackSymbols; ++s) {
     work_->freq[s] = s < 20 ? b : 1;
-    int32_t c = a + b;
-    a = b;
-    b = c;
+    if (s < 20) {
+      int32_t c = a + b;
+      a = b;
+      b = c;
+    }
   }
   Decoder_BuildCode(work_, kPackSymbols);
   double kraft = 0;
