@@ -50,17 +50,17 @@ bool CopyBlock(QCE_JOB* job, const uint8_t* block, int64_t (*size_of)(const uint
   return true;
 }
 
-void InitWPrint(QCE_W_PRINT_BLOCK* w) {
-  w->output_type = -1;
+void InitWPrint(W_PRINT_PARAMS* w) {
+  w->output_mode = kWPrintOff;
   w->flags = 0;
-  w->reserved = -1;
-  for (int32_t i = 0; i < kQceInkMax; ++i) w->reduction_rate[i] = w->reduction_w_min[i] = -1;
-  w->w_max = w->w_min = -1;
-  w->w_max_rate = w->w_min_rate = 0;
-  w->rate = -1;
+  w->white_index = -1;
+  for (int32_t i = 0; i < kQceInkMax; ++i) w->reduction_rate[i] = w->reduction_w_min[i] = UINT32_MAX;
+  w->w_max = w->w_min = UINT32_MAX;
+  w->white_hi = w->white_lo = 0;
+  w->rate = UINT32_MAX;
   for (int32_t i = 0; i < 4; ++i) w->target_color[i] = w->range_color[i] = -1;
   w->range_max = -1;
-  w->reduction_color = w->reduction_white = nullptr;
+  w->color_scale = w->white_scale = nullptr;
 }
 
 bool ServicesComplete(const QCE_SERVICES& s) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "tone/engine/kernel_types.h"
 #include "tone/engine/qce_engine.h"
 
 struct QCE_POOL;
@@ -17,25 +18,6 @@ constexpr int32_t kQceStateCreated = 2;
 constexpr int32_t kQceStateValueSet = 4;
 constexpr int32_t kQceStateStarted = 8;
 
-// The W-print settings (43 words), consumed by the W-print conversion.
-struct QCE_W_PRINT_BLOCK {
-  int32_t output_type;                   // word 0: print-output type, -1 none
-  int32_t flags;                         // word 1: bit 0 kind 1025 set, bit 1 kind 1026 set
-  int32_t reserved;                      // word 2
-  int32_t reduction_rate[kQceInkMax];    // words 3-14
-  int32_t reduction_w_min[kQceInkMax];   // words 15-26, << 8
-  int32_t w_max;                         // word 27, << 8
-  int32_t w_min;                         // word 28, << 8
-  int32_t w_max_rate;                    // word 29: w_max x rate, capped at 0xFF00000
-  int32_t w_min_rate;                    // word 30: w_min x rate, capped
-  int32_t rate;                          // word 31
-  int32_t target_color[4];               // words 32-35
-  int32_t range_color[4];                // words 36-39
-  int32_t range_max;                     // word 40
-  int32_t* reduction_color;              // word 41: 256 values
-  int32_t* reduction_white;              // word 42: 256 values
-};
-
 // A device table of kinds 1280 and 1281: its length and pool copy.
 struct QCE_DEVICE_TABLE_BLOCK {
   int32_t length;
@@ -47,7 +29,7 @@ struct QCE_DEVICE_TABLE_BLOCK {
 // the two plane intents.
 struct QCE_JOB_PARAMS {
   int32_t calib[2][kQceInkMax];          // slot 0 first plane, slot 1 second plane
-  QCE_W_PRINT_BLOCK w_print;
+  W_PRINT_PARAMS w_print;               // read by the W-print conversion
   int32_t plane_level[2][kQceInkMax];    // kinds 256 and 257, in ink order
   int32_t white_clear;                   // kind 258
   QCE_DEVICE_TABLE_BLOCK device_table[2];  // kinds 1280 and 1281

@@ -40,7 +40,7 @@ constexpr int32_t kHalfWidth = 0x20001;
 constexpr uint32_t kReductionRateMax = 0x8000;
 constexpr uint32_t kWMax = 0xFF000;
 constexpr uint32_t kRateMax = 16;
-constexpr int64_t kWRateCap = 0xFF00000;
+constexpr uint64_t kWRateCap = 0xFF00000;
 constexpr int32_t kReductionEntries = 256;
 constexpr size_t kReductionHeader = 5;
 
@@ -95,26 +95,26 @@ int32_t SetCalibration(int32_t* slot, const int32_t* values, int32_t err) {
   return 0;
 }
 
-int32_t SetCalcW(QCE_W_PRINT_BLOCK* w, const QCE_W_PRINT_CALC_W& v) {
+int32_t SetCalcW(W_PRINT_PARAMS* w, const QCE_W_PRINT_CALC_W& v) {
   for (int32_t i = 0; i < kQceInkMax; ++i) {
     if (static_cast<uint32_t>(v.reduction_rate[i]) > kReductionRateMax) return kErrWPrintCalcW;
-    w->reduction_rate[i] = v.reduction_rate[i];
+    w->reduction_rate[i] = static_cast<uint32_t>(v.reduction_rate[i]);
   }
   for (int32_t i = 0; i < kQceInkMax; ++i) {
     if (static_cast<uint32_t>(v.reduction_w_min[i]) > kWMax) return kErrWPrintCalcW;
-    w->reduction_w_min[i] = v.reduction_w_min[i] << 8;
+    w->reduction_w_min[i] = static_cast<uint32_t>(v.reduction_w_min[i]) << 8;
   }
   if (static_cast<uint32_t>(v.w_max) > kWMax || static_cast<uint32_t>(v.w_min) > kWMax ||
       static_cast<uint32_t>(v.rate) > kRateMax || v.w_min > v.w_max)
     return kErrWPrintCalcW;
-  w->w_max = v.w_max << 8;
-  w->w_min = v.w_min << 8;
-  const int64_t max_rate = int64_t{w->w_max} * v.rate;
-  const int64_t min_rate = int64_t{w->w_min} * v.rate;
-  w->w_max_rate = static_cast<int32_t>(max_rate < kWRateCap ? max_rate : kWRateCap);
-  w->w_min_rate = static_cast<int32_t>(min_rate < kWRateCap ? min_rate : kWRateCap);
-  w->rate = v.rate;
-  w->flags |= 1;
+  w->w_max = static_cast<uint32_t>(v.w_max) << 8;
+  w->w_min = static_cast<uint32_t>(v.w_min) << 8;
+  const uint64_t max_rate = uint64_t{w->w_max} * static_cast<uint32_t>(v.rate);
+  const uint64_t min_rate = uint64_t{w->w_min} * static_cast<uint32_t>(v.rate);
+  w->white_hi = static_cast<uint32_t>(max_rate < kWRateCap ? max_rate : kWRateCap);
+  w->white_lo = static_cast<uint32_t>(min_rate < kWRateCap ? min_rate : kWRateCap);
+  w->rate = static_cast<uint32_t>(v.rate);
+  w->flags |= kWPrintCalcWhite;
   return 0;
 }
 
@@ -128,7 +128,7 @@ int32_t* ReadReductionColumn(QCE_POOL* pool, const uint8_t* table, int32_t colum
 }
 
 int32_t SetReductionInk(QCE_JOB* job, const QCE_W_PRINT_REDUCTION_INK& v) {
-  QCE_W_PRINT_BLOCK* w = &job->params.w_print;
+  W_PRINT_PARAMS* w = &job->params.w_print;
   if (v.dimension != 3) return kErrWPrintReduction;
   int32_t range_max = 0;
   for (int32_t c = 0; c < 3; ++c) {
@@ -155,11 +155,11 @@ int32_t SetReductionInk(QCE_JOB* job, const QCE_W_PRINT_REDUCTION_INK& v) {
     return kErrWPrintReduction;
   }
   // A later call replaces the columns of an earlier one.
-  Pool_Free(job->pool, w->reduction_color);
-  Pool_Free(job->pool, w->reduction_white);
-  w->reduction_color = color;
-  w->reduction_white = white;
-  w->flags |= 2;
+  Pool_Free(job->pool, const_cast<int32_t*>(w->color_scale));
+  Pool_Free(job->pool, const_cast<int32_t*>(w->white_scale));
+  w->color_scale = color;
+  w->white_scale = white;
+  w->flags |= kWPrintBrightnessScale;
   return 0;
 }
 
@@ -205,8 +205,8 @@ int32_t SetKind(QCE_JOB* job, int32_t kind, const void* value, const QCE_INK_SET
       return SetCalibration(p.calib[1], static_cast<const int32_t*>(value), kErrCalib1);
     case QCE_LUT_ADJUST_W_PRINT_OUTPUT: {
       const int32_t type = Int(value);
-      if (static_cast<uint32_t>(type) > 2) return kErrWPrintOutput;
-      p.w_print.output_type = type;
+      if (static_cast<uint32_t>(type) > kWPrintWhiteAndColour) return kErrWPrintOutput;
+      p.w_print.output_mode = type;
       return 0;
     }
     case QCE_LUT_ADJUST_W_PRINT_CALC_W:

@@ -45,17 +45,17 @@ bool CalibrationConsistent(const QCE_JOB* job) {
 
 // The W-print flags against the print-output type; a type 1 drops the
 // settings of kind 1025.
-bool WPrintConsistent(QCE_W_PRINT_BLOCK* w) {
-  const int32_t t = w->output_type;
+bool WPrintConsistent(W_PRINT_PARAMS* w) {
+  const int32_t t = w->output_mode;
   switch (w->flags) {
     case 0:
-      return t == -1 || t == 1;
+      return t == kWPrintOff || t == kWPrintColourOnly;
     case 1:
     case 3:
-      if (t == 1) w->flags &= ~1;
-      return t == 0 || t == 1 || t == 2;
+      if (t == kWPrintColourOnly) w->flags &= ~kWPrintCalcWhite;
+      return t == kWPrintWhiteOnly || t == kWPrintColourOnly || t == kWPrintWhiteAndColour;
     case 2:
-      return t == 1;
+      return t == kWPrintColourOnly;
     default:
       return false;
   }
@@ -63,7 +63,7 @@ bool WPrintConsistent(QCE_W_PRINT_BLOCK* w) {
 
 bool HalfWidthAllowed(const QCE_JOB* job) {
   const int32_t lut = Conversion_GetLutType(Converter_GetConversion(job->converter));
-  return !PlaneStages_GetUserTable(job->stages) && job->params.w_print.output_type == -1 &&
+  return !PlaneStages_GetUserTable(job->stages) && job->params.w_print.output_mode == kWPrintOff &&
          job->params.white_clear == 0 && (lut == 3 || lut == 4) && job->image.input_type <= 100;
 }
 

@@ -139,15 +139,15 @@ TEST_F(EngineTest, CreationInitialisesTheJob) {
   EXPECT_EQ(job->params.plane_intent[1], 4);
   EXPECT_EQ(job->params.half_h_average, -1);
   EXPECT_EQ(job->params.half_h_edge, 0);
-  const QCE_W_PRINT_BLOCK& w = job->params.w_print;
-  EXPECT_EQ(w.output_type, -1);
+  const W_PRINT_PARAMS& w = job->params.w_print;
+  EXPECT_EQ(w.output_mode, -1);
   EXPECT_EQ(w.flags, 0);
-  EXPECT_EQ(w.reduction_rate[0], -1);
-  EXPECT_EQ(w.w_min, -1);
-  EXPECT_EQ(w.w_max_rate, 0);
-  EXPECT_EQ(w.rate, -1);
+  EXPECT_EQ(w.reduction_rate[0], UINT32_MAX);
+  EXPECT_EQ(w.w_min, UINT32_MAX);
+  EXPECT_EQ(w.white_hi, 0u);
+  EXPECT_EQ(w.rate, UINT32_MAX);
   EXPECT_EQ(w.range_max, -1);
-  EXPECT_EQ(w.reduction_color, nullptr);
+  EXPECT_EQ(w.color_scale, nullptr);
   EXPECT_EQ(job->lut_dg[0], -1);
   EXPECT_EQ(job->ink_dg[11][1], -1);
 }
@@ -337,15 +337,15 @@ TEST_F(EngineTest, WhitePrintBlock) {
   calc.w_min = 0x1000;
   calc.rate = 16;
   ASSERT_EQ(QCE_SetValue(job, QCE_LUT_ADJUST_W_PRINT_CALC_W, &calc), 0);
-  const QCE_W_PRINT_BLOCK& w = job->params.w_print;
+  const W_PRINT_PARAMS& w = job->params.w_print;
   EXPECT_EQ(w.flags, 1);
-  EXPECT_EQ(w.reduction_rate[5], 0x8000);
-  EXPECT_EQ(w.reduction_w_min[5], 5 << 8);
-  EXPECT_EQ(w.w_max, 0xFF000 << 8);
-  EXPECT_EQ(w.w_min, 0x1000 << 8);
-  EXPECT_EQ(w.w_max_rate, 0xFF00000);  // capped
-  EXPECT_EQ(w.w_min_rate, (0x1000 << 8) * 16);
-  EXPECT_EQ(w.rate, 16);
+  EXPECT_EQ(w.reduction_rate[5], 0x8000u);
+  EXPECT_EQ(w.reduction_w_min[5], 5u << 8);
+  EXPECT_EQ(w.w_max, 0xFF000u << 8);
+  EXPECT_EQ(w.w_min, 0x1000u << 8);
+  EXPECT_EQ(w.white_hi, 0xFF00000u);  // capped
+  EXPECT_EQ(w.white_lo, (0x1000u << 8) * 16);
+  EXPECT_EQ(w.rate, 16u);
   QCE_W_PRINT_CALC_W inverted = calc;
   inverted.w_min = inverted.w_max + 1;
   inverted.w_max = 0x1000;
@@ -365,9 +365,9 @@ TEST_F(EngineTest, WhitePrintBlock) {
   EXPECT_EQ(w.target_color[3], 0);
   EXPECT_EQ(w.range_color[3], 0);
   EXPECT_EQ(w.range_max, 60);
-  ASSERT_NE(w.reduction_color, nullptr);
-  EXPECT_EQ(w.reduction_color[3], 2 * 256 + 20 + 3);
-  EXPECT_EQ(w.reduction_white[3], 3);
+  ASSERT_NE(w.color_scale, nullptr);
+  EXPECT_EQ(w.color_scale[3], 2 * 256 + 20 + 3);
+  EXPECT_EQ(w.white_scale[3], 3);
   ASSERT_EQ(QCE_SetValue(job, QCE_LUT_ADJUST_W_PRINT_REDUCTION_INK, &ink), 0);  // replaces the columns
 
   struct Case {
@@ -541,7 +541,7 @@ TEST_F(EngineTest, WhitePrintConsistencyTable) {
   for (const Case& c : cases) {
     QCE_HANDLE job = Create();
     job->params.w_print.flags = c.flags;
-    job->params.w_print.output_type = c.type;
+    job->params.w_print.output_mode = c.type;
     EXPECT_EQ(QCE_StartJob(job), c.starts ? 0 : 20217) << c.flags << " " << c.type;
     EXPECT_EQ(job->params.w_print.flags, c.flags_after) << c.flags << " " << c.type;
   }
