@@ -221,6 +221,9 @@ bool Parse(QCE_COLOR_RES* r, const View chunks[kChunkCount], QCE_MEMCMP_FUNC com
 
 bool NodeInRange(int32_t i, int32_t n) { return i >= 0 && i < n; }
 
+// Byte i of a code or node list of n bytes; -1 for a missing list or index.
+int32_t ByteAt(const uint8_t* list, int32_t n, int32_t i) { return list && NodeInRange(i, n) ? list[i] : -1; }
+
 // Whether slot i is copied in a channel mode (else it reads 0).
 bool Keeps(int32_t mode, int32_t channel, int32_t i) {
   return mode == kEntryAll || (mode == kEntryAllBut ? i != channel : i == channel);
@@ -290,13 +293,13 @@ int32_t ColorRes_Free(QCE_COLOR_RES* record, QCE_POOL* pool) {
 int32_t ColorRes_GetWord3(const QCE_COLOR_RES* r) { return r ? r->clut.nodes_count : -1; }
 
 int32_t ColorRes_GetChannelCode(const QCE_COLOR_RES* r, int32_t slot) {
-  return r && r->clut.codes && NodeInRange(slot, r->clut.entry_size) ? r->clut.codes[slot] : -1;
+  return r ? ByteAt(r->clut.codes, r->clut.entry_size, slot) : -1;
 }
 
 int32_t ColorRes_GetChannelCount(const QCE_COLOR_RES* r) { return r ? CodeCount(r->clut.codes, r->clut.entry_size) : -1; }
 
 int32_t ColorRes_GetNode(const QCE_COLOR_RES* r, int32_t i) {
-  return r && r->clut.nodes && NodeInRange(i, r->clut.nodes_count) ? r->clut.nodes[i] : -1;
+  return r ? ByteAt(r->clut.nodes, r->clut.nodes_count, i) : -1;
 }
 
 int32_t ColorRes_GetEntry3(const QCE_COLOR_RES* r, int32_t i0, int32_t i1, int32_t i2, int32_t mode,
@@ -321,7 +324,7 @@ int32_t ColorRes_CheckMonoChannel(const QCE_COLOR_RES* r, int32_t index) {
 int32_t ColorRes_HasMonoChannels(const QCE_COLOR_RES* r) { return r && r->mlut.entry_size > 0 ? 1 : 0; }
 
 int32_t ColorRes_GetMonoNode(const QCE_COLOR_RES* r, int32_t i) {
-  return r && r->mlut.nodes && NodeInRange(i, r->mlut.nodes_count) ? r->mlut.nodes[i] : -1;
+  return r ? ByteAt(r->mlut.nodes, r->mlut.nodes_count, i) : -1;
 }
 
 int32_t ColorRes_GetMonoEntry(const QCE_COLOR_RES* r, int32_t a, uint8_t* out) {
@@ -337,13 +340,13 @@ int32_t ColorRes_GetGrayGamma(const QCE_COLOR_RES* r) { return r ? r->egry.gamma
 int32_t ColorRes_GetGrayFullScale(const QCE_COLOR_RES* r) { return r ? r->egry.full_scale : -1; }
 
 int32_t ColorRes_GetGrayChannelCode(const QCE_COLOR_RES* r, int32_t slot) {
-  return r && r->egry.codes && NodeInRange(slot, r->egry.channels) ? r->egry.codes[slot] : -1;
+  return r ? ByteAt(r->egry.codes, r->egry.channels, slot) : -1;
 }
 
 int32_t ColorRes_GetGrayChannelCount(const QCE_COLOR_RES* r) { return r ? CodeCount(r->egry.codes, r->egry.channels) : -1; }
 
 int32_t ColorRes_GetGrayNode(const QCE_COLOR_RES* r, int32_t i) {
-  return r && r->egry.nodes && NodeInRange(i, r->egry.nodes_count) ? r->egry.nodes[i] : -1;
+  return r ? ByteAt(r->egry.nodes, r->egry.nodes_count, i) : -1;
 }
 
 int32_t ColorRes_GetGrayRow(const QCE_COLOR_RES* r, int32_t a, int32_t mode, int32_t channel, int32_t* out) {
@@ -369,13 +372,13 @@ int32_t ColorRes_GetAbwpFullScale(const QCE_COLOR_RES* r) {
 }
 
 int32_t ColorRes_GetAbwpChannelCode(const QCE_COLOR_RES* r, int32_t slot) {
-  return r && r->abwp.codes && NodeInRange(slot, r->abwp.channels) ? r->abwp.codes[slot] : -1;
+  return r ? ByteAt(r->abwp.codes, r->abwp.channels, slot) : -1;
 }
 
 int32_t ColorRes_GetAbwpChannelCount(const QCE_COLOR_RES* r) { return r ? CodeCount(r->abwp.codes, r->abwp.channels) : -1; }
 
 int32_t ColorRes_GetAbwpNode(const QCE_COLOR_RES* r, int32_t i) {
-  return r && r->abwp.nodes && NodeInRange(i, r->abwp.rows_count) ? r->abwp.nodes[i] : -1;
+  return r ? ByteAt(r->abwp.nodes, r->abwp.rows_count, i) : -1;
 }
 
 int32_t ColorRes_GetInkdValue(const QCE_COLOR_RES* r) { return r && r->inkd_value > 0 ? r->inkd_value : -1; }
