@@ -18,6 +18,7 @@ void WriteS4CommandResource(const std::string& folder);
 // INI key "HR" names it (HR=./s4.jar beside the INI file); kolocore stores
 // the path as parameter 0x108, from which kolotone reads it.
 constexpr char kS4HalftoneResourceName[] = "s4.jar";
-void WriteS4HalftoneResource(const std::string& folder);
+// The engine's colour table is made through the CMYK profile `cmyk_profile`.
+void WriteS4HalftoneResource(const std::string& folder, const std::string& cmyk_profile);
 
 }  // namespace resgen
