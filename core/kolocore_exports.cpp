@@ -203,6 +203,7 @@ KOLO_EXPORT KOLO_RESULT KOLO_BandOut2(KOLOHANDLE handle, int32_t area_info_num,
                                       const AREA_INFO* p_area_info, int32_t bandbmp_info_num,
                                       const BANDBMP_INFO2* p_bandbmp_info, int32_t /*reserved*/) {
   auto entry = [&](CApiInstance& api, KOLO_RESULT) {
+    if (!api.TraceLog().IsLogLevel(CApiTraceLog::kTraceBit)) return;
     int32_t planes[kBandBitmapMax];
     for (int32_t i = 0; i < std::min(bandbmp_info_num, kBandBitmapMax); ++i)
       if (HostPlaneCount(api, i, &planes[i]) != KOLO_OK) planes[i] = -1;

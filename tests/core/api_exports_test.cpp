@@ -201,7 +201,8 @@ TEST_F(ApiExportsTest, RefusedCallsStopBeforeTheirChecks) {
 TEST_F(ApiExportsTest, BadArgumentsGetAStatusAndAMessage) {
   LoggedInstance api(Dir(), 2);
   KOLOHANDLE h = api.Handle();
-  int32_t base[8] = {};
+  BASE_INFO base = {};
+  const IMAGE_INFO image = {};
   struct Case {
     const char* name;
     std::function<KOLO_RESULT()> call;
@@ -211,13 +212,10 @@ TEST_F(ApiExportsTest, BadArgumentsGetAStatusAndAMessage) {
       {"StartPage base", [&] { return KOLO_StartPage(h, nullptr, 1, nullptr, 1, nullptr); },
        KOLO_ERR_PARAM_NOT_SUPPORT, "base_info = NULL\n"},
       {"StartPage image",
-       [&] { return KOLO_StartPage(h, reinterpret_cast<BASE_INFO*>(base), 1, nullptr, 1, nullptr); },
+       [&] { return KOLO_StartPage(h, &base, 1, nullptr, 1, nullptr); },
        KOLO_ERR_PARAM_NOT_SUPPORT, "image_info = NULL\n"},
       {"StartPage conv",
-       [&] {
-         return KOLO_StartPage(h, reinterpret_cast<BASE_INFO*>(base), 1,
-                               reinterpret_cast<const IMAGE_INFO*>(base), 1, nullptr);
-       },
+       [&] { return KOLO_StartPage(h, &base, 1, &image, 1, nullptr); },
        KOLO_ERR_PARAM_NOT_SUPPORT, "conv_info = NULL\n"},
       {"SetValue count", [&] { return KOLO_SetValue(h, 1, &g_int, -1); }, KOLO_ERR_PARAM_OUTRANGE,
        "SetValue num(-1) < 0\n"},
