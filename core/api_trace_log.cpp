@@ -7,6 +7,7 @@
 #include "common/file.h"
 #include "common/strings.h"
 #include "common/trace_text.h"
+#include "core/param_store.h"
 
 namespace {
 
@@ -14,12 +15,10 @@ constexpr const char* kPathSuffixes[CApiTraceLog::kPathCount] = {
     "API.log", "HTO.log", "IKO.log", "TableInfo.log", "IMG", "IKO", "HTO",
 };
 
-// Records the traces list at most, whatever count the host gives: what a
-// band call takes.
+// The most records an entry lists, whatever count the host gives: as many
+// as a band call takes.
 constexpr int32_t kRecordMax = 200;
 constexpr int32_t kPlaneMax = KOLO_INK_NUM_MAX;
-constexpr int32_t kParamTypeByteArray = -3;
-constexpr int32_t kParamTypeText = -4;
 
 void AreaTrace(TraceText* t, int32_t area_num, const AREA_INFO* areas) {
   if (!areas) {
