@@ -88,14 +88,23 @@ void CApiTraceLog::Append(const TraceText& text) const { text.AppendTo(paths_[kP
 // ---------------------------------------------------------------------------
 // Entries of the exports
 
+namespace {
+
+// The INI path as creation reads it: at most a path's length.
+void IniPathLine(TraceText* t, const char* ini_path) {
+  if (ini_path)
+    t->Add("\t p_ini_filepath = %.*s\n", static_cast<int>(strnlen(ini_path, kPathSize)), ini_path);
+  else
+    t->Add("\t p_ini_filepath = NULL\n");
+}
+
+}  // namespace
+
 void CApiTraceLog::TraceCreateInstance(const char* ini_path) {
   if (!Tracing()) return;
   TraceText t;
   t.Add("[KOLO_CreateInstance]\n");
-  if (ini_path)
-    t.Add("\t p_ini_filepath = %.*s\n", static_cast<int>(strnlen(ini_path, kPathSize)), ini_path);
-  else
-    t.Add("\t p_ini_filepath = NULL\n");
+  IniPathLine(&t, ini_path);
   Append(t);
 }
 
@@ -103,10 +112,7 @@ void CApiTraceLog::TraceCreateInstance2(const char* ini_path, int32_t spool_func
   if (!Tracing()) return;
   TraceText t;
   t.Add("[CreateInstance2]\n");
-  if (ini_path)
-    t.Add("\t p_ini_filepath = %.*s\n", static_cast<int>(strnlen(ini_path, kPathSize)), ini_path);
-  else
-    t.Add("\t p_ini_filepath = NULL\n");
+  IniPathLine(&t, ini_path);
   t.Add("\t spool_func_type = %d\n", spool_func_type);
   Append(t);
 }

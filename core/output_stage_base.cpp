@@ -398,6 +398,23 @@ KOLO_RESULT OutputStageBase::WriteRaster(const HTIF_DO_OUTPUT* rasters, int32_t 
   return CountDots(&dot_counter_, rasters, std::min(raster_num, GroupCount()), order_);
 }
 
+KOLO_RESULT OutputStageBase::WriteBandRasters(int32_t rect_num, const RECT_INFO* rects, int32_t ink_raster_num,
+                                              const INK_RASTER_INFO* ink_rasters, int32_t head_raster_num,
+                                              const HEAD_RASTER_INFO* head_rasters, int32_t flag, int32_t ink_num,
+                                              const int32_t* ink_codes) {
+  int32_t start = 0;
+  int32_t lines = 0;
+  const KOLO_RESULT r =
+      BuildBandRasters(rect_num, rects, ink_raster_num, ink_rasters, head_raster_num, head_rasters, &start, &lines);
+  if (r != KOLO_OK) return r;
+  const int32_t count = std::min(head_raster_num, ink_raster_num);
+  if (ink_codes == nullptr) {
+    ink_num = head_rasters[0].ink_num;
+    ink_codes = head_rasters[0].ink_code;
+  }
+  return WriteRaster(band_rasters_.data(), count, start, 0, lines, ink_num, ink_codes, flag);
+}
+
 KOLO_RESULT OutputStageBase::BeginRaster(const HTIF_DO_OUTPUT* rasters, int32_t raster_num, int32_t start_line,
                                          int32_t lines, int32_t ink_num, const int32_t* ink_codes, bool* write_stream) {
   *write_stream = false;

@@ -152,14 +152,8 @@ void MicroweaveOutputStage::Release() {
 KOLO_RESULT MicroweaveOutputStage::WriteBand(int32_t rect_num, const RECT_INFO* rects, int32_t ink_raster_num,
                                              const INK_RASTER_INFO* ink_rasters, int32_t head_raster_num,
                                              const HEAD_RASTER_INFO* head_rasters, int32_t flag) {
-  int32_t start = 0;
-  int32_t lines = 0;
-  const KOLO_RESULT r =
-      BuildBandRasters(rect_num, rects, ink_raster_num, ink_rasters, head_raster_num, head_rasters, &start, &lines);
-  if (r != KOLO_OK) return r;
-  const int32_t count = std::min(head_raster_num, ink_raster_num);
-  return WriteRaster(band_rasters_.data(), count, start, 0, lines, head_rasters[0].ink_num, head_rasters[0].ink_code,
-                     flag);
+  return WriteBandRasters(rect_num, rects, ink_raster_num, ink_rasters, head_raster_num, head_rasters, flag, 0,
+                          nullptr);
 }
 
 KOLO_RESULT MicroweaveOutputStage::WriteRaster(const HTIF_DO_OUTPUT* rasters, int32_t raster_num, int32_t start_line,
