@@ -95,10 +95,7 @@ void CmmNodesFromCurve(int32_t n, const int32_t curve[256], int32_t* nodes) {
     nodes[1] = 255;
     return;
   }
-  if (n > 256) {  // no strictly increasing 8-bit list is that long
-    CmmEvenNodes(n, nodes);
-    return;
-  }
+  if (n > kCmmMaxNodes) return;  // no strictly increasing 8-bit list is that long
   int32_t inverse[256];
   for (int32_t v = 0; v < 256; ++v) inverse[v] = CmmCurvePosition(curve, int64_t{v} << 8);
   for (int32_t j = 0; j < n; ++j) {

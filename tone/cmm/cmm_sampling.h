@@ -36,7 +36,8 @@ void CmmEvenNodes(int32_t n, int32_t* nodes);
 // The 8.8 position of v on a 256-entry curve, one step above the interval's
 // lower entry; 0 when no interval holds v.
 int32_t CmmCurvePosition(const int32_t curve[256], int64_t v);
-// n strictly increasing positions from 0 to 255 that follow the curve.
+// n (2 to 256) strictly increasing positions from 0 to 255 that follow the
+// curve.
 void CmmNodesFromCurve(int32_t n, const int32_t curve[256], int32_t* nodes);
 uint16_t CmmResampleCurve(int32_t entries, const int32_t* curve, int32_t n, int32_t k, int32_t mode);
 
