@@ -145,8 +145,8 @@ struct CMM_AB_CLUT {
 };
 // Elements of lutAtoBType and lutBtoAType in processing order; the indexes
 // differ between the two types.
-enum : int32_t { CMM_AB_A = 0, CMM_AB_CLUT_AT = 1, CMM_AB_M = 2, CMM_AB_MATRIX_AT = 3, CMM_AB_B = 4 };
-enum : int32_t { CMM_BA_B = 0, CMM_BA_MATRIX_AT = 1, CMM_BA_M = 2, CMM_BA_CLUT_AT = 3, CMM_BA_A = 4 };
+constexpr int32_t CMM_AB_A = 0, CMM_AB_CLUT_AT = 1, CMM_AB_M = 2, CMM_AB_MATRIX_AT = 3, CMM_AB_B = 4;
+constexpr int32_t CMM_BA_B = 0, CMM_BA_MATRIX_AT = 1, CMM_BA_M = 2, CMM_BA_CLUT_AT = 3, CMM_BA_A = 4;
 struct CMM_TAG_LUTAB {
   CMM_TAG_HEAD head;
   uint8_t inputs, outputs;
