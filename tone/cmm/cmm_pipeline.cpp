@@ -463,8 +463,9 @@ int32_t CurveSpan(const CMM_PIPELINE_STAGE* stage, int32_t channel) {
   const CMM_CURVE_STAGE& c = stage->curves;
   const int32_t n = c.entry_counts[channel];
   if (c.index_scale == 2) return n;
-  if (c.index_scale == 0 && channel == 0 && stage->in_space == CMM_SPACE_LAB && stage->pcs_version == 2 && n >= 256)
-    return n;
+  // Version 2 Lab codes are 8-bit Lab x 256 on all three channels, so a
+  // table of 256 or more entries is indexed by code / 256.
+  if (c.index_scale == 0 && stage->in_space == CMM_SPACE_LAB && stage->pcs_version == 2 && n >= 256) return n;
   return n - 1;
 }
 
