@@ -464,12 +464,14 @@ struct Corner {
   int32_t v[3];
 };
 
+// Brings every channel's sum over the triple to their common mean, taken
+// before any channel changes.
 void BalanceTriple(Corner* corners, const int32_t triple[3]) {
+  int32_t sums[3];
+  for (int32_t ch = 0; ch < 3; ++ch)
+    sums[ch] = corners[triple[0]].v[ch] + corners[triple[1]].v[ch] + corners[triple[2]].v[ch];
+  const int32_t m = CmmTrunc((sums[0] + sums[1] + sums[2]) / 3.0 + 0.5);
   for (int32_t c = 0; c < 3; ++c) {
-    int32_t sums[3];
-    for (int32_t ch = 0; ch < 3; ++ch)
-      sums[ch] = corners[triple[0]].v[ch] + corners[triple[1]].v[ch] + corners[triple[2]].v[ch];
-    const int32_t m = CmmTrunc((sums[0] + sums[1] + sums[2]) / 3.0 + 0.5);
     const int32_t q = (sums[c] - m) / 3;
     const int32_t rem = (sums[c] - m) % 3;
     for (int32_t t = 0; t < 3; ++t) corners[triple[t]].v[c] -= q;
