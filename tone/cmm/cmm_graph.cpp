@@ -330,8 +330,9 @@ template <class Lut, class V>
 CMM_NODE* LutNodes(Builder& b, CMM_NODE* current, const Lut* lut, int32_t in_entries, int32_t out_entries,
                    int32_t factor, int32_t in_code, int32_t out_code) {
   const int32_t inputs = lut->inputs, outputs = lut->outputs;
-  // The matrix only applies to three or more inputs.
-  if (inputs >= 3) current = MatrixNodes(b, current, lut->matrix, nullptr, inputs);
+  // The matrix of a lut16 or lut8 applies to XYZ input only; any other
+  // input ignores it.
+  if (in_code == CMM_COLOR_XYZ) current = MatrixNodes(b, current, lut->matrix, nullptr, inputs);
   CMM_TABLE* in_table = in_entries >= 2 ? CurveTable<V>(b, in_entries, inputs, lut->input_tables, factor) : nullptr;
   CMM_NODE* sources[kCmmMaxChannels];
   for (int32_t j = 0; j < inputs; ++j) {

@@ -6,6 +6,7 @@
 
 #include "tests/support/icc_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tone/cmm/cmm_test_support.h"
 #include "tone/cmm/cmm_link.h"
 #include "tone/cmm/cmm_profile.h"
 
@@ -14,24 +15,7 @@ using kolo_test::IccWriter;
 
 namespace {
 
-// A profile opened over its own copy of the bytes.
-class Opened {
- public:
-  explicit Opened(Bytes bytes) : bytes_(std::move(bytes)) {
-    CMM_PROFILE_SOURCE source{CMM_SOURCE_MEMORY, bytes_.data(), static_cast<int32_t>(bytes_.size()), 0};
-    status_ = CmmProfileOpen(&source, &profile_);
-  }
-  ~Opened() {
-    if (profile_) CmmProfileClose(profile_);
-  }
-  int32_t status() const { return status_; }
-  CMM_PROFILE* get() const { return profile_; }
-
- private:
-  Bytes bytes_;
-  CMM_PROFILE* profile_ = nullptr;
-  int32_t status_;
-};
+using Opened = OpenedProfile;
 
 IccWriter TwoTags() {
   IccWriter w;
