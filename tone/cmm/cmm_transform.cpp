@@ -336,12 +336,15 @@ int32_t SampleTable(CMM_TRANSFORM* t, Construction& k, int32_t count, int32_t re
   CmmFreeElements(&k.elements);
   if (precision == 0) {
     // The first table already holds the chain's final values: the second
-    // pass only resamples it, without the grid conversions or the index
-    // distances of the first.
+    // pass only resamples it, without the grid conversions, the gray
+    // adapters or the index distances of the first, which would apply twice.
+    auto plain = [](int32_t space) {
+      return space == CMM_SPACE_LAB || space == CMM_SPACE_XYZ ? CMM_SPACE_OTHER3 : space;
+    };
     CMM_PIPELINE_STAGE one{};
     one.kind = CMM_STAGE_CLUT;
-    one.in_space = stage.sampled.in_space;
-    one.out_space = stage.sampled.out_space;
+    one.in_space = plain(stage.sampled.in_space);
+    one.out_space = plain(stage.sampled.out_space);
     one.pcs_version = t->pcs_version;
     one.clut = stage.sampled.clut;
     const CMM_PIPELINE single{1, &one};
@@ -352,6 +355,8 @@ int32_t SampleTable(CMM_TRANSFORM* t, Construction& k, int32_t count, int32_t re
     CMM_SAMPLED_CLUT second;
     status = CmmSamplePipeline(&second_spec, &single, &second_options, &second, 0);
     if (status != CMM_OK) return status;
+    second.in_space = stage.sampled.in_space;
+    second.out_space = stage.sampled.out_space;
     CmmFreeSampledClut(&stage.sampled);
     stage.sampled = second;
   }

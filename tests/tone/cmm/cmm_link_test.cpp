@@ -84,40 +84,6 @@ int32_t S15(double v) { return static_cast<int32_t>(std::lround(v * 65536)); }
 constexpr int32_t M = CMM_STAGE_MATRIX, C = CMM_STAGE_CLUT, T = CMM_STAGE_CURVES, P = CMM_STAGE_PARAMETRIC,
                   W = CMM_STAGE_WHITE_SCALE, B = CMM_STAGE_BLACK_POINT;
 
-// An output profile of CMYK with Lab connection: A2B0 and B2A0 tables.
-IccWriter CmykPrinter(int grid = 3) {
-  IccWriter w;
-  w.header.device_class = "prtr";
-  w.header.color_space = "CMYK";
-  w.header.connection_space = "Lab ";
-  w.Tag("wtpt", IccXyz({{0.9642, 1.0, 0.82491}}));
-  w.Tag("A2B0", kolo_test::IccMft2(kolo_test::IdentityLut(4, 3, grid, [](const std::vector<double>& in) {
-          const double k = 1 - (in[0] + in[1] + in[2] + in[3]) / 4;
-          return std::vector<double>{0.1 + 0.9 * k, 0.5, 0.5};
-        })));
-  w.Tag("B2A0", kolo_test::IccMft2(kolo_test::IdentityLut(3, 4, grid, [](const std::vector<double>& in) {
-          const double v = 1 - in[0];
-          return std::vector<double>{v, v, v, v};
-        })));
-  return w;
-}
-
-// An RGB input profile with a Lab connection and one table.
-IccWriter RgbTableProfile(const Bytes& a2b0) {
-  IccWriter w;
-  w.header.device_class = "scnr";
-  w.header.connection_space = "Lab ";
-  w.Tag("A2B0", a2b0);
-  return w;
-}
-
-Bytes LabLut(int grid, double black_l) {
-  return kolo_test::IccMft2(kolo_test::IdentityLut(3, 3, grid, [=](const std::vector<double>& in) {
-    const double l = black_l + (1 - black_l) * (in[0] + in[1] + in[2]) / 3;
-    return std::vector<double>{l, 0.5, 0.5};
-  }));
-}
-
 }  // namespace
 
 TEST(CmmLink, ModelsAndTableTagsByIntent) {
