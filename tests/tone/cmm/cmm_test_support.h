@@ -1,8 +1,6 @@
 // Shared helpers of the colour-matching tests.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <vector>
 
 #include "tests/support/icc_writer.h"
