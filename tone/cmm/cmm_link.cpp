@@ -221,7 +221,8 @@ int32_t CmmHasTableTag(CMM_PROFILE* profile, int32_t intent, int32_t direction) 
 int32_t CmmProfileModel(CMM_PROFILE* profile, int32_t direction) {
   if (direction != CMM_DEVICE_TO_PCS && direction != CMM_PCS_TO_DEVICE) return CMM_MODEL_NONE;
   if (CmmHasTag(profile, direction == CMM_DEVICE_TO_PCS ? "A2B0" : "B2A0")) return CMM_MODEL_TABLE;
-  if (CmmHasTag(profile, "rXYZ") && CmmHasTag(profile, "gXYZ") && CmmHasTag(profile, "bXYZ")) return CMM_MODEL_MATRIX;
+  if (CmmHasTag(profile, "rXYZ") && CmmHasTag(profile, "gXYZ") && CmmHasTag(profile, "bXYZ"))
+    return CMM_MODEL_MATRIX;
   if (CmmHasTag(profile, "kTRC")) return CMM_MODEL_GRAY;
   return CMM_MODEL_NONE;
 }
@@ -253,26 +254,27 @@ int32_t TableItem(CMM_PROFILE* profile, int32_t intent, int32_t direction, int32
   return CMM_OK;
 }
 
-int32_t CurvesItem(CMM_PROFILE* profile, int32_t inverted, CMM_LINK_ITEM* item) {
-  item->kind = CMM_ITEM_CURVES;
+// An item of three tags, one per RGB channel, each of the expected kind.
+int32_t TripleItem(CMM_PROFILE* profile, int32_t kind, int32_t inverted, const char* const names[3],
+                   bool (*fits)(const CMM_DECODED_TAG*), CMM_LINK_ITEM* item) {
+  item->kind = kind;
   item->inverted = inverted;
-  static const char* const kNames[3] = {"rTRC", "gTRC", "bTRC"};
   for (int32_t c = 0; c < 3; ++c) {
-    int32_t status = NeedTag(profile, kNames[c], IsCurveTag, &item->tags[c]);
+    int32_t status = NeedTag(profile, names[c], fits, &item->tags[c]);
     if (status != CMM_OK) return status;
   }
   return CMM_OK;
 }
 
+const char* const kCurveTags[3] = {"rTRC", "gTRC", "bTRC"};
+const char* const kColorantTags[3] = {"rXYZ", "gXYZ", "bXYZ"};
+
+int32_t CurvesItem(CMM_PROFILE* profile, int32_t inverted, CMM_LINK_ITEM* item) {
+  return TripleItem(profile, CMM_ITEM_CURVES, inverted, kCurveTags, IsCurveTag, item);
+}
+
 int32_t MatrixItem(CMM_PROFILE* profile, int32_t inverted, CMM_LINK_ITEM* item) {
-  item->kind = CMM_ITEM_MATRIX;
-  item->inverted = inverted;
-  static const char* const kNames[3] = {"rXYZ", "gXYZ", "bXYZ"};
-  for (int32_t c = 0; c < 3; ++c) {
-    int32_t status = NeedTag(profile, kNames[c], IsXyzTag, &item->tags[c]);
-    if (status != CMM_OK) return status;
-  }
-  return CMM_OK;
+  return TripleItem(profile, CMM_ITEM_MATRIX, inverted, kColorantTags, IsXyzTag, item);
 }
 
 int32_t GrayItem(CMM_PROFILE* profile, int32_t inverted, CMM_LINK_ITEM* item) {
@@ -283,8 +285,8 @@ int32_t GrayItem(CMM_PROFILE* profile, int32_t inverted, CMM_LINK_ITEM* item) {
 
 bool IsGrdi(const CMM_DECODED_TAG* tag) { return tag->type_index == CMM_TYPE_GRDI; }
 
-bool HasAll(CMM_PROFILE* profile, const char* a, const char* b, const char* c) {
-  return CmmHasTag(profile, a) && CmmHasTag(profile, b) && CmmHasTag(profile, c);
+bool HasAll(CMM_PROFILE* profile, const char* const names[3]) {
+  return CmmHasTag(profile, names[0]) && CmmHasTag(profile, names[1]) && CmmHasTag(profile, names[2]);
 }
 
 int32_t AllocItems(CMM_LINK* link, int32_t count) {
@@ -305,8 +307,8 @@ int32_t InputLink(const CMM_LINK_CONTEXT* ctx, CMM_LINK* link) {
   if (model == CMM_MODEL_NONE || in_code == 0 || out_code == 0) return CMM_ERR_PROFILE;
   const bool absolute = ctx->intent == CMM_INTENT_ABSOLUTE;
   const bool grdi = model == CMM_MODEL_TABLE && CmmHasTag(profile, "grdi");
-  const bool curves = model == CMM_MODEL_MATRIX && HasAll(profile, "rTRC", "gTRC", "bTRC");
-  const bool matrix = model == CMM_MODEL_MATRIX && HasAll(profile, "rXYZ", "gXYZ", "bXYZ");
+  const bool curves = model == CMM_MODEL_MATRIX && HasAll(profile, kCurveTags);
+  const bool matrix = model == CMM_MODEL_MATRIX && HasAll(profile, kColorantTags);
   const bool gray = model == CMM_MODEL_GRAY;
   const int32_t count = (absolute ? 1 : 0) + (model == CMM_MODEL_TABLE ? 1 + (grdi ? 1 : 0) : 0) + (curves ? 1 : 0) +
                         (matrix ? 1 : 0) + (gray ? 1 : 0);
@@ -348,8 +350,8 @@ int32_t OutputLink(const CMM_LINK_CONTEXT* ctx, const CMM_TRANSFORM_FLAGS* flags
   const bool absolute = ctx->intent == CMM_INTENT_ABSOLUTE;
   const bool table = model == CMM_MODEL_TABLE &&
                      (CmmHasTableTag(profile, ctx->intent, CMM_PCS_TO_DEVICE) || CmmHasTag(profile, "B2A0"));
-  const bool curves = model == CMM_MODEL_MATRIX && HasAll(profile, "rTRC", "gTRC", "bTRC");
-  const bool matrix = model == CMM_MODEL_MATRIX && HasAll(profile, "rXYZ", "gXYZ", "bXYZ");
+  const bool curves = model == CMM_MODEL_MATRIX && HasAll(profile, kCurveTags);
+  const bool matrix = model == CMM_MODEL_MATRIX && HasAll(profile, kColorantTags);
   const bool gray = model == CMM_MODEL_GRAY && CmmHasTag(profile, "kTRC");
   CMM_BLACK_POINT source{}, destination{};
   bool black = false;

@@ -182,7 +182,8 @@ int32_t PrepareClut(const CMM_PIPELINE_STAGE& s, CMM_STAGE_WORK* w) {
   const CMM_CLUT_STAGE& c = s.clut;
   const int32_t n = c.in_channels;
   if (n < 1 || n > 15 || c.out_channels < 1 || c.out_channels > kCmmMaxChannels || !c.grid_points || !c.table ||
-      c.data_type < CMM_ELEMENT_U8 || c.data_type > CMM_ELEMENT_I32)
+      c.data_type < CMM_ELEMENT_U8 || c.data_type > CMM_ELEMENT_I32 ||
+      (c.data_type == CMM_ELEMENT_U8 && (c.bits < 1 || c.bits > 16)))
     return CMM_ERR_1600;
   for (int32_t j = 0; j < n; ++j)
     if (c.grid_points[j] < 2) return CMM_ERR_1600;
@@ -497,11 +498,12 @@ int32_t CmmCurveByClut(const CMM_CURVE_STAGE* curves, int32_t channel, const CMM
   const int32_t n = curves->entry_counts[channel];
   const int32_t m = curves->index_scale == 2 ? n : n - 1;
   // The same lookup as a curve stage, between the caller's widths.
-  int64_t s28 = io->in_bits <= 28 ? int64_t{io->in[0]} << (28 - io->in_bits) : int64_t{io->in[0]} >> (io->in_bits - 28);
-  const bool negative = s28 < 0;
-  int32_t r = CurveValue(curves->tables[channel], n, m, CmmSaturate(negative ? -s28 : s28));
-  int64_t out = io->out_bits <= 28 ? (int64_t{r} + ((int64_t{1} << (28 - io->out_bits)) >> 1)) >> (28 - io->out_bits)
-                                   : int64_t{r} << (io->out_bits - 28);
+  const bool negative = io->in[0] < 0;
+  const int64_t magnitude = negative ? -int64_t{io->in[0]} : io->in[0];
+  const int64_t s28 = io->in_bits <= 28 ? magnitude * (int64_t{1} << (28 - io->in_bits)) : magnitude >> (io->in_bits - 28);
+  const int32_t r = CurveValue(curves->tables[channel], n, m, CmmSaturate(s28));
+  const int64_t out = io->out_bits <= 28 ? (int64_t{r} + ((int64_t{1} << (28 - io->out_bits)) >> 1)) >> (28 - io->out_bits)
+                                         : int64_t{r} * (int64_t{1} << (io->out_bits - 28));
   io->out[0] = CmmSaturate(negative ? -out : out);
   return CMM_OK;
 }

@@ -369,13 +369,10 @@ void CmmInterpCurveFixed(const CMM_INTERP_CURVE* curve, int32_t count, const int
   if (n < 2) return;
   const int32_t* t = curve->table;
   for (int32_t k = 0; k < count; ++k) {
-    int64_t b = (n - 1) * static_cast<int64_t>(inputs[k]);
-    int64_t i = b >> 15;
-    int64_t f = (b - (i << 15)) >> 1;
-    if (i < 0) {  // below the curve: its first entry
-      i = 0;
-      f = 0;
-    }
+    const int64_t b = (n - 1) * static_cast<int64_t>(inputs[k]);
+    // Below the curve: its first entry.
+    int64_t i = b < 0 ? 0 : b >> 15;
+    int64_t f = b < 0 ? 0 : (b - i * 32768) >> 1;
     if (i > n - 2) {
       i = n - 2;
       f = 16384;

@@ -321,6 +321,9 @@ int32_t CmmSamplePipeline(const CMM_SAMPLING_SPEC* spec, const CMM_PIPELINE* pip
   if (spec->grid_kind != CMM_GRID_UNIFORM && spec->grid_kind != CMM_GRID_NODE_SET) return CMM_ERR_1600;
   if (spec->data_type < CMM_ELEMENT_U8 || spec->data_type > CMM_ELEMENT_I32 || spec->bits < 1 || spec->bits > 28)
     return CMM_ERR_1600;
+  if (spec->grid_kind == CMM_GRID_NODE_SET &&
+      (!spec->node_set.nodes || spec->node_set.value_bits < 1 || spec->node_set.value_bits > 28))
+    return CMM_ERR_1600;
   Sampler s{spec, pipeline, *options, reference_stage};
   CmmStageChannels(pipeline, 0, &s.in_channels, nullptr);
   CmmStageChannels(pipeline, pipeline->count - 1, nullptr, &s.out_channels);

@@ -967,49 +967,38 @@ int64_t ReadBfd(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* 
   return layout.Size();
 }
 
-int64_t ReadUi16(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "ui16")) return kRefuse;
-  const int64_t count = (n - 8) / 2;
+// 'ui16', 'ui32' and 'ui64': as many unsigned numbers of Width bytes as the
+// tag holds behind its head.
+template <class Record, class Value, int Width>
+int64_t ReadUnsigned(const Bytes& b, int64_t reported_head, uint8_t* area) {
+  const int64_t count = (b.Length() - 8) / Width;
   Layout layout(area);
-  auto* rec = PlaceArray<CMM_TAG_UI16>(layout, offsetof(CMM_TAG_UI16, values), count, 2, 16 + 2 * count);
+  auto* rec = PlaceArray<Record>(layout, offsetof(Record, values), count, Width, reported_head + Width * count);
   if (rec) {
     CopyHead(b, &rec->head);
     rec->count = static_cast<uint32_t>(count);
-    uint16_t* v = rec->values;
-    for (int64_t i = 0; i < count; ++i) v[i] = b.U16(8 + 2 * i);
+    Value* v = rec->values;
+    for (int64_t i = 0; i < count; ++i) {
+      const int64_t at = 8 + Width * i;
+      v[i] = static_cast<Value>(Width == 2 ? b.U16(at) : Width == 4 ? b.U32(at) : b.U64(at));
+    }
   }
   return layout.Size();
+}
+
+int64_t ReadUi16(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
+  Bytes b(d, n);
+  return IsType(b, "ui16") ? ReadUnsigned<CMM_TAG_UI16, uint16_t, 2>(b, 16, area) : kRefuse;
 }
 
 int64_t ReadUi32(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
   Bytes b(d, n);
-  if (!IsType(b, "ui32")) return kRefuse;
-  const int64_t count = (n - 8) / 4;
-  Layout layout(area);
-  auto* rec = PlaceArray<CMM_TAG_UI32>(layout, offsetof(CMM_TAG_UI32, values), count, 4, 16 + 4 * count);
-  if (rec) {
-    CopyHead(b, &rec->head);
-    rec->count = static_cast<uint32_t>(count);
-    uint32_t* v = rec->values;
-    for (int64_t i = 0; i < count; ++i) v[i] = b.U32(8 + 4 * i);
-  }
-  return layout.Size();
+  return IsType(b, "ui32") ? ReadUnsigned<CMM_TAG_UI32, uint32_t, 4>(b, 16, area) : kRefuse;
 }
 
 int64_t ReadUi64(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
   Bytes b(d, n);
-  if (!IsType(b, "ui64")) return kRefuse;
-  const int64_t count = (n - 8) / 8;
-  Layout layout(area);
-  auto* rec = PlaceArray<CMM_TAG_UI64>(layout, offsetof(CMM_TAG_UI64, values), count, 8, 24 + 8 * count);
-  if (rec) {
-    CopyHead(b, &rec->head);
-    rec->count = static_cast<uint32_t>(count);
-    uint64_t* v = rec->values;
-    for (int64_t i = 0; i < count; ++i) v[i] = b.U64(8 + 8 * i);
-  }
-  return layout.Size();
+  return IsType(b, "ui64") ? ReadUnsigned<CMM_TAG_UI64, uint64_t, 8>(b, 24, area) : kRefuse;
 }
 
 int64_t ReadView(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
