@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/icc_writer.h"
+#include "tone/cmm/cmm_profile.h"
 #include "tone/cmm/cmm_transform.h"
 
 namespace {
