@@ -5,12 +5,9 @@
 #include <limits>
 
 #include "platform/globalmem.h"
+#include "tone/engine/engine_pool.h"
 
 namespace {
-
-// The unlock step of a block: blocks are handed out locked, so it does
-// nothing and reports success.
-int32_t ReturnZero(void*) { return 0; }
 
 // Sits in front of a CmmAlloc area and remembers the whole block's start;
 // sized so the area behind it is aligned for any type.
@@ -32,6 +29,8 @@ void* LockedBlock(size_t bytes) {
   return ReturnArgument(platform::GlobalLockBlock(handle));
 }
 
+// Blocks are handed out locked, so the unlock step is the colour engine's
+// do-nothing callback.
 void ReleaseBlock(void* start) {
   ReturnZero(start);
   platform::GlobalHandle handle = platform::GlobalHandleOf(start);
