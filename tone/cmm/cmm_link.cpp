@@ -42,12 +42,18 @@ bool IsTableType(const CMM_DECODED_TAG* tag) {
 }
 
 // Input and output channel counts of a decoded table tag.
+template <class Record>
+void ChannelsOf(const void* record, int32_t* in, int32_t* out) {
+  *in = static_cast<const Record*>(record)->inputs;
+  *out = static_cast<const Record*>(record)->outputs;
+}
+
 void TableChannels(const CMM_DECODED_TAG* tag, int32_t* in, int32_t* out) {
   const void* r = CmmDecodedRecord(tag);
   switch (tag->type_index) {
-    case CMM_TYPE_MFT2: *in = static_cast<const CMM_TAG_MFT2*>(r)->inputs, *out = static_cast<const CMM_TAG_MFT2*>(r)->outputs; break;
-    case CMM_TYPE_MFT1: *in = static_cast<const CMM_TAG_MFT1*>(r)->inputs, *out = static_cast<const CMM_TAG_MFT1*>(r)->outputs; break;
-    default: *in = static_cast<const CMM_TAG_LUTAB*>(r)->inputs, *out = static_cast<const CMM_TAG_LUTAB*>(r)->outputs; break;
+    case CMM_TYPE_MFT2: ChannelsOf<CMM_TAG_MFT2>(r, in, out); break;
+    case CMM_TYPE_MFT1: ChannelsOf<CMM_TAG_MFT1>(r, in, out); break;
+    default: ChannelsOf<CMM_TAG_LUTAB>(r, in, out); break;
   }
 }
 

@@ -347,7 +347,12 @@ int32_t CmmSamplePipeline(const CMM_SAMPLING_SPEC* spec, const CMM_PIPELINE* pip
 
   const int64_t head = 8 * ((int64_t{s.in_channels} * 4 + 7) / 8);
   auto* block = static_cast<uint8_t*>(CmmAllocZeroed(head + table_bytes, 1));
-  uint8_t* second = index ? static_cast<uint8_t*>(CmmAllocZeroed(head + table_bytes, 1)) : nullptr;
+  // The colours entering the reference stage, three per node whatever the
+  // pipeline writes; the distances replace them in place, node by node.
+  const int32_t ref_stride = s.out_channels > 3 ? s.out_channels : 3;
+  int64_t ref_bytes = 0;
+  if (index && !TableBytes(nodes, ref_stride, width, &ref_bytes)) return CMM_ERR_SAMPLING_MEMORY;
+  uint8_t* second = index ? static_cast<uint8_t*>(CmmAllocZeroed(head + ref_bytes, 1)) : nullptr;
   s.work = static_cast<CMM_STAGE_WORK*>(CmmAllocZeroed(pipeline->count, sizeof(CMM_STAGE_WORK)));
   int32_t status = (!block || (index && !second) || !s.work) ? CMM_ERR_SAMPLING_MEMORY
                                                              : CmmPrepareStageWork(pipeline, s.work);
@@ -373,8 +378,7 @@ int32_t CmmSamplePipeline(const CMM_SAMPLING_SPEC* spec, const CMM_PIPELINE* pip
     for (int32_t o = 0; o < s.out_channels; ++o)
       s.Store(table, i * s.out_channels + o, s.Encode(s.work[last].outputs[o]));
     if (index && reference_stage != 0)
-      for (int32_t o = 0; o < 3 && o < kCmmMaxChannels; ++o)
-        s.Store(refs, i * s.out_channels + o, s.Encode(s.work[reference_stage].inputs[o]));
+      for (int32_t o = 0; o < 3; ++o) s.Store(refs, i * ref_stride + o, s.Encode(s.work[reference_stage].inputs[o]));
   }
 
   if (index) {
@@ -392,7 +396,7 @@ int32_t CmmSamplePipeline(const CMM_SAMPLING_SPEC* spec, const CMM_PIPELINE* pip
           rest /= s.counts[k];
         }
       } else {
-        for (int o = 0; o < 3; ++o) r[o] = s.Load(refs, i * s.out_channels + o);
+        for (int o = 0; o < 3; ++o) r[o] = s.Load(refs, i * ref_stride + o);
         if (ref_xyz) s.StoredXyzToLab(r);
       }
       for (int o = 0; o < 3 && o < s.out_channels; ++o) c[o] = s.Load(table, i * s.out_channels + o);

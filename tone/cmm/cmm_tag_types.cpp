@@ -455,7 +455,6 @@ bool ReadAbClut(const Bytes& b, int64_t offset, int64_t inputs, int64_t outputs,
     }
     *out = clut;
   }
-  (void)inputs;
   return true;
 }
 
@@ -587,11 +586,10 @@ int64_t ReadDesc(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t*
   if (ascii >= n || !b.Has(12 + ascii, 8)) return kRefuse;
   const int64_t unicode = b.U32(16 + ascii);
   if (unicode >= n || !b.Has(20 + ascii, 2 * unicode)) return kRefuse;
+  // The ScriptCode part is read as far as the tag holds it.
   const int64_t script_at = 20 + ascii + 2 * unicode;
   const bool has_script = b.Has(script_at, 3);
-  int64_t script = 0;
-  if (b.Has(script_at + 3, 0)) script = n - script_at - 3 < 67 ? n - script_at - 3 : 67;
-  if (script < 0) script = 0;
+  const int64_t script = has_script ? (n - script_at - 3 < 67 ? n - script_at - 3 : 67) : 0;
   Layout layout(area);
   auto* rec = layout.Place<CMM_TAG_DESC>(sizeof(CMM_TAG_DESC));
   auto* ascii_bytes = layout.Place<uint8_t>(ascii);

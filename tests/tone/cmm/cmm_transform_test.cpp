@@ -146,6 +146,20 @@ TEST(CmmTransform, LinkPlans) {
   EXPECT_EQ(index.stage().sampled.clut.grid_points[0], 33);
   EXPECT_EQ(index.stage().sampled.clut.out_channels, 1);
 
+  // Index mode from a monitor: the distance is taken from the colour that
+  // enters the printer's links.
+  Built from_monitor;
+  Build({{monitor.get(), 1}, {printer.get(), 1}}, 1, CMM_FLAG_INDEX, &from_monitor);
+  ASSERT_EQ(from_monitor.status, CMM_OK);
+  EXPECT_EQ(from_monitor.t->in_space, CMM_SPACE_RGB);
+  const CMM_SAMPLED_CLUT& d = from_monitor.stage().sampled;
+  ASSERT_EQ(d.clut.out_channels, 1);
+  const auto* distances = static_cast<const int32_t*>(d.clut.table);
+  int32_t largest = 0;
+  for (int i = 0; i < 33 * 33 * 33; ++i) largest = distances[i] > largest ? distances[i] : largest;
+  EXPECT_GT(largest, 0);
+  EXPECT_LE(largest, 65535);
+
   struct Refused {
     std::vector<CMM_PROFILE_ENTRY> entries;
     uint32_t flags;
