@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/seed_files.h"
+#include "tests/fuzz/seed_writer.h"
 #include "tests/support/ctab_builder.h"
 #include "tone/ctab/byte_buffer.h"
 #include "tone/ctab/packed_table.h"

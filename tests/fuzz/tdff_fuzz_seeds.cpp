@@ -2,11 +2,12 @@
 // folder per target, named after it: file images for tdff_document_fuzz,
 // directories (first byte: byte order) for tdff_tree_fuzz.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/seed_files.h"
+#include "tests/fuzz/seed_writer.h"
 #include "tests/support/tdff_builder.h"
 #include "tests/support/tdff_fixtures.h"
 

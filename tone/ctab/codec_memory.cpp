@@ -2,23 +2,16 @@
 
 #include <cstdlib>
 
+#include "tone/cmm/cmm_platform.h"
 #include "tone/ctab/table_codec.h"
-
-namespace {
-
-// The colour engine's unlock service and the colour-matching platform's
-// lock service, in their least form; the colour-matching module will bring
-// its own, which these stand in for until then.
-int32_t ReturnZero(void*) { return 0; }
-void* ReturnArgument(void* value) { return value; }
-
-}  // namespace
+#include "tone/engine/engine_pool.h"
 
 void* CodecAllocate(size_t size, bool zeroed) {
   if (size == 0) return nullptr;
   return zeroed ? std::calloc(1, size) : std::malloc(size);
 }
 
+// The colour-matching platform's lock and the colour engine's unlock step.
 void* CodecLock(void* handle) { return ReturnArgument(handle); }
 
 int32_t CodecUnlock(void* handle) { return ReturnZero(handle); }

@@ -1,5 +1,4 @@
-// Writing a seed file for a fuzz target's corpus; a seed program that cannot
-// write one ends with status 1.
+// Writes one seed file of a fuzz corpus; exits the seed program on failure.
 #pragma once
 
 #include <cstdint>
