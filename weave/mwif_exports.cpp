@@ -1,4 +1,6 @@
 // The exported interface of koloweave.
+#include "weave/mwif_exports.h"
+
 #include <new>
 
 #include "common/exception.h"
