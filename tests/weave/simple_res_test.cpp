@@ -11,6 +11,10 @@
 #include "weave/mw_status.h"
 #include "weave/simple_res.h"
 
+#ifndef KOLO_S4_MWR
+#error "KOLO_S4_MWR names the generated microweave resource"
+#endif
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -88,6 +92,22 @@ TEST_F(SimpleResTest, AFileWithoutTheRecord) {
   EXPECT_EQ(SimpleResOpen(&holder, services.Table()), kSimpleResMissing);
   weave_test::Services no_file(&recorder_, File("missing.mwr"));
   EXPECT_EQ(SimpleResOpen(&holder, no_file.Table()), kSimpleResMissing);
+}
+
+}  // namespace
+
+namespace {
+
+// The generated sample printer's band record: bands of 128 lines, minimum
+// run 2, the four halftone inks each on a nozzle row of its own.
+TEST(SampleBandRecordTest, TheS4ResourceHoldsItsBandRecord) {
+  const mwr::BandRecord r = mwr::ReadBandRecord(KOLO_S4_MWR);
+  EXPECT_EQ(r.band_height, 128);
+  EXPECT_EQ(r.min_run, 2);
+  EXPECT_EQ(r.input_codes, (Bytes{1, 2, 3, 0}));
+  ASSERT_EQ(r.output_codes.size(), 4u);
+  for (size_t i = 0; i < 4; ++i)
+    for (size_t j = i + 1; j < 4; ++j) EXPECT_NE(r.output_codes[i], r.output_codes[j]);
 }
 
 }  // namespace

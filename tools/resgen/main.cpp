@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   try {
     resgen::WriteS4PrintModeInformation(folder);
     resgen::WriteS4CommandResource(folder);
+    resgen::WriteS4MicroweaveResource(folder);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kolo-resgen: %s\n", e.what());
     return 1;

@@ -14,4 +14,8 @@ void WriteS4PrintModeInformation(const std::string& folder);
 constexpr char kS4CommandResourceName[] = "s4.comres";
 void WriteS4CommandResource(const std::string& folder);
 
+// The microweave resource of s4 ("MWR"), written as `folder`/s4.mwr.
+constexpr char kS4MicroweaveResourceName[] = "s4.mwr";
+void WriteS4MicroweaveResource(const std::string& folder);
+
 }  // namespace resgen
