@@ -185,8 +185,10 @@ Bytes RandomLine(std::mt19937* random, size_t n) {
 
 TEST(RunLengthTest, RandomLinesDecodeBackAndMatchTheReference) {
   std::mt19937 random(12345);
-  for (int32_t trial = 0; trial < 400; ++trial) {
-    const Bytes line = RandomLine(&random, static_cast<size_t>(1 + trial * 7 % 1500));
+  for (int32_t trial = 0; trial < 404; ++trial) {
+    // The last lines are longer than the coder's bit map holds.
+    const size_t n = trial < 400 ? static_cast<size_t>(1 + trial * 7 % 1500) : 32760 + 9 * (trial - 400);
+    const Bytes line = RandomLine(&random, n);
     for (int32_t m : {1, 2, 3, 4, -1, -2, -3, -4}) {
       const Bytes code = Encode(line, m);
       ASSERT_EQ(code, Reference(line, m)) << "trial " << trial << " m " << m;
