@@ -92,11 +92,17 @@ CMwInterface::~CMwInterface() {
 // ---------------------------------------------------------------------------
 // Parameters
 
+int32_t CMwInterface::Find(int32_t id, void** value, int32_t* element_size) const {
+  *value = nullptr;
+  *element_size = 0;
+  int32_t type = 0;
+  return get_value_ ? get_value_(get_value_param_, id, value, element_size, &type) : 0;
+}
+
 bool CMwInterface::ReadInt(int32_t id, int32_t* value) const {
   void* p = nullptr;
   int32_t size = 0;
-  int32_t type = 0;
-  if (!get_value_ || get_value_(get_value_param_, id, &p, &size, &type) < 1 || !p) return false;
+  if (Find(id, &p, &size) < 1 || !p) return false;
   switch (size) {
     case 1:
       *value = *static_cast<const uint8_t*>(p);
@@ -115,8 +121,7 @@ bool CMwInterface::ReadInt(int32_t id, int32_t* value) const {
 bool CMwInterface::ReadFirstByte(int32_t id, uint8_t* value) const {
   void* p = nullptr;
   int32_t size = 0;
-  int32_t type = 0;
-  if (!get_value_ || get_value_(get_value_param_, id, &p, &size, &type) < 1 || !p || size < 1) return false;
+  if (Find(id, &p, &size) < 1 || !p || size < 1) return false;
   *value = *static_cast<const uint8_t*>(p);
   return true;
 }
@@ -124,8 +129,7 @@ bool CMwInterface::ReadFirstByte(int32_t id, uint8_t* value) const {
 const char* CMwInterface::ReadText(int32_t id) const {
   void* p = nullptr;
   int32_t size = 0;
-  int32_t type = 0;
-  const int32_t count = get_value_ ? get_value_(get_value_param_, id, &p, &size, &type) : 0;
+  const int32_t count = Find(id, &p, &size);
   if (count < 1 || !p || size != 1) return nullptr;
   const char* text = static_cast<const char*>(p);
   return std::memchr(text, '\0', static_cast<size_t>(count)) ? text : nullptr;
@@ -134,8 +138,7 @@ const char* CMwInterface::ReadText(int32_t id) const {
 void CMwInterface::WriteDerived(int32_t id, int32_t value, bool with_flag) const {
   void* p = nullptr;
   int32_t size = 0;
-  int32_t type = 0;
-  const int32_t count = get_value_ ? get_value_(get_value_param_, id, &p, &size, &type) : 0;
+  const int32_t count = Find(id, &p, &size);
   if (!p || size != 4 || count < (with_flag ? 2 : 1)) return;
   auto* words = static_cast<int32_t*>(p);
   words[0] = value;
@@ -293,16 +296,14 @@ KOLO_RESULT CMwInterface::PrepareWeaveResource() {
   if (!packed) return KOLO_OK;
   int32_t unpacked_size = 0;
   trace_.EnterGetResourceDataSize(packed, size, &unpacked_size);
-  KOLO_RESULT r = Map(MW_GetResourceDataSize(packed, size, &unpacked_size));
-  trace_.Leave(r);
+  KOLO_RESULT r = Finish(MW_GetResourceDataSize(packed, size, &unpacked_size));
   if (r == KOLO_OK && unpacked_size > 0) {
     auto* unpacked = static_cast<uint8_t*>(CMwResourceCache::NewData(unpacked_size));
     if (!unpacked) {
       r = KOLO_ERR_MEMORY;
     } else {
       trace_.EnterDecompressResource(packed, size, unpacked, unpacked_size, nullptr);
-      r = Map(MW_DecompressResource(packed, size, unpacked, unpacked_size, nullptr, &services_));
-      trace_.Leave(r);
+      r = Finish(MW_DecompressResource(packed, size, unpacked, unpacked_size, nullptr, &services_));
       if (r == KOLO_OK) r = cache_->Store(MW_RESOURCE_KEY_WEAVE, unpacked, unpacked_size);
       if (r != KOLO_OK) CMwResourceCache::DeleteData(unpacked);
     }
@@ -348,9 +349,7 @@ KOLO_RESULT CMwInterface::StartPage(const MWIF_INIT_PARAM* init) {
 KOLO_RESULT CMwInterface::DoMicroWeave(const MWIF_DO_PARAM* param) {
   if (param->bPageEnd == 1 && param->data == nullptr) {
     trace_.Enter("MW_EndPage");
-    const KOLO_RESULT r = Map(MW_EndPage(engine_));
-    trace_.Leave(r);
-    return r;
+    return Finish(MW_EndPage(engine_));
   }
   // The line step divides by the ink count.
   if (param->inkNum <= 0 || param->size < 0) return KOLO_ERR_INTERNAL;
@@ -389,39 +388,36 @@ void CMwInterface::EndJob() {
 
 KOLO_RESULT CMwInterface::Map(int32_t status) { return MwStatusToModule(trace_.Logger(), status); }
 
-KOLO_RESULT CMwInterface::CallStartJob() {
-  const MW_PRINTDATA_INFO info = {static_cast<int32_t>(h_size_), length_, static_cast<int16_t>(ink_count_)};
-  trace_.EnterStartJob(&identifier_, &info, &option_, &value_);
-  const KOLO_RESULT r = Map(MW_StartJob(&engine_, &identifier_, &info, &option_, &value_, &services_));
-  trace_.Leave(r);
-  return r;
-}
-
-KOLO_RESULT CMwInterface::CallStartPage(int32_t leftoffset, const uint8_t* p_ink) {
-  trace_.EnterStartPage(leftoffset, p_ink);
-  const KOLO_RESULT r = Map(MW_StartPage(engine_, leftoffset, p_ink));
-  trace_.Leave(r);
-  return r;
-}
-
-KOLO_RESULT CMwInterface::CallDrawData(const MW_RASTERDATA* data) {
-  trace_.EnterDrawData(data);
-  const KOLO_RESULT r = Map(MW_DrawData(engine_, data));
-  trace_.Leave(r);
-  return r;
-}
-
-KOLO_RESULT CMwInterface::CallGetValue(int32_t kind, void* record) {
-  const int32_t status = MW_GetValue(engine_, kind, record);
-  trace_.EnterGetValue(kind, record);
+KOLO_RESULT CMwInterface::Finish(int32_t status) {
   const KOLO_RESULT r = Map(status);
   trace_.Leave(r);
   return r;
 }
 
+KOLO_RESULT CMwInterface::CallStartJob() {
+  const MW_PRINTDATA_INFO info = {static_cast<int32_t>(h_size_), length_, static_cast<int16_t>(ink_count_)};
+  trace_.EnterStartJob(&identifier_, &info, &option_, &value_);
+  return Finish(MW_StartJob(&engine_, &identifier_, &info, &option_, &value_, &services_));
+}
+
+KOLO_RESULT CMwInterface::CallStartPage(int32_t leftoffset, const uint8_t* p_ink) {
+  trace_.EnterStartPage(leftoffset, p_ink);
+  return Finish(MW_StartPage(engine_, leftoffset, p_ink));
+}
+
+KOLO_RESULT CMwInterface::CallDrawData(const MW_RASTERDATA* data) {
+  trace_.EnterDrawData(data);
+  return Finish(MW_DrawData(engine_, data));
+}
+
+// Traced after the call, with the record it filled.
+KOLO_RESULT CMwInterface::CallGetValue(int32_t kind, void* record) {
+  const int32_t status = MW_GetValue(engine_, kind, record);
+  trace_.EnterGetValue(kind, record);
+  return Finish(status);
+}
+
 KOLO_RESULT CMwInterface::CallSetValue(int32_t kind, const void* value) {
   trace_.EnterSetValue(kind, value);
-  const KOLO_RESULT r = Map(MW_SetValue(engine_, kind, value));
-  trace_.Leave(r);
-  return r;
+  return Finish(MW_SetValue(engine_, kind, value));
 }

@@ -37,6 +37,7 @@ class CMwInterface {
 
  private:
   // Parameter access through the read callback of the current call.
+  int32_t Find(int32_t id, void** value, int32_t* element_size) const;
   bool ReadInt(int32_t id, int32_t* value) const;
   bool ReadFirstByte(int32_t id, uint8_t* value) const;
   const char* ReadText(int32_t id) const;
@@ -55,6 +56,8 @@ class CMwInterface {
 
   // The engine operations, traced and mapped.
   KOLO_RESULT Map(int32_t status);
+  // Maps the status and closes the call's trace block.
+  KOLO_RESULT Finish(int32_t status);
   KOLO_RESULT CallStartJob();
   KOLO_RESULT CallStartPage(int32_t leftoffset, const uint8_t* p_ink);
   KOLO_RESULT CallDrawData(const MW_RASTERDATA* data);

@@ -7,19 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/seed_file.h"
 #include "tests/support/mwr_builder.h"
 
 namespace {
-
-void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
 
 std::vector<std::vector<uint8_t>> Records() {
   std::vector<std::vector<uint8_t>> all;
@@ -52,7 +43,7 @@ std::vector<std::vector<uint8_t>> Containers() {
 
 void WriteAll(const std::string& folder, const std::vector<std::vector<uint8_t>>& seeds) {
   std::filesystem::create_directories(folder);
-  for (size_t i = 0; i < seeds.size(); ++i) Write(folder + "/seed" + std::to_string(i), seeds[i]);
+  for (size_t i = 0; i < seeds.size(); ++i) WriteSeed(folder + "/seed" + std::to_string(i), seeds[i]);
 }
 
 }  // namespace
