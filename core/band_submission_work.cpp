@@ -374,6 +374,7 @@ KOLO_RESULT BandSubmissionWork::SubmitBand(const BAND_AREA* areas, int32_t area_
   if (r != KOLO_OK) return r;
   r = SplitBand(areas, area_num, bitmaps, bitmap_num, conv_num);
   if (r != KOLO_OK) return r;
+  rounding_.CommitBand();
   lines_done_ = std::max(lines_done_, areas[0].band.bottom);
   return KOLO_OK;
 }

@@ -47,14 +47,6 @@ bool SectionName(const std::string& content, std::string* name) {
   return false;
 }
 
-// The folder of the INI file with its trailing separator; "./" when the path
-// names no folder.
-std::string IniFolder(const std::string& ini_path) {
-  size_t last = ini_path.rfind(kSeparator);
-  if (last == std::string::npos) return std::string(".") + kSeparator;
-  return ini_path.substr(0, last + 1);
-}
-
 size_t CountOccurrences(const std::string& text, const char* pattern) {
   size_t count = 0;
   const size_t step = std::strlen(pattern);
@@ -228,7 +220,7 @@ int32_t CIniFile::GetPath(const char* ini_path, const char* section, const char*
     }
     std::string path;
     if (!value.empty() && value[0] == '.') {
-      const std::string folder = IniFolder(std::string(ini_path, static_cast<size_t>(ini_length)));
+      const std::string folder = CIniFile::Folder(std::string(ini_path, static_cast<size_t>(ini_length)));
       if (value.compare(0, 2, "./") == 0)
         path = folder + value.substr(2);
       else if (value.compare(0, 3, "../") == 0)
@@ -246,4 +238,10 @@ int32_t CIniFile::GetPath(const char* ini_path, const char* section, const char*
     out[0] = '\0';
     return 0;
   }
+}
+
+std::string CIniFile::Folder(const std::string& ini_path) {
+  const size_t last = ini_path.rfind(kSeparator);
+  if (last == std::string::npos) return std::string(".") + kSeparator;
+  return ini_path.substr(0, last + 1);
 }

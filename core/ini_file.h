@@ -66,6 +66,9 @@ class CIniFile {
   // than size.
   static int32_t GetPath(const char* ini_path, const char* section, const char* key, char* out,
                          int32_t size, const char* default_value);
+  // The folder of the INI file with its trailing '/'; "./" when the path
+  // names no folder. Relative path values are resolved against it.
+  static std::string Folder(const std::string& ini_path);
 
   const std::vector<std::unique_ptr<CIniSection>>& Sections() const { return sections_; }
   const std::vector<std::unique_ptr<CIniKey>>& Keys() const { return keys_; }

@@ -13,8 +13,15 @@ void CInputRounding::StartPage(int32_t image_num, const IMAGE_INFO* images) {
     const int32_t type = given ? images[i].data_type : 0;
     im.is16 = type >= KOLO_DATA_TYPE_MONO16 && type <= KOLO_DATA_TYPE_RGB16;
     im.step16 = im.is16 ? images[i].bytes_for_next_pixel : 0;
-    im.state = kSeed;
-    im.lines_done = 0;
+    im.state = im.next_state = kSeed;
+    im.lines_done = im.next_lines_done = 0;
+  }
+}
+
+void CInputRounding::CommitBand() {
+  for (Image& im : images_) {
+    im.state = im.next_state;
+    im.lines_done = im.next_lines_done;
   }
 }
 
@@ -36,6 +43,10 @@ KOLO_RESULT CInputRounding::ConvertBand(const BAND_AREA* areas, int32_t area_num
                                         BANDBMP_INFO2* bitmaps, int32_t bitmap_num,
                                         const IMAGE_INFO* images, int32_t image_num) {
   if (!areas || !bitmaps || !images) return KOLO_ERR_PARAM;
+  for (Image& im : images_) {
+    im.next_state = im.state;
+    im.next_lines_done = im.lines_done;
+  }
   const int32_t n = std::min({bitmap_num, image_num, kImageMax});
   for (int32_t i = 0; i < n; ++i) {
     if (!images_[i].is16) continue;
@@ -93,8 +104,8 @@ KOLO_RESULT CInputRounding::ConvertBitmap(Image& image, const RECT_INFO& band,
     }
     if (right < width) r = Advance(r, static_cast<uint64_t>(width - right));
   }
-  image.state = r;
-  image.lines_done = std::max(image.lines_done, bottom);
+  image.next_state = r;
+  image.next_lines_done = std::max(image.lines_done, bottom);
 
   for (int32_t c = 0; c < channels; ++c)
     if (bitmap.pp_bits[c]) bitmap.pp_bits[c] = out + c;

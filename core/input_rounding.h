@@ -35,8 +35,12 @@ class CInputRounding {
   // image's 8-bit buffer (null planes stay null) and its bytes_for_next_line
   // becomes the buffer's line length. `images` gives the channel count and
   // the width in pixels; the band rectangle is that of the bitmap's area.
+  // The generators move on only at CommitBand: a band refused after its
+  // conversion leaves them where they were.
   KOLO_RESULT ConvertBand(const BAND_AREA* areas, int32_t area_num, BANDBMP_INFO2* bitmaps,
                           int32_t bitmap_num, const IMAGE_INFO* images, int32_t image_num);
+  // The band last converted was accepted.
+  void CommitBand();
 
   // The generator after `count` steps from `state`, in O(log count).
   static uint32_t Advance(uint32_t state, uint64_t count);
@@ -47,6 +51,9 @@ class CInputRounding {
     int32_t step16 = 0;       // bytes from one 16-bit pixel to the next
     uint32_t state = kSeed;
     int32_t lines_done = 0;   // lines of the page the generator has passed
+    // After the band last converted, until it is committed.
+    uint32_t next_state = kSeed;
+    int32_t next_lines_done = 0;
     std::vector<uint8_t> buffer;
   };
 

@@ -12,7 +12,7 @@
 #include "core/ini_file.h"
 #include "core/job_ctrl.h"
 #include "core/param_ids.h"
-#include "core/spool_types.h"
+#include "kolo/kolocore.h"
 
 namespace {
 
@@ -60,13 +60,6 @@ const char* CommandResourceKey(int32_t spool_func_type) {
   }
 }
 
-// The INI file's folder with its final '/'; "/" for a path without one.
-std::string IniFolderOf(const char* path) {
-  const char* last = std::strrchr(path, '/');
-  if (!last) return "/";
-  return std::string(path, static_cast<size_t>(last - path) + 1);
-}
-
 }  // namespace
 
 KOLO_RESULT CApiInstance::Create(const char* p_ini_filepath, int32_t spool_func_type,
@@ -103,7 +96,7 @@ KOLO_RESULT CApiInstance::Create(const char* p_ini_filepath, int32_t spool_func_
     ReportError("inifile path GetLength fail\n");
     return KOLO_ERR_BUFFER;
   }
-  texts.push_back(PARAM_TEXT_VALUE{kIniFolder, IniFolderOf(p_ini_filepath)});
+  texts.push_back(PARAM_TEXT_VALUE{kIniFolder, CIniFile::Folder(p_ini_filepath)});
   char path[kIniPathCapacity + 1];
   for (const PathKey& k : kPathKeys) {
     if (CIniFile::GetPath(p_ini_filepath, nullptr, k.key, path, kIniPathCapacity, "") > 0)
@@ -181,7 +174,7 @@ KOLO_RESULT CApiInstance::Create(const char* p_ini_filepath, int32_t spool_func_
     return KOLO_ERR_PARAM_NOT_SUPPORT;
   }
 
-  job_ctrl_ = new (std::nothrow) JOBCtrl(CreationJobCtrlParts());
+  job_ctrl_ = new (std::nothrow) JOBCtrl(CreationJobCtrlDependencies());
   if (!job_ctrl_) {
     ReportError("new fail (Job Controler)\n");
     return KOLO_ERR_MEMORY;

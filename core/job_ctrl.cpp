@@ -36,15 +36,15 @@ bool HasUnsetClip(const RECT_INFO& clip) {
 
 }  // namespace
 
-JOBCtrl::JOBCtrl(const JobCtrlParts& parts) : parts_(parts) {
+JOBCtrl::JOBCtrl(const JobCtrlDependencies& dependencies) : dependencies_(dependencies) {
   std::memset(message_, 0, sizeof(message_));
   std::memset(areas_, 0, sizeof(areas_));
   std::memset(work_areas_, 0, sizeof(work_areas_));
   std::memset(work_bitmaps_, 0, sizeof(work_bitmaps_));
   std::memset(work_planes_, 0, sizeof(work_planes_));
-  if (parts_.make_halftone) halftone_ = parts_.make_halftone();
+  if (dependencies_.make_halftone) halftone_ = dependencies_.make_halftone();
   for (auto& dump : dumps_)
-    if (parts_.make_raster_dump) dump = parts_.make_raster_dump();
+    if (dependencies_.make_raster_dump) dump = dependencies_.make_raster_dump();
 }
 
 JOBCtrl::~JOBCtrl() {
@@ -102,7 +102,7 @@ KOLO_RESULT JOBCtrl::Initialize(int32_t spool_func_type, KOLO_SPOOL_PROC spool_f
   KOLO_RESULT r = halftone_->LoadModule();
   if (r != KOLO_OK) return r;
   stage_.reset();
-  if (parts_.make_output_stage) stage_ = parts_.make_output_stage(spool_func_type);
+  if (dependencies_.make_output_stage) stage_ = dependencies_.make_output_stage(spool_func_type);
   if (!stage_) return KOLO_ERR_MEMORY;
   stage_->SetParamTable(table_, store_);
   stage_->SetLogger(log_);

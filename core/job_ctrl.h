@@ -17,7 +17,7 @@
 #include "common/status.h"
 #include "common/strings.h"
 #include "core/band_submission.h"
-#include "core/job_ctrl_parts.h"
+#include "core/job_ctrl_dependencies.h"
 #include "kolo/kolocore.h"
 
 class CApiTraceLog;
@@ -31,7 +31,7 @@ class JOBCtrl {
   static constexpr int32_t kBitmapMax = 200;
   static constexpr int32_t kGroupMax = 3;
 
-  explicit JOBCtrl(const JobCtrlParts& parts);
+  explicit JOBCtrl(const JobCtrlDependencies& dependencies);
   ~JOBCtrl();
   JOBCtrl(const JOBCtrl&) = delete;
   JOBCtrl& operator=(const JOBCtrl&) = delete;
@@ -87,7 +87,7 @@ class JOBCtrl {
   std::unique_ptr<HalftoneController> halftone_;
   std::unique_ptr<RasterDumpWriter> dumps_[kGroupMax];
   std::unique_ptr<OutputStage> stage_;
-  JobCtrlParts parts_;
+  JobCtrlDependencies dependencies_;
 
   CParamTable* table_ = nullptr;
   CParamStore* store_ = nullptr;

@@ -47,11 +47,6 @@ void ReportTableMessage(CApiInstance& api) {
   if (message[0]) api.TraceLog().WriteError(message);
 }
 
-bool IsInkListId(int32_t id) {
-  return id == param_id::kSourceInkSetAll || id == param_id::kSourceInkSetColor ||
-         id == KRIDS32_PRT_INKSET_ALL || id == param_id::kInkSetColor;
-}
-
 constexpr int32_t kRepeatPrintSupported = 0x120;
 constexpr int32_t kRepeatModeFlag = 0x31B;
 
@@ -332,11 +327,19 @@ KOLO_EXPORT KOLO_RESULT KOLO_GetPmInfoValue(KOLOHANDLE handle, int32_t pmindex, 
                         api.ReportError("KOLO_GetPmInfoValue : specified wrong ParameterID.\n");
                         return r;
                       }
-                      if (IsInkListId(internal_id)) {
+                      if (param_id::IsInkList(internal_id)) {
                         // Only the inks that are set count.
                         int32_t list[param_id::kInkListMax];
                         int32_t n = param_id::kInkListMax;
                         r = api.PmReader().GetPmInfoValue(pmindex, internal_id, list, n, &n);
+                        // A longer list would answer the size query with a
+                        // count no buffer is ever given.
+                        if (KoloMainCode(r) == KOLO_ERR_BUFFER) {
+                          api.ReportError(
+                              "KOLO_GetPmInfoValue : ink list of more than %d codes.\n",
+                              param_id::kInkListMax);
+                          return KOLO_ERR_PMI;
+                        }
                         if (r == KOLO_OK) {
                           int32_t kept = 0;
                           for (int32_t i = 0; i < n; ++i)

@@ -150,3 +150,13 @@ constexpr int32_t KRIDS32_J_INKAMOUNT_DATA = 0x515;
 constexpr int32_t IDU08_J_DOT_COUNT_VALUE = 0x510;
 constexpr int32_t IDS32_H_PRT_BIT_P_COLOR = 0x620;
 constexpr int32_t IDS32_H_OUT_INKSET_ALL = 0x63C;
+
+namespace param_id {
+// The four ink lists that hold at most kInkListMax codes: the host reads
+// them without their negative entries, so a longer one is refused when
+// written.
+constexpr bool IsInkList(int32_t id) {
+  return id == kSourceInkSetAll || id == kSourceInkSetColor || id == KRIDS32_PRT_INKSET_ALL ||
+         id == kInkSetColor;
+}
+}  // namespace param_id

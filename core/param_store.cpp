@@ -325,6 +325,8 @@ KOLO_RESULT CParamStore::CheckTyped(const PARAM_ENTRY& entry, const void* values
 
   if (count < 0) return KOLO_ERR_PARAM_OUTRANGE;
   if (!values || count == 0) return entry.allow_empty ? KOLO_OK : KOLO_ERR_PARAM_OUTRANGE;
+  if (param_id::IsInkList(entry.internal_id) && count > param_id::kInkListMax)
+    return KOLO_ERR_PARAM_OUTRANGE;
   KOLO_RESULT r = CheckCount(entry, count);
   if (r != KOLO_OK) return r;
 
@@ -405,13 +407,20 @@ KOLO_RESULT CParamStore::StoreTyped(PARAM_ENTRY* entry, const void* values, int3
 }
 
 KOLO_RESULT CParamStore::SetValue(int32_t id, const void* values, int32_t count, int32_t check) {
+  KOLO_RESULT r = CheckWrite(id, values, count, check);
+  if (r != KOLO_OK) return r;
+  PARAM_ENTRY* entry;
+  Lookup(id, &entry);
+  return StoreTyped(entry, values, count);
+}
+
+KOLO_RESULT CParamStore::CheckWrite(int32_t id, const void* values, int32_t count,
+                                    int32_t check) const {
   PARAM_ENTRY* entry;
   KOLO_RESULT r = Lookup(id, &entry);
   if (r != KOLO_OK) return r;
   if (check && !MayWrite(*entry)) return KOLO_ERR_PARAM_OUTRANGE;
-  r = CheckTyped(*entry, values, count);
-  if (r != KOLO_OK) return r;
-  return StoreTyped(entry, values, count);
+  return CheckTyped(*entry, values, count);
 }
 
 KOLO_RESULT CParamStore::CheckValue(int32_t id, const void* values, int32_t count) const {

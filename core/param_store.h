@@ -99,6 +99,9 @@ class CParamStore {
   KOLO_RESULT SetValue(int32_t id, const void* values, int32_t count, int32_t check);
   // The value checks of SetValue without storing and without the access test.
   KOLO_RESULT CheckValue(int32_t id, const void* values, int32_t count) const;
+  // Every check of SetValue (the access test too when `check` is set),
+  // without storing.
+  KOLO_RESULT CheckWrite(int32_t id, const void* values, int32_t count, int32_t check) const;
   // Replaces the default copy; null values or a count of 0 leave no default.
   KOLO_RESULT SetDefault(int32_t id, const void* values, int32_t count);
   // Stores the default without value checks; an array without a default

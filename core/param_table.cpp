@@ -10,9 +10,21 @@ namespace {
 
 using namespace param_id;
 
-bool IsInkList(int32_t id) {
-  return id == kSourceInkSetAll || id == kSourceInkSetColor || id == KRIDS32_PRT_INKSET_ALL ||
-         id == kInkSetColor;
+// The ids whose write changes other ids before their own value is stored.
+bool WritesOthersFirst(int32_t id) {
+  switch (id) {
+    case kPrintMode:
+    case kAdditionalPmiFolder:
+    case KRIDS32_J_INKAMOUNT_CALC_MODE:
+    case kInkLevelFixed:
+    case kInkLevelPercent:
+    case kInkLevelAverage:
+    case kInkLevel218:
+    case kInkLevel219:
+      return true;
+    default:
+      return false;
+  }
 }
 
 int32_t Word(const void* values, int32_t index) {
@@ -345,6 +357,9 @@ KOLO_RESULT CParamTable::SetValue(int32_t id, const void* values, int32_t count,
   // Refused before any side effect, as the store would refuse it.
   if (count < 0) return KOLO_ERR_PARAM_OUTRANGE;
   KOLO_RESULT r = KOLO_OK;
+  // What the id itself refuses (its access or its value) changes nothing.
+  if (WritesOthersFirst(id) && (r = store_->CheckWrite(id, values, count, check)) != KOLO_OK)
+    return r;
   switch (id) {
     case kReinitialize:
       if (!values || count == 0) return KOLO_ERR_PARAM_NOT_SUPPORT;

@@ -10,7 +10,7 @@
 #include "common/param_callbacks.h"
 #include "common/status.h"
 #include "common/threads.h"
-#include "core/spool_types.h"
+#include "kolo/kolocore.h"
 
 class PrintDataWriter {
  public:

@@ -9,7 +9,7 @@
 #include "core/param_table.h"
 #include "core/pm_info_reader.h"
 #include "core/prt_info_set_helpers.h"
-#include "core/spool_types.h"
+#include "kolo/kolocore.h"
 
 using namespace prt_info;
 
@@ -181,18 +181,19 @@ KOLO_RESULT CPRTInfoSet::Set(const BASE_INFO* base, int32_t image_num, const IMA
     return KOLO_ERR_PARAM_NOT_SUPPORT;
   }
   message_[0] = '\0';
-  // The counts become those of the page once they fit the records held.
+  // Nothing of the previous page stays, and nothing of this one shows until
+  // every copy is made.
+  has_page_ = false;
   image_count_ = 0;
   conv_count_ = 0;
+  group_count_ = 0;
 
   Limits limits;
   KOLO_RESULT r = ReadCapabilities(&limits);
   if (r != KOLO_OK) return r;
   if ((r = CheckImages(image_num, images, limits)) != KOLO_OK) return r;
-  image_count_ = image_num;
   if ((r = MapChannels(image_num, images)) != KOLO_OK) return r;
-  if ((r = CheckConvs(conv_num, convs, limits)) != KOLO_OK) return r;
-  conv_count_ = conv_num;
+  if ((r = CheckConvs(conv_num, convs, image_num, limits)) != KOLO_OK) return r;
   if ((r = CopyConvs(conv_num, convs)) != KOLO_OK) return r;
   if ((r = CheckBase(*base, conv_num, limits)) != KOLO_OK) return r;
   if ((r = CopyBase(*base, conv_num)) != KOLO_OK) return r;
@@ -202,6 +203,10 @@ KOLO_RESULT CPRTInfoSet::Set(const BASE_INFO* base, int32_t image_num, const IMA
     const int32_t n = std::min(image.data_ch_num, kInkMax);
     tinted_white_[i] = Contains(image.p_data_ch_code, n, KOLO_CH_TINTED_WHITE_INKS) ? 1 : 0;
   }
+  image_count_ = image_num;
+  conv_count_ = conv_num;
+  group_count_ = std::max(base->out_group_info_num, 1);
+  has_page_ = true;
   return KOLO_OK;
 }
 

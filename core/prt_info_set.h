@@ -45,7 +45,8 @@ class CPRTInfoSet {
   // paper size (written back into the host's record), internal settings,
   // the raster-block marker, the page size in printer dots.
   KOLO_RESULT SetupPage(BASE_INFO* base, int32_t image_num, const IMAGE_INFO* images);
-  // Checks and copies the page records.
+  // Checks and copies the page records. A refused page leaves no page: the
+  // counts are 0 and BaseInfo is null until a page is accepted.
   KOLO_RESULT Set(const BASE_INFO* base, int32_t image_num, const IMAGE_INFO* images,
                   int32_t conv_num, const CONV_INFO* convs);
   // The refusal message of the last SetupPage or Set; empty when none.
@@ -121,7 +122,8 @@ class CPRTInfoSet {
   KOLO_RESULT CheckResolution(int32_t i, const IMAGE_INFO& image);
   KOLO_RESULT CheckConsistency(int32_t n, const IMAGE_INFO* images);
   KOLO_RESULT MapChannels(int32_t n, const IMAGE_INFO* images);
-  KOLO_RESULT CheckConvs(int32_t m, const CONV_INFO* convs, const Limits& limits);
+  KOLO_RESULT CheckConvs(int32_t m, const CONV_INFO* convs, int32_t image_num,
+                         const Limits& limits);
   KOLO_RESULT CopyConvs(int32_t m, const CONV_INFO* convs);
   KOLO_RESULT CopyCustomParams(int32_t i, const CONV_INFO& conv, CustomCopy* copy);
   KOLO_RESULT CheckBase(const BASE_INFO& base, int32_t m, const Limits& limits);

@@ -10,7 +10,7 @@
 #include "core/param_table.h"
 #include "core/pm_info_reader.h"
 #include "core/prt_info_set_helpers.h"
-#include "core/spool_types.h"
+#include "kolo/kolocore.h"
 
 using namespace prt_info;
 

@@ -10,7 +10,7 @@
 #include "core/param_table.h"
 #include "core/pm_info_reader.h"
 #include "core/prt_info_set_helpers.h"
-#include "core/spool_types.h"
+#include "kolo/kolocore.h"
 
 using namespace prt_info;
 
@@ -29,7 +29,8 @@ int32_t ReadWord(const void* values, int32_t index) {
 }  // namespace
 
 // The conversions.
-KOLO_RESULT CPRTInfoSet::CheckConvs(int32_t m, const CONV_INFO* convs, const Limits& limits) {
+KOLO_RESULT CPRTInfoSet::CheckConvs(int32_t m, const CONV_INFO* convs, int32_t image_num,
+                                    const Limits& limits) {
   const int32_t conv_max = std::min(limits.conv_max, kRecordMax);
   if (m > conv_max) {
     Fail("conv_info_num (%d) < support_conv_index_max(%d)\n", conv_max, m);
@@ -50,8 +51,8 @@ KOLO_RESULT CPRTInfoSet::CheckConvs(int32_t m, const CONV_INFO* convs, const Lim
            limits.image_max);
       return KOLO_ERR_PARAM_OUTRANGE;
     }
-    if (c.image_index >= image_count_) {
-      Fail("CONV_INFO image_index (%d) => image_info_num(%d)\n", c.image_index, image_count_);
+    if (c.image_index >= image_num) {
+      Fail("CONV_INFO image_index (%d) => image_info_num(%d)\n", c.image_index, image_num);
       return KOLO_ERR_PARAM_OUTRANGE;
     }
     if (c.out_ink_num < 1 || c.out_ink_num > ink_all_num_) {
@@ -438,7 +439,6 @@ KOLO_RESULT CPRTInfoSet::CopyBase(const BASE_INFO& base, int32_t m) {
                   sizeof(int32_t) * static_cast<size_t>(src.use_conv_num));
       d.p_use_conv_index = group_convs_[g];
     }
-    group_count_ = groups;
   } else {
     const int32_t all = KOLO_CH_SRC_ALL_INKS;
     int32_t bad = 0;
@@ -449,9 +449,8 @@ KOLO_RESULT CPRTInfoSet::CopyBase(const BASE_INFO& base, int32_t m) {
     d.use_conv_num = m;
     for (int32_t k = 0; k < m; ++k) group_convs_[0][k] = k;
     d.p_use_conv_index = group_convs_[0];
-    group_count_ = 1;
   }
-  for (int32_t g = 0; g < group_count_; ++g)
+  for (int32_t g = 0; g < std::max(groups, 1); ++g)
     for (int32_t j = 0; j < kInkMax; ++j)
       group_ink_flags_[g][j] =
           j < ink_all_num_ && Contains(group_inks_[g], groups_[g].out_ink_num, ink_sets_[j]) ? 1 : 0;
@@ -480,7 +479,6 @@ KOLO_RESULT CPRTInfoSet::CopyBase(const BASE_INFO& base, int32_t m) {
     return KOLO_ERR_MEMORY;
   }
   base_.p_color_conv_ch_info = ccc_num > 0 ? cccs_.data() : nullptr;
-  has_page_ = true;
   return KOLO_OK;
 }
 

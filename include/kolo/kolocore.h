@@ -20,6 +20,15 @@
  * valid until a successful KOLO_DeleteInstance. */
 typedef struct KOLO_INSTANCE* KOLOHANDLE;
 
+/* Spool types given at creation (KOLO_CreateInstance uses 0). A print mode
+ * may list the types it accepts; without a list 0 to 3 are accepted. */
+#define KOLO_SPOOL_PLAIN          0 /* printer commands */
+#define KOLO_SPOOL_PHASED         1 /* printer commands with a phase code */
+#define KOLO_SPOOL_INKAMOUNT      2 /* ink-amount planes, no commands */
+#define KOLO_SPOOL_HALFTONE       3 /* halftoned planes, no commands */
+#define KOLO_SPOOL_RASTER_PACKET  6 /* rows in packets between the commands */
+#define KOLO_SPOOL_ALIGNED_RASTER 7 /* rows of a fixed width between the commands */
+
 /* Spool callbacks of the host; a nonzero result means success. The form
  * depends on the spool type given at creation:
  *   types 0, 4 and above   SPOOL_FUNC          printer command bytes
@@ -31,6 +40,13 @@ typedef struct KOLO_INSTANCE* KOLOHANDLE;
 typedef int32_t (*SPOOL_FUNC)(void* user_data, const unsigned char* data, int32_t size);
 typedef int32_t (*SPOOL_FUNC_EX)(void* user_data, const unsigned char* data, int32_t size,
                                  int32_t phase);
+/* The phase code SPOOL_FUNC_EX receives: what the bytes belong to. */
+typedef int32_t WRITER_PHASE;
+#define KOLO_PHASE_JOB        100 /* stage start and end, job start and end */
+#define KOLO_PHASE_REPEAT     200 /* repeat-mode commands */
+#define KOLO_PHASE_FIRST_PAGE 210 /* page set-up commands */
+#define KOLO_PHASE_PAGE       220 /* page commands */
+#define KOLO_PHASE_RASTER     221 /* raster data */
 typedef int32_t (*CallBack_InkAmount)(void* user_data, unsigned char** pp_data, int32_t ink_num,
                                       const int32_t* p_ink_order, const RECT_INFO* p_data_rect,
                                       int32_t bit_per_pixel, int32_t bytes_for_next_line,

@@ -134,6 +134,28 @@ TEST_F(ApiValuesTest, PrintModesAndTheirInformation) {
   EXPECT_EQ(Message(), "KOLO_GetPmInfoValue : specified wrong ParameterID.\n");
 }
 
+// A size query of an ink list always ends: no list of more than 20 codes is
+// stored, and one in the print-mode information is refused, not sized.
+TEST_F(ApiValuesTest, InkListsOfMoreThanTwentyCodesAreRefused) {
+  TdffBuilder b = ValuesPmi();
+  AddPrintMode(b, 2, 2, 1, 1, {{0x620, {1}}, {0x312, std::vector<int32_t>(21, 200)}});
+  AddIdList(b, kValueIdList, {0x620, 0x302, kPmColorReproductionId, 0x312});
+  Make(b);
+  const std::vector<int32_t> many(21, 201);
+  EXPECT_EQ(KOLO_SetValue(H(), 2786, many.data(), 21), KOLO_ERR_PARAM_OUTRANGE);
+  int32_t count = 0;
+  EXPECT_EQ(KOLO_GetValue(H(), 2786, nullptr, &count), KOLO_ERR_BUFFER);
+  EXPECT_EQ(count, 2);  // print mode 1's list
+
+  count = 0;
+  EXPECT_EQ(KOLO_GetPmInfoValue(H(), 2, 2786, nullptr, &count), KOLO_ERR_PMI);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(Message(), "KOLO_GetPmInfoValue : ink list of more than 20 codes.\n");
+  // Nor can that print mode be selected.
+  const int32_t two = 2;
+  EXPECT_EQ(KOLO_SetValue(H(), 102, &two, 1), KOLO_ERR_PMI);
+}
+
 TEST_F(ApiValuesTest, AnInfoIdWithoutPublicIdEmptiesTheList) {
   TdffBuilder b = ValuesPmi();
   AddParam(b, Ints(0x313, {200}, -1));

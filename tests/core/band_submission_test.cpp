@@ -67,8 +67,10 @@ TEST_P(SameForEveryWorkerCount, MergedRasterAndBands) {
   }
 }
 
-Config Make(int32_t res, int32_t bits, int32_t spool = 0, bool wide = false, bool two = false, int32_t width = 41) {
+Config Make(int32_t res, int32_t bits, int32_t spool = 0, bool wide = false, bool two = false, int32_t width = 41,
+            bool two_groups = false) {
   Config c;
+  c.two_groups = two_groups;
   c.image_res = res;
   c.bits = bits;
   c.spool_type = spool;
@@ -92,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"VerticalExpansion", Make(360, 1, 0, false, false, 23), {9, 17, 30, 5}},
         PageCase{"SixteenBitInput", Make(720, 2, 0, true), {33, 20, 7, 41}},
         PageCase{"TwoConversionsOneGroup", Make(720, 1, 0, false, true), {29, 6, 37}},
+        // Groups of three inks and of one, from conversions of those sizes.
+        PageCase{"TwoGroupsOfDifferentInkCounts", Make(720, 2, 0, false, false, 41, true), {33, 6, 40, 1}},
         PageCase{"InkAmountPlanes", Make(720, 1, 2), {33, 7, 40}},
         PageCase{"ManyWorkersFewRows", Make(720, 1, 0, false, false, 9), {17, 19, 18}}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
@@ -234,6 +238,22 @@ TEST(BandSplit, ClipRowsOutsideTheAreasBandAreRefused) {
     if (r == KOLO_OK) r = rig.Work().RunThreads();
     EXPECT_EQ(r, c.status) << c.what;
   }
+}
+
+// A 16-bit band refused after its samples were rounded, then sent again,
+// gives the rows of a run in which it was never refused.
+TEST(BandSplit, ARefusedBandLeavesTheRoundingAsItWas) {
+  const Config config = Make(720, 2, 0, true);
+  const PageOutput reference = RunPage(config, {20, 13, 20});
+  Rig rig(config);
+  ASSERT_EQ(rig.Error(), "");
+  PageOutput out;
+  ASSERT_EQ(rig.Band(0, 20, &out), KOLO_OK);
+  ASSERT_EQ(rig.Band(20, 13, &out, 1), KOLO_ERR_PARAM_OUTRANGE);
+  ASSERT_EQ(rig.Band(20, 13, &out), KOLO_OK);
+  ASSERT_EQ(rig.Band(33, 20, &out), KOLO_OK);
+  ASSERT_EQ(rig.Flush(&out), KOLO_OK);
+  EXPECT_TRUE(out.rows == reference.rows);
 }
 
 TEST(BandWorkers, NoWorkerCountFailsLongBandsOnly) {

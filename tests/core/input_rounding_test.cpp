@@ -69,6 +69,7 @@ void ConvertInto(CInputRounding& rounding, const std::vector<uint8_t>& page, int
   for (int32_t c = 0; c < 3; ++c) planes[c] = origin + 2 * c;
   BANDBMP_INFO2 bitmap{planes, kLine, 0};
   ASSERT_EQ(rounding.ConvertBand(&area, 1, &bitmap, 1, &image, 1), KOLO_OK);
+  rounding.CommitBand();
   const int32_t width = right - left;
   ASSERT_EQ(bitmap.bytes_for_next_line, width * kChannels);
   ASSERT_EQ(planes[3], nullptr);

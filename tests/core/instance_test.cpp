@@ -17,7 +17,7 @@
 
 #include "common/file.h"
 #include "core/api_instance.h"
-#include "core/job_ctrl_parts.h"
+#include "core/job_ctrl_dependencies.h"
 #include "core/param_ids.h"
 #include "kolo/kolocore.h"
 #include "tests/core/job_ctrl_doubles.h"
@@ -62,12 +62,12 @@ class InstanceTest : public kolo_test::TempDirTest {
   }
   void TearDown() override {
     if (handle_) KOLO_DeleteInstance(handle_);
-    SetCreationJobCtrlParts(nullptr);
+    SetCreationJobCtrlDependencies(nullptr);
   }
 
   void UseDoubles() {
-    const JobCtrlParts parts = kolo_test::FakeParts(script_);
-    SetCreationJobCtrlParts(&parts);
+    const JobCtrlDependencies deps = kolo_test::FakeDependencies(script_);
+    SetCreationJobCtrlDependencies(&deps);
   }
   IniWriter S4Ini() const { return IniWriter().Key("PM", S4PmiPath()).Key("OR", log_dir_); }
   std::string Save(const IniWriter& ini) const { return ini.Save(File("kolo.ini")); }
@@ -212,6 +212,25 @@ TEST_F(InstanceTest, ACreatedInstanceHoldsTheIniValuesAndTheVersion) {
   EXPECT_EQ(Api().TraceLog().IsLogLevel(4), 1);
   EXPECT_EQ(Api().TraceLog().IsLogLevel(2), 1);
   EXPECT_EQ(Api().PrtInfo().SpoolType(), 0);
+}
+
+// An INI path without a folder: the INI folder (261) is the current folder
+// as the relative path values see it.
+TEST_F(InstanceTest, AnIniPathWithoutAFolderNamesTheCurrentOne) {
+  UseDoubles();
+  Save(S4Ini().Key("CR", "./cmd.res"));
+  const fs::path before = fs::current_path();
+  fs::current_path(Dir().Path());
+  const KOLO_RESULT r = Create("kolo.ini");
+  fs::current_path(before);
+  ASSERT_EQ(r, KOLO_OK) << ErrorLog();
+  char text[300] = {};
+  int32_t count = sizeof(text);
+  ASSERT_EQ(KOLO_PrvGetValue(handle_, param_id::kIniFolder, text, &count), KOLO_OK);
+  EXPECT_STREQ(text, "./");
+  count = sizeof(text);
+  ASSERT_EQ(KOLO_PrvGetValue(handle_, param_id::kIniPathCR, text, &count), KOLO_OK);
+  EXPECT_STREQ(text, "./cmd.res");
 }
 
 TEST_F(InstanceTest, ANegativeLogLevelIsIgnored) {

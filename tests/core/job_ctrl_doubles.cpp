@@ -160,8 +160,8 @@ class FakeDump final : public RasterDumpWriter {
 
 }  // namespace
 
-JobCtrlParts FakeParts(const std::shared_ptr<PartsScript>& script) {
-  JobCtrlParts parts;
+JobCtrlDependencies FakeDependencies(const std::shared_ptr<PartsScript>& script) {
+  JobCtrlDependencies parts;
   parts.make_halftone = [script]() -> std::unique_ptr<HalftoneController> {
     return std::make_unique<FakeHalftone>(script);
   };

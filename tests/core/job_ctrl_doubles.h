@@ -1,4 +1,4 @@
-// Test doubles of the job controller's parts: a halftone controller, an
+// Test doubles of the job controller's dependencies: a halftone controller, an
 // output stage and raster dump writers that log every call into one script,
 // answer what the script says, and keep what they were handed.
 #pragma once
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/band_submission.h"
-#include "core/job_ctrl_parts.h"
+#include "core/job_ctrl_dependencies.h"
 
 namespace kolo_test {
 
@@ -59,6 +59,6 @@ struct PartsScript {
   std::vector<std::string> Calls(const std::string& prefix) const;
 };
 
-JobCtrlParts FakeParts(const std::shared_ptr<PartsScript>& script);
+JobCtrlDependencies FakeDependencies(const std::shared_ptr<PartsScript>& script);
 
 }  // namespace kolo_test

@@ -59,7 +59,7 @@ class JobCtrlTest : public kolo_test::TempDirTest {
   }
 
   void Build() {
-    job_ = std::make_unique<JOBCtrl>(kolo_test::FakeParts(script_));
+    job_ = std::make_unique<JOBCtrl>(kolo_test::FakeDependencies(script_));
     job_->SetParamTable(&s4_.table, &s4_.store);
     job_->SetLogger(&log_);
     job_->SetJobInfo(&page_);

@@ -269,14 +269,12 @@ TEST(ParamTable, IdsWithSideEffects) {
   AddParam(b, access);
   ASSERT_EQ(t.Load(b), KOLO_OK);
 
-  // 0x513 is mirrored into 0x50F; a value 0x513 refuses resets the mirror.
+  // 0x513 is mirrored into 0x50F; a value 0x513 refuses leaves both.
   EXPECT_EQ(t.Set(0x513, {1}), KOLO_OK);
   EXPECT_EQ(t.Int(0x50F), 1);
   EXPECT_EQ(t.Set(0x513, {2}), KOLO_ERR_PARAM_OUTRANGE);
-  EXPECT_EQ(t.Int(0x50F), 0);
+  EXPECT_EQ(t.Int(0x50F), 1);
   EXPECT_EQ(t.Int(0x513), 1);
-  EXPECT_EQ(t.Set(0x513, {3}), KOLO_ERR_PARAM_OUTRANGE);  // refused by 0x50F first
-  EXPECT_EQ(t.Int(0x50F), 0);
 
   EXPECT_EQ(t.Set(0x516, {7, 8, 9}), KOLO_OK);
   EXPECT_EQ(t.Int(0x928), 2);
@@ -294,9 +292,9 @@ TEST(ParamTable, IdsWithSideEffects) {
   EXPECT_EQ(t.Set(0x121, {2}, 1), KOLO_ERR_PARAM_OUTRANGE);
   EXPECT_EQ(t.Set(0x121, {2}, 0), KOLO_OK);
   // A negative count is refused before any side effect.
-  const int32_t one = 1;
-  EXPECT_EQ(t.table.SetValue(0x513, &one, -1, 0), KOLO_ERR_PARAM_OUTRANGE);
-  EXPECT_EQ(t.Int(0x50F), 0);
+  const int32_t zero = 0;
+  EXPECT_EQ(t.table.SetValue(0x513, &zero, -1, 0), KOLO_ERR_PARAM_OUTRANGE);
+  EXPECT_EQ(t.Int(0x50F), 1);
 }
 
 // The ink lists and levels of a table; the lists are given per test.
@@ -415,15 +413,17 @@ TEST(ParamTable, DuplicateInksAreTaggedAndTheHostSeesThemPlain) {
   count = 1;
   EXPECT_EQ(t.table.GetValue(0x313, one, &count, 1), KOLO_ERR_BUFFER);
   EXPECT_EQ(count, 2);
-  // A list longer than 20 codes cannot be read as a list.
-  EXPECT_EQ(t.Set(0x206, std::vector<int32_t>(21, 9)), KOLO_OK);
-  count = 30;
-  int32_t many[30];
-  EXPECT_EQ(t.table.GetValue(0x206, many, &count, 1), KOLO_ERR_BUFFER);
-  // ...and its count is that failure too, never a silent empty list.
-  count = 7;
-  EXPECT_EQ(t.table.GetValueCount(0x206, &count, 1), KOLO_ERR_BUFFER);
-  EXPECT_EQ(count, 7);
+  // A list of more than 20 codes is refused when written, on every path, so
+  // the host's size query always ends with a count it can be given.
+  for (int32_t id : {0x206, 0x312, 0x313}) {
+    EXPECT_EQ(t.Set(id, std::vector<int32_t>(21, 9)), KOLO_ERR_PARAM_OUTRANGE) << std::hex << id;
+    EXPECT_EQ(t.Set(id, std::vector<int32_t>(20, 9)), KOLO_OK) << std::hex << id;
+  }
+  const std::vector<int32_t> many(21, 9);
+  EXPECT_EQ(ParamSetValueFunc(&t.store, 0x206, many.data(), 21), 0);
+  TdffBuilder long_default = InkPmi(std::vector<int32_t>(21, 5), {5});
+  Table refused;
+  EXPECT_EQ(refused.Load(long_default), KOLO_ERR_PMI);
 }
 
 class ParamTableFiles : public kolo_test::TempDirTest {};
@@ -460,6 +460,64 @@ TEST_F(ParamTableFiles, TheAdditionalDocumentComesFromAFolder) {
   EXPECT_EQ(t.Set(0x102, {kAdditionalPrintModeBase + 1}), KOLO_OK) << t.table.Message();
   EXPECT_EQ(t.Int(0x620), 2);
   EXPECT_EQ(t.Int(0x302), 720);
+}
+
+// Ids that write others on the way: a write the id itself refuses, by its
+// value or by its access, changes no parameter at all.
+TEST_F(ParamTableFiles, ARefusedWriteChangesNothing) {
+  TdffBuilder alias = EmptyPmi("KRMI");
+  AddPrintMode(alias, kAdditionalPrintModeBase + 1, 1, 1, 1, {{0x620, {2}}, {kPmBase, {2}}});
+  AddTable(alias, kTableA, 1, {});
+  AddTable(alias, kTableBC, 1, {});
+  alias.SaveFile(File("krmc_pmi.tdf"));
+  const std::string folder = Dir().Path();
+
+  TdffBuilder b = InkPmi({1, 218, 219}, {1, 218});
+  ParamSpec pm = Scalar(0x102, 1);
+  pm.access = kParamAccessReadOnly;
+  AddParam(b, pm);
+  ParamSpec additional = Text(0x412);
+  additional.access = kParamAccessReadOnly;
+  AddParam(b, additional);
+  AddParam(b, Ranged(Scalar(0x50F, 0), 0, 2));
+  AddParam(b, Ranged(Scalar(0x513, 0), 0, 1));
+
+  struct Case {
+    const char* name;
+    int32_t id;
+    std::vector<int32_t> values;
+    int32_t check;
+  } cases[] = {
+      {"fixed levels out of range", 0x613, {5000, 1024, 1024}, 0},
+      {"percent levels out of range", 0x637, {500, 100, 100}, 0},
+      {"average out of range", 0x638, {500}, 0},
+      {"level 218 out of range", 0x639, {500}, 0},
+      {"level 219 out of range", 0x63A, {500}, 0},
+      {"read-only print mode", 0x102, {2}, 1},
+      {"ink amount mode out of range", 0x513, {2}, 0},
+  };
+  const int32_t watched[] = {0x613, 0x637, 0x638, 0x639, 0x63A, 0x102, 0x620, 0x103, 0x50F, 0x513};
+  for (const Case& c : cases) {
+    Table t;
+    ASSERT_EQ(t.Load(b), KOLO_OK) << t.table.Message();
+    ASSERT_EQ(t.Set(0x637, {50, 60, 70}), KOLO_OK);
+    ASSERT_EQ(t.Set(0x513, {1}), KOLO_OK);
+    std::vector<std::vector<int32_t>> before;
+    for (int32_t id : watched) before.push_back(t.Ints(id));
+    EXPECT_NE(t.Set(c.id, c.values, c.check), KOLO_OK) << c.name;
+    for (size_t k = 0; k < before.size(); ++k)
+      EXPECT_EQ(t.Ints(watched[k]), before[k]) << c.name << ": " << std::hex << watched[k];
+  }
+
+  // A read-only folder is neither loaded nor dropped.
+  Table t;
+  ASSERT_EQ(t.Load(b), KOLO_OK);
+  const int32_t size = static_cast<int32_t>(folder.size()) + 1;
+  EXPECT_EQ(t.table.SetValue(0x412, folder.c_str(), size, 1), KOLO_ERR_PARAM_OUTRANGE);
+  EXPECT_EQ(t.Int(0x103), 2);
+  ASSERT_EQ(t.table.SetValue(0x412, folder.c_str(), size, 0), KOLO_OK);
+  EXPECT_EQ(t.table.SetValue(0x412, nullptr, 0, 1), KOLO_ERR_PARAM_OUTRANGE);
+  EXPECT_EQ(t.Int(0x103), 3);
 }
 
 TEST_F(ParamTableFiles, InternalSettingsApplyRulesAndBinaryData) {

@@ -269,7 +269,7 @@ TEST(PrintDataWriter, LargeWriteWaitsForTheRingAndFailsLikeADirectWrite) {
   EXPECT_EQ(w.Write(large.data(), 29), 0);
   EXPECT_EQ(w.StopCallbackThread(), KOLO_OK);
   std::vector<uint8_t> expected(small);
-  expected.insert(expected.end(), large.begin(), large.end());
+  expected.resize(small.size() + large.size(), 2);  // then the large piece
   EXPECT_EQ(sink.bytes, expected);
 }
 

@@ -60,9 +60,11 @@ TEST(PrtInfoSet, RefusesPagesThePrintModeDoesNotTake) {
   const RefusalCase cases[] = {
       {"ALL ink set empty", [](S4Params& s) { s.Set(KRIDS32_PRT_INKSET_ALL, {}); }, nullptr,
        KOLO_ERR_RESOURCE, "GetValue(INKSET_ALL) inkcode_num = 0\n"},
-      {"ALL ink set above 20", [](S4Params& s) { s.Set(KRIDS32_PRT_INKSET_ALL, Range(200, 21)); },
+      // The ALL set cannot be written with more than 20 codes; the
+      // tinted-white set can.
+      {"TINTED_WHITE ink set above 20", [](S4Params& s) { s.Set(kInkSetTintedWhite, Range(200, 21)); },
        nullptr, KOLO_ERR_PARAM,
-       "GetValue(INKSET_ALL) inkcode_num (21) > KOLO_INK_NUM_MAX (need rebuild)\n"},
+       "GetValue(INKSET_TINTED_WHITE) inkcode_num (21) > KOLO_INK_NUM_MAX (need rebuild)\n"},
       {"COLOR(src) ink set empty", [](S4Params& s) { s.Set(kSourceInkSetColor, {}); }, nullptr,
        KOLO_ERR_RESOURCE, "GetValue(INKSET_COLOR(src)) inkcode_num = 0\n"},
       {"negative skip count",
@@ -461,6 +463,28 @@ TEST(PrtInfoSet, ARefusalShowsOnlyItsOwnMessage) {
   TestPage third = TestPage::Rgb();
   EXPECT_EQ(third.SetInto(set), KOLO_OK);
   EXPECT_STREQ(set.Message(), "");
+}
+
+// A page refused after its images and conversions were copied leaves no
+// page behind, not a mix of it and the page before.
+TEST(PrtInfoSet, ARefusedPageLeavesNoPage) {
+  S4Params s4;
+  CPRTInfoSet set;
+  s4.Wire(&set);
+  TestPage accepted = TestPage::Rgb();
+  ASSERT_EQ(accepted.SetInto(set), KOLO_OK);
+  ASSERT_NE(set.BaseInfo(), nullptr);
+  TestPage refused = TestPage::Rgb();
+  refused.base.paper_size_x = 0;
+  EXPECT_EQ(refused.SetInto(set), KOLO_ERR_PARAM_OUTRANGE);
+  EXPECT_EQ(set.BaseInfo(), nullptr);
+  EXPECT_EQ(set.ImageCount(), 0);
+  EXPECT_EQ(set.ConvCount(), 0);
+  EXPECT_EQ(set.GroupCount(), 0);
+  ASSERT_EQ(accepted.SetInto(set), KOLO_OK);
+  EXPECT_EQ(set.ImageCount(), 1);
+  EXPECT_EQ(set.ConvCount(), 1);
+  EXPECT_EQ(set.GroupCount(), 1);
 }
 
 TEST(PrtInfoSet, PageSetupKeepsThePaperSizeOfTheTable) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/seed_file.h"
+#include "tests/fuzz/seed_writer.h"
 #include "tests/support/tdff_builder.h"
 #include "tests/support/tdff_fixtures.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/seed_file.h"
+#include "tests/fuzz/seed_writer.h"
 #include "tests/support/mwr_builder.h"
 
 namespace {

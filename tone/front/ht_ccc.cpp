@@ -28,6 +28,11 @@ bool ListsConversion(const CCC& record, int32_t conv_index) {
 
 }  // namespace
 
+int32_t CHtInterface::CccEntries(const CCC& record) {
+  if (record.p_conv_info_index == nullptr || record.p_color_conv_ch_value == nullptr) return 0;
+  return std::clamp(record.color_conv_index_value_num, 0, kCccEntryMax);
+}
+
 KOLO_RESULT CHtInterface::SetupColorConvertChannels(const CHtParam& param) {
   ccc_active_ = false;
   ccc_records_.clear();
@@ -71,8 +76,7 @@ KOLO_RESULT CHtInterface::SetupColorConvertChannels(const CHtParam& param) {
       const CCC& source = param.Ccc()[i];
       CccRecord& record = ccc_records_[static_cast<size_t>(i)];
       record.image_index = source.image_index;
-      int32_t entries = std::clamp(source.color_conv_index_value_num, 0, kCccEntryMax);
-      if (source.p_conv_info_index == nullptr || source.p_color_conv_ch_value == nullptr) entries = 0;
+      const int32_t entries = CccEntries(source);
       record.conv_index.resize(static_cast<size_t>(entries));
       record.value.resize(static_cast<size_t>(entries));
       for (int32_t k = 0; k < entries; ++k) {

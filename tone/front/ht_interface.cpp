@@ -9,6 +9,7 @@
 #include "tone/front/ht_error_log.h"
 #include "tone/front/ht_param.h"
 #include "tone/front/ht_param_ids.h"
+#include "tone/front/qce_services.h"
 
 namespace {
 
@@ -65,6 +66,10 @@ void CHtInterface::KeepReductionTable(uint8_t* data, int32_t size) {
   reduction_table_size_ = data != nullptr ? size : 0;
 }
 
+KOLO_RESULT CHtInterface::SetupServices(QCE_SERVICES* services) {
+  return HtFillServices(services, resources_.get());
+}
+
 const uint8_t* CHtInterface::ReductionTable(int32_t* size) const {
   if (size != nullptr) *size = reduction_table_size_;
   return reduction_table_;
@@ -116,7 +121,8 @@ KOLO_RESULT CHtInterface::Initialize(const HTIF_INIT_PARAM& init) {
     if (result != KOLO_OK) return result;
   }
 
-  if (engine_ == nullptr && setup_ && proxy_.HasEngine()) {
+  if (engine_ == nullptr && proxy_.HasEngine()) {
+    if (!setup_) return KOLO_ERR_MEMORY;
     result = MakeEngine(param);
     if (result != KOLO_OK) return result;
   }
@@ -199,12 +205,18 @@ KOLO_RESULT CHtInterface::InitializeResource(const CHtParam& param) {
   KOLO_RESULT result = HtReadInts(param, ht_param::kPrintMode, &print_mode, &count);
   if (result != KOLO_OK) return result;
   if (count < 1) return KOLO_ERR_PARAM;
+  // The manager keeps pointers to these copies: the store's values may move
+  // when the host sets them again.
   const int32_t has_folder = HtReadText(param, ht_param::kOverlayFolder, folder_text_, kPathSize);
-  HtReadText(param, ht_param::kResourcePath, resource_path_, kPathSize);
+  const int32_t has_path = HtReadText(param, ht_param::kResourcePath, resource_path_, kPathSize);
+  if (has_folder < 0 || has_path < 0) {
+    WriteError("HT: resource initialize error\n");
+    return KOLO_ERR_PARAM;
+  }
 
   std::unique_ptr<CResourceManager> manager(new (std::nothrow) CResourceManager);
   if (!manager) return KOLO_ERR_MEMORY;
-  result = manager->Init(print_mode[0], resource_path_, has_folder ? folder_text_ : nullptr, param);
+  result = manager->Init(print_mode[0], resource_path_, has_folder > 0 ? folder_text_ : nullptr, param);
   if (result != KOLO_OK) {
     WriteError("HT: resource initialize error\n");
     return result;
@@ -241,7 +253,7 @@ KOLO_RESULT CHtInterface::MakeEngine(const CHtParam& param) {
 KOLO_RESULT CHtInterface::CreateEngine() {
   QCE_HANDLE job = nullptr;
   const int32_t code = proxy_.CreateInstanceEx(&job, &records_.image, &records_.halftone, &records_.option,
-                                               &records_.services, records_.create_mode);
+                                               &records_.services, records_.create_mode, &records_.blocks);
   if (code != 0) {
     WriteError("HT: Halftone Module Initialize Error(%d:%d)\n", code, proxy_.GetLastError());
     return HtMapEngineCode(code);
@@ -490,7 +502,8 @@ KOLO_RESULT CHtInterface::GetUnprocessedLineNum(int32_t* count) const {
 KOLO_RESULT CHtInterface::ReInitCheck(const HTIF_INIT_PARAM& init, int32_t* need) {
   if (need == nullptr) return KOLO_ERR_PARAM;
   *need = 0;
-  if (!setup_) return KOLO_OK;
+  // Without an engine there are no settings to compare.
+  if (!setup_ || engine_ == nullptr) return KOLO_OK;
   CHtParam param;
   param.Init(init);
   return setup_->CheckReInit(*this, param, need) == KOLO_OK ? KOLO_OK : KOLO_ERR_INTERNAL;

@@ -43,8 +43,9 @@ struct HT_ENGINE_RECORDS {
   QCE_HALFTONE halftone;
   QCE_OPTION option;
   QCE_SERVICES services;
-  int32_t create_mode;     // always QCE_CREATE_MODE_HALFTONE
-  int32_t bits_per_pixel;  // bits per output pixel
+  HT_OPTION_BLOCKS blocks;  // bytes behind the option's block pointers
+  int32_t create_mode;      // always QCE_CREATE_MODE_HALFTONE
+  int32_t bits_per_pixel;   // bits per output pixel
 };
 
 class CHtInterface {
@@ -52,6 +53,9 @@ class CHtInterface {
   static constexpr int32_t kLinesPerStep = 2;
   static constexpr int32_t kCccRecordMax = 200;
   static constexpr int32_t kCccEntryMax = 200;
+  // The entries of a colour-convert-channel record that are read: its
+  // count, at most kCccEntryMax, none without both arrays.
+  static int32_t CccEntries(const CCC& record);
 
   CHtInterface();
   ~CHtInterface();
@@ -90,6 +94,11 @@ class CHtInterface {
   CQceProxy& Proxy() { return proxy_; }
   QCE_HANDLE Engine() const { return engine_; }
   CResourceManager* Resources() { return resources_.get(); }
+  // The engine's service table, the manager as its user data. 0x0A000000
+  // for a null table.
+  KOLO_RESULT SetupServices(QCE_SERVICES* services);
+  // The overlay folder (parameter 1042) the manager was made with.
+  const char* FolderText() const { return folder_text_; }
   CHtLogger& Trace() { return trace_; }
   // The reduction table fetched once through the resource manager; released
   // with it.

@@ -1,6 +1,7 @@
 #include "tone/front/ht_param.h"
 
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "tone/front/ht_param_ids.h"
@@ -166,8 +167,25 @@ int32_t HtReadText(const CHtParam& param, int32_t id, char* dst, int32_t size) {
   if (param.GetValue(id, &pointer, &count) != KOLO_OK || pointer == nullptr || count <= 0) return 0;
   const char* text = static_cast<const char*>(pointer);
   int32_t n = 0;
-  while (n < count && n < size - 1 && text[n] != '\0') ++n;
+  while (n < count && n < size && text[n] != '\0') ++n;
+  if (n >= size) return -1;
   std::memcpy(dst, text, static_cast<size_t>(n));
   dst[n] = '\0';
   return 1;
+}
+
+KOLO_RESULT HtReadBytes(const CHtParam& param, int32_t id, const uint8_t** bytes, int32_t* length) {
+  *bytes = nullptr;
+  *length = 0;
+  void* pointer = nullptr;
+  int32_t count = 0;
+  int32_t size = 0;
+  const KOLO_RESULT result = param.GetValue(id, &pointer, &count, &size);
+  if (result != KOLO_OK) return result;
+  if (pointer == nullptr || count <= 0) return KOLO_OK;
+  const int64_t total = static_cast<int64_t>(count) * (size > 0 ? size : 1);
+  if (total > std::numeric_limits<int32_t>::max()) return KOLO_OK;
+  *bytes = static_cast<const uint8_t*>(pointer);
+  *length = static_cast<int32_t>(total);
+  return KOLO_OK;
 }

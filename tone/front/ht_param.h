@@ -77,6 +77,11 @@ class CHtParam {
 KOLO_RESULT HtReadInts(const CHtParam& param, int32_t id, const int32_t** values, int32_t* count);
 // The first element of an id, or fallback when it has none.
 int32_t HtFirstInt(const CHtParam& param, int32_t id, int32_t fallback);
-// The text of an id into dst (size bytes, at most size - 1 characters, cut at
-// its count); empty when it has none. 1 when a value was there.
+// The bytes of an id: *bytes and *length stay null and 0 when it has no value
+// (an override's values count as bytes). The status of GetValue.
+KOLO_RESULT HtReadBytes(const CHtParam& param, int32_t id, const uint8_t** bytes, int32_t* length);
+// The text of an id into dst (size bytes, at most size - 1 characters, ended
+// at its count); empty when it has none. 1 when a value was there, 0 when
+// not, -1 (dst empty) when the text does not fit: a cut path would name
+// another file.
 int32_t HtReadText(const CHtParam& param, int32_t id, char* dst, int32_t size);

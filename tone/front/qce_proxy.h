@@ -13,6 +13,7 @@
 #include "tone/engine/qce_engine.h"
 
 class CHtLogger;
+struct HT_OPTION_BLOCKS;
 
 // The engine instances made from now on run on; null when none is bound.
 const QCE_ENGINE_OPS* BoundQceEngine();
@@ -30,9 +31,13 @@ class CQceProxy {
   // Each forwards to the engine. Without an engine the answer is the one the
   // engine gives for a missing job or record, and nothing is written.
   int32_t GetDefaultValue(QCE_OPTION* option);
+  // blocks: the bytes the option's blocks hold, for the trace.
   int32_t CreateInstanceEx(QCE_HANDLE* out, const QCE_IMAGE* image, const QCE_HALFTONE* halftone,
-                           const QCE_OPTION* option, const QCE_SERVICES* services, int32_t mode);
-  int32_t SetValue(QCE_HANDLE job, int32_t kind, const void* value);
+                           const QCE_OPTION* option, const QCE_SERVICES* services, int32_t mode,
+                           const HT_OPTION_BLOCKS* blocks = nullptr);
+  // reduction_table_bytes: what the reduction table of kind 1026 holds, for
+  // the trace.
+  int32_t SetValue(QCE_HANDLE job, int32_t kind, const void* value, int32_t reduction_table_bytes = 0);
   int32_t StartJob(QCE_HANDLE job);
   int32_t EndJob(QCE_HANDLE job);
   void DeleteInstance(QCE_HANDLE job);

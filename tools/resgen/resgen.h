@@ -14,6 +14,13 @@ void WriteS4PrintModeInformation(const std::string& folder);
 constexpr char kS4CommandResourceName[] = "s4.comres";
 void WriteS4CommandResource(const std::string& folder);
 
+// The halftone resource file of s4 ("JAR"), written as `folder`/s4.jar. The
+// INI key "HR" names it (HR=./s4.jar beside the INI file); kolocore stores
+// the path as parameter 0x108, from which kolotone reads it.
+constexpr char kS4HalftoneResourceName[] = "s4.jar";
+// The engine's colour table is made through the CMYK profile `cmyk_profile`.
+void WriteS4HalftoneResource(const std::string& folder, const std::string& cmyk_profile);
+
 // The microweave resource of s4 ("MWR"), written as `folder`/s4.mwr.
 constexpr char kS4MicroweaveResourceName[] = "s4.mwr";
 void WriteS4MicroweaveResource(const std::string& folder);

@@ -64,16 +64,33 @@ Rig::Rig(const Config& config) : config_(config) {
     source_image_.data_type = KOLO_DATA_TYPE_RGB16;
     source_image_.bytes_for_next_pixel = 2 * channels;
   }
-  const int32_t conv_num = config.two_convs ? 2 : 1;
+  const int32_t conv_num = config.two_convs || config.two_groups ? 2 : 1;
+  const int32_t group_num = config.two_groups ? 2 : 1;
   if (config.two_convs) {
     convs_[0] = CONV_INFO{0, 2, conv_codes_[0], 0, 0, nullptr};
     convs_[1] = CONV_INFO{0, 2, conv_codes_[1], 0, 0, nullptr};
+  } else if (config.two_groups) {
+    convs_[0] = CONV_INFO{0, kInks - 1, codes_, 0, 0, nullptr};
+    convs_[1] = CONV_INFO{0, 1, codes_ + kInks - 1, 0, 0, nullptr};
   } else {
     convs_[0] = CONV_INFO{0, kInks, conv_codes_[0], 0, 0, nullptr};
   }
-  group_ = OUTGROUP{kInks, codes_, conv_num, group_convs_};
-  // Two conversions: inks 200 and 201 belong to the group, 202 does not.
-  for (int32_t k = 0; k < kInks; ++k) head_inks_[k] = config.two_convs ? (k < 2 ? 1 : 0) : 1;
+  if (config.two_groups) {
+    groups_[0] = OUTGROUP{kInks - 1, codes_, 1, group_convs_};
+    groups_[1] = OUTGROUP{1, codes_ + kInks - 1, 1, group_convs_ + 1};
+  } else {
+    groups_[0] = OUTGROUP{kInks, codes_, conv_num, group_convs_};
+  }
+  for (int32_t k = 0; k < kInks; ++k) {
+    // Two conversions: inks 200 and 201 belong to the group, 202 does not.
+    // Two groups: the last ink belongs to group 1, the others to group 0.
+    if (config.two_groups) {
+      head_inks_[k] = k < kInks - 1 ? 1 : 0;
+      head_inks_[KOLO_INK_NUM_MAX + k] = k < kInks - 1 ? 0 : 1;
+    } else {
+      head_inks_[k] = config.two_convs ? (k < 2 ? 1 : 0) : 1;
+    }
+  }
 
   HTIF_INIT_PARAM init = {};
   init.m_getValueParam = &store_;
@@ -96,8 +113,8 @@ Rig::Rig(const Config& config) : config_(config) {
   page_.image_num = 1;
   page_.images = &image_;
   page_.source_images = &source_image_;
-  page_.group_num = 1;
-  page_.groups = &group_;
+  page_.group_num = group_num;
+  page_.groups = groups_;
   page_.output_ink_num = kInks;
   page_.output_inks = codes_;
   page_.head_inks = head_inks_;
@@ -142,7 +159,8 @@ std::vector<uint8_t> Rig::ExpectedRow(int32_t row) const {
   for (int32_t c = 0; c < 3; ++c)
     for (int32_t x = 0; x < w; ++x) line[static_cast<size_t>(c * w + x)] = Sample(source, x, c);
   const int32_t bytes = InkLineBytes();
-  std::vector<uint8_t> out(static_cast<size_t>(kInks * bytes), 0);
+  const int32_t heads = config_.two_groups ? 2 : 1;
+  std::vector<uint8_t> out(static_cast<size_t>(heads * kInks * bytes), 0);
   auto ink = [&](int32_t conv, int32_t j, int32_t p) {
     for (int32_t b = 0; b < bytes; ++b)
       out[static_cast<size_t>(p * bytes + b)] |= ToneDoubleByte(row, j, conv, line.data(), 3, w, h_expansion, bits, b);
@@ -151,13 +169,18 @@ std::vector<uint8_t> Rig::ExpectedRow(int32_t row) const {
     ink(0, 0, 0);
     ink(0, 1, 1);
     ink(1, 0, 1);
+  } else if (config_.two_groups) {
+    // Group 1's raster comes first: conversion 1's ink at the last place;
+    // then group 0's: conversion 0's inks at theirs.
+    ink(1, 0, kInks - 1);
+    for (int32_t j = 0; j < kInks - 1; ++j) ink(0, j, kInks + j);
   } else {
     for (int32_t j = 0; j < kInks; ++j) ink(0, j, j);
   }
   return out;
 }
 
-KOLO_RESULT Rig::Band(int32_t top, int32_t rows, PageOutput* out) {
+KOLO_RESULT Rig::Band(int32_t top, int32_t rows, PageOutput* out, int32_t clip_overrun) {
   const int32_t w = config_.width;
   const int32_t step = config_.wide ? 6 : 3;
   const int32_t bpl = w * step;
@@ -178,7 +201,7 @@ KOLO_RESULT Rig::Band(int32_t top, int32_t rows, PageOutput* out) {
         }
       }
   for (int32_t c = 0; c < 3; ++c) planes_[c] = band_.data() + (config_.wide ? 2 * c : c);
-  BAND_AREA area = {RECT_INFO{0, top, w, top + rows}, RECT_INFO{0, top, w, top + rows}};
+  BAND_AREA area = {RECT_INFO{0, top, w, top + rows}, RECT_INFO{0, top, w, top + rows + clip_overrun}};
   BANDBMP_INFO2 bitmap = {planes_, bpl, 0};
   const IMAGE_INFO* images = &source_image_;
   KOLO_RESULT r = work_.SubmitBand(&area, 1, &bitmap, 1, images, 1, page_.conv_num);
@@ -217,13 +240,14 @@ KOLO_RESULT Rig::Collect(PageOutput* out) {
   const RECT_INFO& band = rects_[0];
   const int32_t lines = band.bottom - band.top;
   out->bands.push_back(BandRect{band.top, lines});
-  const INK_RASTER_INFO& ink = inks_[0];
-  const HEAD_RASTER_INFO& head = heads_[0];
   for (int32_t i = 0; i < lines; ++i) {
     std::vector<uint8_t> row;
-    for (int32_t p = 0; p < head.ink_num; ++p) {
-      const uint8_t* line = ink.planes[p] + static_cast<ptrdiff_t>(i) * ink.bytes_per_line;
-      row.insert(row.end(), line, line + ink.bytes_per_line);
+    for (int32_t g = 0; g < counts.heads; ++g) {
+      const INK_RASTER_INFO& ink = inks_[static_cast<size_t>(g)];
+      for (int32_t p = 0; p < heads_[static_cast<size_t>(g)].ink_num; ++p) {
+        const uint8_t* line = ink.planes[p] + static_cast<ptrdiff_t>(i) * ink.bytes_per_line;
+        row.insert(row.end(), line, line + ink.bytes_per_line);
+      }
     }
     auto inserted = out->rows.emplace(band.top + i, std::move(row));
     if (!inserted.second) ++out->duplicates;

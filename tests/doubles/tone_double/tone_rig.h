@@ -1,7 +1,7 @@
 // A rig that drives the halftone controller's band work over the kolotone
 // double: one page of a generated RGB image, cut into bands of given row
 // counts, with one instance per conversion and worker slot. It collects the
-// merged raster of output group 0 row by row, and the band rectangles in
+// merged raster of every output group row by row, and the band rectangles in
 // the order they were reported, so runs with different worker counts can be
 // compared byte for byte.
 #pragma once
@@ -27,6 +27,8 @@ struct Config {
   int32_t bits = 1;         // bits per output pixel
   bool wide = false;        // 16-bit samples
   bool two_convs = false;   // two conversions sharing group 0 (inks 200, 201 and 201, 202)
+  bool two_groups = false;  // two output groups: conversion 0 (inks 200-202) prints in
+                            // group 0, conversion 1 (ink 203) in group 1
   bool same_band_data = false;  // every band gets the first band's samples (benchmarks)
 };
 
@@ -38,7 +40,9 @@ struct BandRect {
 
 struct PageOutput {
   std::vector<BandRect> bands;
-  std::map<int32_t, std::vector<uint8_t>> rows;  // output row -> its bytes, ink after ink
+  // output row -> its bytes, ink after ink, group after group in the order
+  // the rasters are reported (the last group first)
+  std::map<int32_t, std::vector<uint8_t>> rows;
   int32_t duplicates = 0;                         // rows reported more than once
 };
 
@@ -55,8 +59,9 @@ class Rig {
   // page-end flush.
   KOLO_RESULT RunPage(const std::vector<int32_t>& band_rows, PageOutput* out);
   // One band of `rows` image rows at `top`: submission, workers, output
-  // (taken but not kept when out is null).
-  KOLO_RESULT Band(int32_t top, int32_t rows, PageOutput* out);
+  // (taken but not kept when out is null). A clip overrun lets the clip
+  // reach that many rows below the band, which the submission refuses.
+  KOLO_RESULT Band(int32_t top, int32_t rows, PageOutput* out, int32_t clip_overrun = 0);
   KOLO_RESULT Flush(PageOutput* out);
   // Starts the page again (instances at row 0).
   void NewPage();
@@ -91,7 +96,7 @@ class Rig {
   IMAGE_INFO source_image_ = {};
   CONV_INFO convs_[2] = {};
   int32_t group_convs_[2] = {0, 1};
-  OUTGROUP group_ = {};
+  OUTGROUP groups_[2] = {};
   uint8_t head_inks_[kBandGroupMax * KOLO_INK_NUM_MAX] = {};
   BAND_PAGE page_ = {};
   BandSubmissionWork work_;

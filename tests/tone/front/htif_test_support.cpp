@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -9,7 +10,10 @@
 #include "tone/front/ht_engine_setup.h"
 #include "tone/front/ht_interface.h"
 #include "tone/front/ht_param.h"
+#include "tone/front/ht_param_ids.h"
 #include "tone/front/qce_proxy.h"
+#include "tone/front/resource_edit.h"
+#include "tone/front/resource_file.h"
 
 namespace htif_test {
 
@@ -30,6 +34,11 @@ void Store::SetInts(int32_t id, const std::vector<int32_t>& values) {
   ASSERT_EQ(store_.SetValue(id, values.data(), static_cast<int32_t>(values.size()), 0), KOLO_OK) << id;
 }
 
+void Store::SetBytes(int32_t id, const std::vector<uint8_t>& values) {
+  Register(id, kParamTypeByteArray);
+  ASSERT_EQ(store_.SetValue(id, values.data(), static_cast<int32_t>(values.size()), 0), KOLO_OK) << id;
+}
+
 void Store::SetText(int32_t id, const std::string& text) {
   Register(id, kParamTypeText);
   ASSERT_EQ(store_.SetValue(id, text.c_str(), static_cast<int32_t>(text.size() + 1), 0), KOLO_OK) << id;
@@ -45,6 +54,27 @@ std::vector<uint8_t> Store::Bytes(int32_t id) {
   if (value == nullptr || count <= 0) return {};
   const uint8_t* bytes = static_cast<const uint8_t*>(value);
   return std::vector<uint8_t>(bytes, bytes + count * size);
+}
+
+void FillHalftoneSettings(Store* s) {
+  const std::vector<int32_t> inks = {200, 201, 202, 203};
+  s->SetInts(ht_param::kPrintMode, {1});
+  s->SetInts(ht_param::kPrtInkSetAll, inks);
+  s->SetInts(ht_param::kSrcInkSetAll, inks);
+  s->SetInts(ht_param::kRgbSetAll, {0, 1, 2, 3});
+  s->SetInts(ht_param::kCmykSetAll, {4, 5, 6, 7});
+  s->SetInts(ht_param::kHtType, {3});
+  s->SetInts(ht_param::kMediaType, {0});
+  s->SetInts(ht_param::kHResolution, {720});
+  s->SetInts(ht_param::kVResolution, {720});
+  s->SetInts(ht_param::kBitPerColor, {2});
+  s->SetInts(ht_param::kOutputType, {1});
+  s->SetInts(ht_param::kInputTypeCmyk, {4});
+  s->SetInts(ht_param::kInputTypeRgb4, {34});
+  s->SetInts(ht_param::kInputTypeRgb3, {33});
+  s->SetInts(ht_param::kInputTypeOther, {104});
+  for (int32_t id : ht_param::kColorAdjust) s->SetInts(id, {0});
+  s->SetInts(ht_param::kColorAdjust[0], {-1});
 }
 
 // ---------------------------------------------------------------------------
@@ -144,7 +174,20 @@ int32_t FakeCreateInstanceEx(QCE_HANDLE* out, const QCE_IMAGE* image, const QCE_
   return 0;
 }
 
-int32_t FakeSetValue(QCE_HANDLE job, int32_t /*kind*/, const void* /*value*/) { return job ? 0 : 20101; }
+int32_t FakeSetValue(QCE_HANDLE job, int32_t kind, const void* value) {
+  if (job == nullptr) return 20101;
+  if (value == nullptr) return 20102;
+  if (g_engine.set_value_result != 0) {
+    g_engine.last_error = 20106;
+    return g_engine.set_value_result;
+  }
+  g_engine.set_value_kinds.push_back(kind);
+  if (kind == QCE_LUT_ADJUST_W_PRINT_OUTPUT) g_engine.w_print_output = *static_cast<const int32_t*>(value);
+  if (kind == QCE_LUT_ADJUST_W_PRINT_CALC_W) g_engine.calc_w = *static_cast<const QCE_W_PRINT_CALC_W*>(value);
+  if (kind == QCE_LUT_ADJUST_W_PRINT_REDUCTION_INK)
+    g_engine.reduction = *static_cast<const QCE_W_PRINT_REDUCTION_INK*>(value);
+  return 0;
+}
 
 int32_t FakeStartJob(QCE_HANDLE job) {
   if (job == nullptr) return 20201;
@@ -269,14 +312,54 @@ class FakeSetup : public CHtSetup {
 
 std::unique_ptr<CHtSetup> MakeFakeSetup() { return std::unique_ptr<CHtSetup>(new FakeSetup); }
 
+FakeEdit g_edit;
+
+// Serves the resource unedited and keeps every block it hands out, as the
+// real layer keeps its adjusted tables.
+class FakeResourceEdit : public CResourceEdit {
+ public:
+  explicit FakeResourceEdit(CResourceBase* resource) : resource_(resource) { ++g_edit.made; }
+  ~FakeResourceEdit() override {
+    for (void* block : kept_) resource_->Release(block);
+  }
+  void* GetResource(int32_t key, int32_t id, int32_t* size) override {
+    ++g_edit.requests;
+    void* block = resource_->Get(key, id, size);
+    if (block != nullptr) kept_.push_back(block);
+    return block;
+  }
+  bool IsCached(const void* data) const override {
+    return std::find(kept_.begin(), kept_.end(), data) != kept_.end();
+  }
+  int32_t CalibChanged(const CHtParam&) override { return g_edit.changed; }
+  int32_t LimitChanged(const CHtParam&) override { return g_edit.changed; }
+  int32_t Flag820Changed(const CHtParam&) override { return g_edit.changed; }
+  void SetDoubleGamma(int32_t, const int32_t[], const int32_t[]) override {}
+  void SetColorOrder(int32_t count, const uint8_t[]) override { g_edit.ink_count = count; }
+  void SetMultiDuty(int32_t, const int32_t[]) override {}
+  void SetInkLimiter(const CInkLimiter*) override {}
+
+ private:
+  CResourceBase* resource_;
+  std::vector<void*> kept_;
+};
+
+std::unique_ptr<CResourceEdit> MakeFakeEdit(CResourceBase* resource, const CHtParam&) {
+  return std::unique_ptr<CResourceEdit>(new FakeResourceEdit(resource));
+}
+
 }  // namespace
 
 FakeEngine& Engine() { return g_engine; }
 
-void BindFake(bool on) {
+FakeEdit& Edit() { return g_edit; }
+
+void BindFake(bool on, Setup setup) {
   g_engine = FakeEngine();
+  g_edit = FakeEdit();
   BindQceEngine(on ? &kFakeOps : nullptr);
-  BindHtSetup(on ? &MakeFakeSetup : nullptr);
+  BindHtSetup(on && setup == Setup::kFake ? &MakeFakeSetup : nullptr);
+  BindResourceEdit(on ? &MakeFakeEdit : nullptr);
 }
 
 // ---------------------------------------------------------------------------

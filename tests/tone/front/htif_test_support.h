@@ -1,7 +1,7 @@
 // Test support for kolotone's exports: kolocore's real parameter store behind
 // the callbacks, the page records of one conversion, a fake colour engine
-// bound through the engine table, a fake engine set-up, and an error log in a
-// temporary folder.
+// bound through the engine table, a fake engine set-up, a fake edit layer,
+// and an error log in a temporary folder.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@ class Store {
  public:
   Store();
   void SetInts(int32_t id, const std::vector<int32_t>& values);
+  void SetBytes(int32_t id, const std::vector<uint8_t>& values);
   void SetText(int32_t id, const std::string& text);
   void Unset(int32_t id);
   std::vector<uint8_t> Bytes(int32_t id);
@@ -31,6 +32,12 @@ class Store {
   void Register(int32_t id, PARAM_TYPE type);
   CParamStore store_;
 };
+
+// Every value the standard set-up requires: ink sets 200 to 203, RGB and
+// CMYK channel lists, the halftone settings of a 720 dpi 2-bit print mode,
+// a distinct engine input type per image kind (CMYK 4, RGB 34 with and 33
+// without the tag channel, other kinds 104) and no colour adjustment.
+void FillHalftoneSettings(Store* store);
 
 // One image and one conversion, and the initialisation record pointing to
 // them. Not copyable: the records point into it.
@@ -77,6 +84,7 @@ struct FakeEngine {
   int32_t create_result = 0;
   int32_t start_job_result = 0;
   int32_t halftone_result = 0;
+  int32_t set_value_result = 0;
   int32_t last_error = 0;
   std::vector<uint8_t> color_order = {1, 2, 3, 0};
   int32_t double_gamma = 100;  // every pair the engine reports
@@ -100,6 +108,12 @@ struct FakeEngine {
   std::vector<std::vector<uint8_t>> tag_lines;    // [line]
   QCE_IMAGE image = {};                           // as the last job was created
 
+  // QCE_SetValue calls: the kinds in order and the last value of each.
+  std::vector<int32_t> set_value_kinds;
+  int32_t w_print_output = -1;
+  QCE_W_PRINT_CALC_W calc_w = {};
+  QCE_W_PRINT_REDUCTION_INK reduction = {};
+
   // Set-up answers.
   int32_t input_type = 3;
   int32_t h_expansion = 1;
@@ -108,8 +122,23 @@ struct FakeEngine {
 };
 
 FakeEngine& Engine();
-// Binds the fake engine and set-up (and resets the fake's state), or none.
-void BindFake(bool on);
+
+// What the fake edit layer records and answers.
+struct FakeEdit {
+  int32_t made = 0;
+  int32_t requests = 0;
+  int32_t changed = 0;  // every change test answers this
+  int32_t ink_count = -1;  // the count of the last SetColorOrder
+};
+FakeEdit& Edit();
+
+enum class Setup {
+  kFake,      // records as far as the band path needs them
+  kStandard,  // kolotone's own set-up from the parameters
+};
+// Binds the fake engine, the set-up and the fake edit layer (and resets the
+// fakes' state), or none of them.
+void BindFake(bool on, Setup setup = Setup::kFake);
 
 // A logger whose error log lies in a fresh temporary folder.
 class ErrorLog {

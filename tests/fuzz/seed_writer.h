@@ -1,5 +1,4 @@
-// Writes one seed file of a fuzz target's corpus; a failure ends the seed
-// program.
+// Writes one seed file of a fuzz corpus; exits the seed program on failure.
 #pragma once
 
 #include <cstdint>

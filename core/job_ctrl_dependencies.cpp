@@ -1,4 +1,4 @@
-#include "core/job_ctrl_parts.h"
+#include "core/job_ctrl_dependencies.h"
 
 #include <new>
 
@@ -25,28 +25,28 @@ class NoRasterDump final : public RasterDumpWriter {
   KOLO_RESULT ClosePage() override { return KOLO_OK; }
 };
 
-std::unique_ptr<JobCtrlParts>& InstalledParts() {
-  static std::unique_ptr<JobCtrlParts> parts;
-  return parts;
+std::unique_ptr<JobCtrlDependencies>& InstalledDependencies() {
+  static std::unique_ptr<JobCtrlDependencies> deps;
+  return deps;
 }
 
 }  // namespace
 
-JobCtrlParts DefaultJobCtrlParts() {
-  JobCtrlParts parts;
-  parts.make_output_stage = CreateOutputStage;
-  parts.make_raster_dump = []() -> std::unique_ptr<RasterDumpWriter> {
+JobCtrlDependencies DefaultJobCtrlDependencies() {
+  JobCtrlDependencies deps;
+  deps.make_output_stage = CreateOutputStage;
+  deps.make_raster_dump = []() -> std::unique_ptr<RasterDumpWriter> {
     return std::unique_ptr<RasterDumpWriter>(new (std::nothrow) NoRasterDump);
   };
-  parts.make_halftone = [make_dump = parts.make_raster_dump]() { return NewKolotoneController(make_dump); };
-  return parts;
+  deps.make_halftone = [make_dump = deps.make_raster_dump]() { return NewKolotoneController(make_dump); };
+  return deps;
 }
 
-JobCtrlParts CreationJobCtrlParts() {
-  const std::unique_ptr<JobCtrlParts>& installed = InstalledParts();
-  return installed ? *installed : DefaultJobCtrlParts();
+JobCtrlDependencies CreationJobCtrlDependencies() {
+  const std::unique_ptr<JobCtrlDependencies>& installed = InstalledDependencies();
+  return installed ? *installed : DefaultJobCtrlDependencies();
 }
 
-void SetCreationJobCtrlParts(const JobCtrlParts* parts) {
-  InstalledParts() = parts ? std::make_unique<JobCtrlParts>(*parts) : nullptr;
+void SetCreationJobCtrlDependencies(const JobCtrlDependencies* deps) {
+  InstalledDependencies() = deps ? std::make_unique<JobCtrlDependencies>(*deps) : nullptr;
 }
