@@ -32,7 +32,6 @@ class CMwInterface {
   void EndJob();
 
   CMwLogger& Trace() { return trace_; }
-  const MW_SERVICES& Services() const { return services_; }
   void* Engine() const { return engine_; }
 
  private:
