@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "bench/halftone_rows.h"
@@ -21,10 +22,13 @@ void Code(benchmark::State& state, const std::vector<uint8_t>& rows) {
   MW_SERVICES services;
   MwFillServices(&services);
   std::vector<uint8_t> out(static_cast<size_t>(2 * n + 2));
+  // As the command writer calls it, into a buffer with room to spare.
+  const RplCoder coder = RplCoderFor(m);
   int64_t coded = 0;
   for (auto _ : state) {
     for (int32_t r = 0; r < kRows; ++r)
-      coded += RplRunLengthEncode(&services, rows.data() + static_cast<size_t>(r) * n, out.data(), n, m);
+      coded += coder(&services, rows.data() + static_cast<size_t>(r) * n, out.data(), n, std::abs(m),
+                     static_cast<int32_t>(out.size()));
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(state.iterations() * int64_t{kRows} * n);

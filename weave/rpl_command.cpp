@@ -59,7 +59,7 @@ int32_t CodeBounded(const RPL_CMD_CONTEXT* context, const uint8_t* source, int32
   if (m == 0 || !buffer) return -1;
   if (n <= 0) return 0;
   if (2 * static_cast<int64_t>(n) > room && RplRunLengthSizeOf(source, n, m) > room) return -1;
-  return context->coder(context->services, source, buffer, n, std::abs(m));
+  return context->coder(context->services, source, buffer, n, std::abs(m), room);
 }
 
 // The colour code and bits byte of a full-engine header: the command

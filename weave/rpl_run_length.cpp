@@ -155,8 +155,8 @@ class MaskScanner {
   // at a token longer than that or the line's end, which the caller then
   // codes step by step. Advances pos and o.
   template <bool kVariantB, bool kWrite>
-  void CodeNear(const MW_SERVICES* services, const uint8_t* p, int32_t n, uint8_t* out, int32_t* pos_io,
-                int32_t* o_io) const {
+  void CodeNear(const MW_SERVICES* services, const uint8_t* p, int32_t n, uint8_t* out, int32_t room,
+                int32_t* pos_io, int32_t* o_io) const {
     static_assert(kM >= 2, "a fixed minimum run of 2 or more");
     constexpr int32_t kWindowBits = kSpan - (kM - 2);
     int32_t pos = *pos_io;
@@ -189,7 +189,12 @@ class MaskScanner {
         const int32_t length = q - d;
         if (kWrite) {
           out[o] = static_cast<uint8_t>(length - 1);
-          CopyLiteral(services, out + o + 1, p + pos + d, length);
+          // Sixteen bytes at once where both sides have them to spare.
+          if (length <= 16 && o + 17 <= room && pos + d + 16 <= n) {
+            std::memcpy(out + o + 1, p + pos + d, 16);
+          } else {
+            CopyLiteral(services, out + o + 1, p + pos + d, length);
+          }
         }
         o += length + 1;
         d = q;
@@ -244,7 +249,7 @@ class MaskScanner {
 // one, since the first window of M equal bytes always starts a run.
 template <bool kVariantB, bool kWrite, int32_t kM, typename Scanner>
 int32_t Code(const MW_SERVICES* services, const uint8_t* p, uint8_t* out, int32_t n, int32_t runtime_m,
-             const Scanner& scan) {
+             int32_t room, const Scanner& scan) {
   const int32_t M = kM != 0 ? kM : runtime_m;
   int32_t pos = 0;
   int32_t o = 0;
@@ -252,7 +257,7 @@ int32_t Code(const MW_SERVICES* services, const uint8_t* p, uint8_t* out, int32_
   while (n - pos >= M) {
     if constexpr (Scanner::kNear) {
       if (run == 0) {
-        scan.template CodeNear<kVariantB, kWrite>(services, p, n, out, &pos, &o);
+        scan.template CodeNear<kVariantB, kWrite>(services, p, n, out, room, &pos, &o);
         if (n - pos < M) break;
       }
     }
@@ -320,28 +325,28 @@ int32_t Code(const MW_SERVICES* services, const uint8_t* p, uint8_t* out, int32_
 }
 
 template <bool kVariantB, bool kWrite, int32_t kM>
-int32_t CodeWith(const MW_SERVICES* services, const uint8_t* src, uint8_t* dst, int32_t n, int32_t M) {
+int32_t CodeWith(const MW_SERVICES* services, const uint8_t* src, uint8_t* dst, int32_t n, int32_t M, int32_t room) {
   if (n <= MaskScanner<kM>::kMaxBytes) {
     const MaskScanner<kM> scan(src, n, M);
-    return Code<kVariantB, kWrite, kM>(services, src, dst, n, M, scan);
+    return Code<kVariantB, kWrite, kM>(services, src, dst, n, M, room, scan);
   }
-  return Code<kVariantB, kWrite, kM>(services, src, dst, n, M, WordScanner<kM>(src, n, M));
+  return Code<kVariantB, kWrite, kM>(services, src, dst, n, M, room, WordScanner<kM>(src, n, M));
 }
 
 // One instance per variant and the common minimum runs.
 template <bool kVariantB, bool kWrite>
-int32_t CodeAny(const MW_SERVICES* services, const uint8_t* src, uint8_t* dst, int32_t n, int32_t M) {
+int32_t CodeAny(const MW_SERVICES* services, const uint8_t* src, uint8_t* dst, int32_t n, int32_t M, int32_t room) {
   switch (M) {
     case 1:
-      return CodeWith<kVariantB, kWrite, 1>(services, src, dst, n, M);
+      return CodeWith<kVariantB, kWrite, 1>(services, src, dst, n, M, room);
     case 2:
-      return CodeWith<kVariantB, kWrite, 2>(services, src, dst, n, M);
+      return CodeWith<kVariantB, kWrite, 2>(services, src, dst, n, M, room);
     case 3:
-      return CodeWith<kVariantB, kWrite, 3>(services, src, dst, n, M);
+      return CodeWith<kVariantB, kWrite, 3>(services, src, dst, n, M, room);
     case 4:
-      return CodeWith<kVariantB, kWrite, 4>(services, src, dst, n, M);
+      return CodeWith<kVariantB, kWrite, 4>(services, src, dst, n, M, room);
     default:
-      return CodeWith<kVariantB, kWrite, 0>(services, src, dst, n, M);
+      return CodeWith<kVariantB, kWrite, 0>(services, src, dst, n, M, room);
   }
 }
 
@@ -357,13 +362,13 @@ RplCoder RplCoderFor(int32_t m) {
 int32_t RplRunLengthEncode(const MW_SERVICES* services, const uint8_t* src, uint8_t* dst, int32_t n, int32_t m) {
   const RplCoder coder = RplCoderFor(m);
   if (!coder) return -1;
-  return n > 0 ? coder(services, src, dst, n, std::abs(m)) : 0;
+  return n > 0 ? coder(services, src, dst, n, std::abs(m), 0) : 0;
 }
 
 int32_t RplRunLengthSizeOf(const uint8_t* src, int32_t n, int32_t m) {
   if (m == 0) return kNoCoding;
   if (n <= 0) return 0;
-  return m > 0 ? CodeAny<false, false>(nullptr, src, nullptr, n, m) : CodeAny<true, false>(nullptr, src, nullptr, n, -m);
+  return m > 0 ? CodeAny<false, false>(nullptr, src, nullptr, n, m, 0) : CodeAny<true, false>(nullptr, src, nullptr, n, -m, 0);
 }
 
 int32_t RplWhiteCode(uint8_t* dst, int32_t n, int32_t m) {

@@ -7,18 +7,20 @@
 // Variant A starts every literal stretch with M bytes (swallowing a shorter
 // run that begins inside them), variant B with the short run it met. Both
 // end a stretch at 127 bytes and carry the rest of the run that crossed that
-// limit into the next stretch. A line of n bytes codes into at most
-// n + n / 128 + 1 bytes.
+// limit into the next stretch. A line of n bytes codes into at most 2n
+// bytes: a run of M bytes costs 2, a stretch of L bytes L + 1.
 #pragma once
 
 #include <cstdint>
 
 struct MW_SERVICES;
 
-// The coder of a minimum run; copies literals through services->mem_copy.
-// Null for m = 0 (no coding).
+// The coder of a minimum run M (the code's variant fixed by the sign of m);
+// null for m = 0 (no coding). dst holds room bytes, at least the code's
+// length: the coder may use the bytes past the code as scratch (0: it
+// writes the code's bytes only).
 using RplCoder = int32_t (*)(const MW_SERVICES* services, const uint8_t* src, uint8_t* dst, int32_t n,
-                             int32_t M);
+                             int32_t M, int32_t room);
 RplCoder RplCoderFor(int32_t m);
 
 // Codes n bytes into dst; the coded length. m = 0 codes nothing (-1).

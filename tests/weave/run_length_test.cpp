@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -196,6 +197,32 @@ TEST(RunLengthTest, RandomLinesDecodeBackAndMatchTheReference) {
       ASSERT_EQ(RplRunLengthSizeOf(line.data(), static_cast<int32_t>(line.size()), m),
                 static_cast<int32_t>(code.size()))
           << "trial " << trial << " m " << m;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The command writer's road: a buffer with room past the code, which the
+// coder may use as scratch, but not past the room it was given.
+TEST(RunLengthTest, RoomPastTheCodeChangesNothingAndIsKept) {
+  std::mt19937 random(777);
+  const MW_SERVICES s = Services();
+  for (int32_t trial = 0; trial < 150; ++trial) {
+    const Bytes line = RandomLine(&random, static_cast<size_t>(20 + trial * 13 % 900));
+    const auto n = static_cast<int32_t>(line.size());
+    for (int32_t m : {2, -2, 3, -4}) {
+      const Bytes exact = Encode(line, m);
+      const auto length = static_cast<int32_t>(exact.size());
+      for (int32_t spare : {0, 1, 7, 15, 16, 40}) {
+        Bytes out(static_cast<size_t>(length + spare + 8), 0xCD);
+        const int32_t room = length + spare;
+        ASSERT_EQ(RplCoderFor(m)(&s, line.data(), out.data(), n, std::abs(m), room), length) << trial;
+        ASSERT_EQ(Bytes(out.begin(), out.begin() + length), exact) << trial << " m " << m << " spare " << spare;
+        for (size_t i = static_cast<size_t>(room); i < out.size(); ++i) ASSERT_EQ(out[i], 0xCD) << trial;
+      }
     }
   }
 }
