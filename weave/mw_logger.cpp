@@ -6,11 +6,17 @@
 #include <cstring>
 
 #include "common/file.h"
+#include "common/job_record_dump.h"
+#include "common/trace_text.h"
 #include "common/strings.h"
 
 namespace {
 
 uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// koloweave cannot tell the value size of a conversion's custom parameter,
+// so the values are read as bytes: never past what any of them holds.
+int32_t CustomValueBytes(void* /*context*/, int32_t /*public_id*/) { return 1; }
 
 }  // namespace
 
@@ -85,8 +91,17 @@ void CMwLogger::EnterInitialize(const MWIF_INIT_PARAM* init) {
       b.Line("\t\t m_repeatModeFlg = %d\n", init->m_repeatModeFlg);
       b.Line("\t\t ht_image_info_num = %d\n", init->ht_image_info_num);
       b.Line("\t\t ht_conv_info_num = %d\n", init->ht_conv_info_num);
-      b.Line("\t\t log = %" PRIxPTR "h\n", Address(init->log));
     }
+  }
+  if (init) {
+    // The job records, one level deeper, between the record's own lines.
+    TraceText records;
+    DumpBaseInfo(&records, init->p_base_info, depth_ + 1);
+    DumpImageInfo(&records, init->ht_image_info_num, init->p_image_info, depth_ + 1);
+    DumpConvInfo(&records, init->ht_conv_info_num, init->p_conv_info, depth_ + 1, CustomValueBytes, nullptr);
+    records.AppendTo(path_);
+    Block b(*this);
+    b.Line("\t\t log = %" PRIxPTR "h\n", Address(init->log));
   }
   ++depth_;
 }

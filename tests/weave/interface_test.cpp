@@ -413,6 +413,12 @@ TEST_F(InterfaceTest, TheTraceFollowsLevelBit4) {
   const std::string trace = Trace();
   EXPECT_NE(trace.find("\t\t inkNum = 4\n\t\t hr_inkCode = 200 201 202 203 \n\t\t ht_inkCode = 01 02 03 00 \n"),
             std::string::npos);
+  // The job records one level deeper, inside the record's dump.
+  EXPECT_NE(trace.find("\t\t ht_conv_info_num = 0\n\t\t p_base_info\n\t\t\t paper_size_id = 0\n"
+                       "\t\t\t paper_size_x = 5000\n"),
+            std::string::npos);
+  EXPECT_NE(trace.find("\t\t\t\t image_size_x = 160\n"), std::string::npos);
+  EXPECT_NE(trace.find("\t\t p_conv_info == NULL\n\t\t log = "), std::string::npos);
   EXPECT_NE(trace.find("\t\t kind = ESCi_FORM\n\t\t ESC i Form  = 0\n"), std::string::npos);
   EXPECT_NE(trace.find("\t\t kind = LAYERS_INK_CODE\n\t\t in_layer_num = 1\n"), std::string::npos);
   EXPECT_NE(trace.find("\t\t p_out_layers_ink = 01 02 03 00 \n"), std::string::npos);

@@ -12,6 +12,9 @@ void WriteS4PrintModeInformation(const std::string& folder);
 
 // The command resource of s4 ("COMRES_"), written as `folder`/s4.comres.
 constexpr char kS4CommandResourceName[] = "s4.comres";
+// The command resources of spool types 6 ("CD") and 7 ("CU").
+constexpr char kS4PacketCommandResourceName[] = "s4_packet.comres";
+constexpr char kS4AlignedCommandResourceName[] = "s4_aligned.comres";
 void WriteS4CommandResource(const std::string& folder);
 
 // The halftone resource file of s4 ("JAR"), written as `folder`/s4.jar. The
