@@ -146,9 +146,13 @@ int32_t RplCmdOpenForResource(RPL_CMD_CONTEXT** out, const MW_SERVICES* services
 
 int32_t RplCmdStartPage(RPL_CMD_CONTEXT* context, int32_t S, int32_t /*H*/) {
   context->last_line = 0;
-  if (context->block_buffer) return 0;
+  context->block_fill = 0;
   // S is the whole block: a block goes out coded only when its code is not
   // longer than S, so the block buffer needs no room beyond S's capacity.
+  // The buffers are made at the first page and again for a page whose
+  // blocks are larger.
+  if (context->block_buffer && context->block_capacity >= Capacity(S)) return 0;
+  FreeBuffers(context);
   if (AllocateBuffers(context, S, 1, true, kRplNoMemory) != 0) {
     FreeBuffers(context);
     return kRplNoMemory;

@@ -49,8 +49,9 @@ int32_t RplCmdOpenSimple(RPL_CMD_CONTEXT** out, const MW_SERVICES* services, int
 // block buffer of count lines of S bytes.
 int32_t RplCmdOpenForResource(RPL_CMD_CONTEXT** out, const MW_SERVICES* services, const MwCommandTable* table,
                               int32_t S, int32_t count);
-// Page start: last line 0; the first call sizes the buffers for blocks of S
-// bytes in H lines, whose code is used only when it is not longer than S.
+// Page start: last line 0; the buffers are sized for blocks of S bytes in H
+// lines, whose code is used only when it is not longer than S, at the first
+// page and whenever a page's blocks are larger.
 int32_t RplCmdStartPage(RPL_CMD_CONTEXT* context, int32_t S, int32_t H);
 void RplCmdCloseSimple(RPL_CMD_CONTEXT* context);
 void RplCmdCloseForResource(RPL_CMD_CONTEXT* context);

@@ -153,6 +153,11 @@ TEST_F(CommandWriterTest, CodingNeverWritesPastItsBuffer) {
   EXPECT_EQ(RplCompressLine(c, flat.data(), 4), 2);
   EXPECT_EQ(RplWhiteLine(c, 4), -1);
   EXPECT_EQ(c->block_fill, 4);
+  // A page of larger blocks gets larger buffers; a smaller one keeps them.
+  ASSERT_EQ(RplCmdStartPage(c, 300, 4), 0);
+  EXPECT_EQ(c->block_capacity, 300 + 2 + 1);
+  ASSERT_EQ(RplCmdStartPage(c, 8, 4), 0);
+  EXPECT_EQ(c->block_capacity, 303);
 }
 
 TEST_F(CommandWriterTest, PageCommandsOfTheFullEngine) {
