@@ -4,6 +4,7 @@
 // reads and writes fields through. All layouts are little-endian.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -74,8 +75,9 @@ class CTagBlock : public CTagData {
   const char* VersionText() const;
   int32_t Version() const;
 
-  // Tag table: N entries {code, offset}.
-  uint32_t EntryCount() const { return Get(0, 0); }
+  // Tag table: N entries {code, offset}; never more than the block holds,
+  // even while a parse that failed left N behind.
+  uint32_t EntryCount() const { return std::min(Get(0, 0), FieldCount(1) / 2); }
   uint32_t EntryCode(uint32_t index) const { return Get(1, 2 * index); }
   uint32_t EntryOffset(uint32_t index) const { return Get(1, 2 * index + 1); }
   // The last entry with the code, or -1.

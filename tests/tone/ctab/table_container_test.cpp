@@ -162,6 +162,8 @@ TEST(TableContainer, RefusesBrokenFiles) {
   for (const Case& c : cases) {
     CTableContainer container;
     EXPECT_FALSE(Parse(container, c.image)) << c.what;
+    // What a failed parse leaves is never more than it read.
+    EXPECT_LE(container.TagCount(), 2) << c.what;
   }
   CTableContainer container;
   EXPECT_FALSE(container.Parse(static_cast<int32_t>(good.size()), good.data(), 1));
