@@ -44,7 +44,7 @@ class CLutAdjuster {
     kIdDg0 = 4,            // ints: double-gamma value at 0
     kIdDg255 = 5,          // ints: double-gamma value at 255
     kIdChannelCodes = 6,   // ints: ink code of each channel
-    kIdChannelCount = 7,   // one int, 1 to 20
+    kIdChannelCount = 7,   // one int, at most 20
     kIdValues200 = 8,      // doubles, one per channel: the one at code 200 scales pass 3
     kIdValues224 = 9,      // doubles: the one at code 224 (else the first) divides it
     kIdInkLimiter = 10,    // the CInkLimiter itself as the data pointer; runs pass 2

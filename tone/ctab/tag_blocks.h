@@ -87,7 +87,6 @@ class CTagBlock : public CTagData {
   int32_t AddEntry(uint32_t code);
   // Ignores an index outside the table.
   void RemoveEntry(int32_t index);
-  uint8_t* EntryAt(uint32_t index) { return ElementPointer(8, index, FieldOffset(1)); }
   bool SetEntryOffset(uint32_t index, uint32_t offset) { return Set(1, 2 * index + 1, offset); }
   bool SetEntryCount(uint32_t n);
 
@@ -117,7 +116,8 @@ class CTableTag : public CTagBlock {
   uint32_t Precision() const { return precision_; }
 
   // LUT, shared-grid, egry, abwp, ctcn: field 1; LUT, shared-grid, egry,
-  // abwp: field 2; LUT, ctcn: field 3.
+  // abwp: field 2; LUT, ctcn: field 3. The grid counts of the LUT layout
+  // are bytes, those of abwp 16-bit: both read by GridCount.
   uint32_t InputCount() const { return Get(1, 0); }
   uint32_t OutputCount() const { return Get(2, 0); }
   uint32_t Byte3() const { return Get(3, 0); }
@@ -127,7 +127,6 @@ class CTableTag : public CTagBlock {
   bool SetByte3(uint32_t value) { return Set(3, 0, value); }
   uint32_t GridCount(uint32_t axis) const { return Get(4, axis); }
   bool SetGridCount(uint32_t axis, uint32_t n);
-  uint32_t GridCount16(uint32_t axis) const { return Get(4, axis); }
   uint32_t SharedGridCount() const { return Get(4, 0); }
   bool SetSharedGridCount(uint32_t n);
   // LUT: the channel codes; shared-grid: the input levels.
@@ -141,8 +140,6 @@ class CTableTag : public CTagBlock {
   // them.
   uint8_t* LutData() { return FieldData(7); }
   const uint8_t* LutData() const { return FieldData(7); }
-  // inkd: K, or 0 below version 5100.
-  uint32_t InkCount() const { return version_ >= kVersionDefault ? Get(2, 0) : 0; }
 
  private:
   CTableTag(TagLayout layout, int32_t version, uint32_t precision)
