@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "tone/engine/ink_set.h"
 #include "tone/engine/kernel_services.h"
 #include "tone/engine/qce_job.h"
+#include "tools/resgen/s4_engine_ids.h"
 
 namespace {
 
@@ -363,6 +365,18 @@ TEST_F(DenseLutTest, Refusals) {
   option_.multi_duty[4] = 100;
   for (int32_t i = 5; i < 12; ++i) option_.multi_duty[i] = -1;
   EXPECT_EQ(Create(ClutResource(plain)), nullptr);
+}
+
+// The sample printer's table (sRGB through a CMYK printer profile): paper
+// white takes no ink, black takes the most black ink of the table.
+TEST_F(DenseLutTest, SamplePrinterTable) {
+  const DENSE_LUT* lut = Create(resgen::S4ColorResource(resgen::kS4DefaultCmykProfile));
+  ASSERT_NE(lut, nullptr);
+  for (int32_t c = 0; c < 4; ++c) EXPECT_LE(NodeInk(lut, 4, 63, 63, 63, c), 2u) << c;
+  uint32_t most_black = 0;
+  for (int32_t i = 0; i < 64; i += 7) most_black = std::max(most_black, NodeInk(lut, 4, i, i, i, 3));
+  EXPECT_EQ(NodeInk(lut, 4, 0, 0, 0, 3), most_black);
+  EXPECT_GT(most_black, 128u);
 }
 
 TEST_F(DenseLutTest, ToneOnly) {
