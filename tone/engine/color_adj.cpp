@@ -13,8 +13,6 @@ constexpr int32_t kErrGamma = 9032;
 constexpr int32_t kErrMonochrome = 9033;
 
 constexpr int32_t kSettingMax = 50;
-constexpr int32_t kGammaMin = 50;
-constexpr int32_t kGammaMax = 300;
 constexpr int32_t kUnitScale = 1024;
 
 // round(5000 ln p) for the primes 2 .. 509.
@@ -132,19 +130,6 @@ int32_t Segment(const int32_t* nodes, int32_t n, int32_t p) {
   return -1;
 }
 
-// The three axes by fraction, largest first, ties in axis order.
-void OrderAxes(const uint32_t f[3], int32_t order[3]) {
-  order[0] = 0;
-  order[1] = 1;
-  order[2] = 2;
-  for (int32_t i = 1; i < 3; ++i)
-    for (int32_t j = i; j > 0 && f[order[j]] > f[order[j - 1]]; --j) {
-      const int32_t t = order[j];
-      order[j] = order[j - 1];
-      order[j - 1] = t;
-    }
-}
-
 // Tetrahedral interpolation of the old table at (R', G', B') for every grid
 // point but the two corners, which keep their own positions.
 bool ResampleClut(CLUT_TABLE* t, const COLOR_ADJ_CURVES& curves, int32_t saturation, uint8_t* out) {
@@ -175,7 +160,7 @@ bool ResampleClut(CLUT_TABLE* t, const COLOR_ADJ_CURVES& curves, int32_t saturat
           f[a] = static_cast<uint32_t>(p[a] - node[seg[a] - 1]) * w / width;
         }
         int32_t order[3];
-        OrderAxes(f, order);
+        Tetrahedral_OrderAxes(f, order);
         const uint32_t weight[4] = {w - f[order[0]], f[order[0]] - f[order[1]], f[order[1]] - f[order[2]],
                                     f[order[2]]};
         size_t vertex[4];
@@ -241,7 +226,7 @@ int32_t ColorAdj_Validate(const QCE_COLOR_ADJ* adj, int32_t monochrome) {
       return 1;
     }
   }
-  if (adj->gamma != -1 && (adj->gamma < kGammaMin || adj->gamma > kGammaMax)) {
+  if (adj->gamma != -1 && (adj->gamma < kTableGammaMin || adj->gamma > kTableGammaMax)) {
     QCE_SetError(kErrGamma);
     return 1;
   }

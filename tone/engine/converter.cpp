@@ -11,6 +11,7 @@
 #include "tone/engine/ink_set.h"
 #include "tone/engine/job_pipeline.h"
 #include "tone/engine/line_buf.h"
+#include "tone/engine/lut_build.h"
 #include "tone/engine/noise.h"
 #include "tone/engine/qce_job.h"
 
@@ -35,7 +36,6 @@ constexpr int32_t kErrConvertNoLut = 8263;
 constexpr int32_t kErrConvertConversion = 8264;
 constexpr int32_t kErrConvertCopy = 8265;
 
-constexpr int32_t kWhiteInkCode = 10;
 constexpr int32_t kBlackInkCode = 0;
 constexpr int32_t kOtherBlackInkCode = 12;
 constexpr int32_t kHalfWidth = 0x20001;
@@ -111,7 +111,7 @@ bool CopyOut(QCE_LINE_BUF* buffer, uint8_t** output, int32_t* start, int32_t* le
 QCE_CONVERTER* Converter_Create(const QCE_IMAGE* image, const QCE_HALFTONE* halftone, const QCE_OPTION* option,
                                 QCE_JOB_PARAMS* params, const QCE_INK_SET* ink_set, QCE_POOL* pool) {
   if (!image || !halftone || !option || !params || !ink_set) return nullptr;
-  const int32_t white = InkSet_FindBufferCode(ink_set, kWhiteInkCode);
+  const int32_t white = InkSet_FindBufferCode(ink_set, kWhiteClearInkCode);
   int32_t map[kQceInkMax];
   if (!ChannelMap(option->clear_flag, image->input_type, white, map)) return nullptr;
   QCE_CONVERSION* conversion = Conversion_Create(image, halftone, params, ink_set, pool);

@@ -34,11 +34,8 @@ constexpr int32_t kErrDimension = 6366;
 constexpr int32_t kErrDg0 = 6367;
 constexpr int32_t kErrDg255 = 6368;
 
-constexpr int32_t kWhiteInkCode = 10;
 constexpr int32_t kTableKind = 1;
 constexpr int32_t kEgryFullScale = 255;
-constexpr int32_t kGammaMin = 50;
-constexpr int32_t kGammaMax = 300;
 constexpr int32_t kUnitScale = 1024;
 // Weights of the dense re-sampling are in 1/128.
 constexpr uint32_t kWeightOne = 128;
@@ -65,7 +62,7 @@ int32_t EntryMode(int32_t mode, int32_t white) {
   return mode == kReadClearWhite ? kEntryAllBut : mode == kReadOnlyWhite ? kEntryOnly : kEntryAll;
 }
 
-bool GammaInRange(int32_t gamma) { return gamma >= kGammaMin && gamma <= kGammaMax; }
+bool GammaInRange(int32_t gamma) { return gamma >= kTableGammaMin && gamma <= kTableGammaMax; }
 
 int64_t Points(int32_t n, int32_t dimension) {
   int64_t points = 1;
@@ -78,6 +75,16 @@ bool CodesMatch(const QCE_INK_SET* ink_set, int32_t n, int32_t (*code)(const QCE
                 const QCE_COLOR_RES* resource) {
   for (int32_t s = 0; s < n; ++s)
     if (code(resource, s) != InkSet_GetBufferCode(ink_set, s)) return false;
+  return true;
+}
+
+// A table's node positions, -1 beyond its count; false when one is missing.
+bool ReadNodes(int32_t* out, int32_t capacity, int32_t n, int32_t (*node)(const QCE_COLOR_RES*, int32_t),
+               const QCE_COLOR_RES* resource) {
+  for (int32_t i = 0; i < capacity; ++i) {
+    out[i] = i < n ? node(resource, i) : -1;
+    if (i < n && out[i] < 0) return false;
+  }
   return true;
 }
 
@@ -97,18 +104,6 @@ void AxisSteps(const int32_t* positions, int32_t count, const int32_t coordinate
   }
 }
 
-void OrderAxes(const uint32_t f[3], int32_t order[3]) {
-  order[0] = 0;
-  order[1] = 1;
-  order[2] = 2;
-  for (int32_t i = 1; i < 3; ++i)
-    for (int32_t j = i; j > 0 && f[order[j]] > f[order[j - 1]]; --j) {
-      const int32_t t = order[j];
-      order[j] = order[j - 1];
-      order[j - 1] = t;
-    }
-}
-
 // One 3-D dense node: the four tetrahedron vertices of the resource grid,
 // weighted in tone space and mapped back to 8-bit ink values.
 void InterpolateNode3D(const CLUT_TABLE* t, const AxisStep* const axis[3], const uint32_t* forward,
@@ -119,7 +114,7 @@ void InterpolateNode3D(const CLUT_TABLE* t, const AxisStep* const axis[3], const
                             static_cast<size_t>(ink)};
   const uint32_t f[3] = {axis[0]->fraction, axis[1]->fraction, axis[2]->fraction};
   int32_t order[3];
-  OrderAxes(f, order);
+  Tetrahedral_OrderAxes(f, order);
   const uint32_t weight[4] = {kWeightOne - f[order[0]], f[order[0]] - f[order[1]], f[order[1]] - f[order[2]],
                               f[order[2]]};
   size_t vertex[4];
@@ -180,7 +175,7 @@ int32_t ClutTable_Read(CLUT_TABLE* table, const QCE_COLOR_RES* resource, int32_t
   if (n_ink <= 0) return 1;
   if (ColorRes_GetChannelCount(resource) != n_ink) return Refuse(kErrClutInkCount);
   if (!CodesMatch(ink_set, n_ink, ColorRes_GetChannelCode, resource)) return Refuse(kErrClutInkCodes);
-  const int32_t white = InkSet_FindBufferCode(ink_set, kWhiteInkCode);
+  const int32_t white = InkSet_FindBufferCode(ink_set, kWhiteClearInkCode);
   const int32_t dimension = resource->clut.dims;
   if (dimension != 3 && dimension != 4) return Refuse(kErrClutDimension);
   const int32_t n = ColorRes_GetWord3(resource);
@@ -205,10 +200,7 @@ int32_t ClutTable_Read(CLUT_TABLE* table, const QCE_COLOR_RES* resource, int32_t
     if (r != 0) return 1;
     std::memcpy(data + p * n_ink, entry, static_cast<size_t>(n_ink));
   }
-  for (int32_t i = 0; i < kClutGridMax; ++i) {
-    table->nodes[i] = i < n ? ColorRes_GetNode(resource, i) : -1;
-    if (i < n && table->nodes[i] < 0) return 1;
-  }
+  if (!ReadNodes(table->nodes, kClutGridMax, n, ColorRes_GetNode, resource)) return 1;
   const int32_t gamma = ColorRes_GetGamma(resource);
   if (gamma == -1) return 1;
   if (!GammaInRange(gamma)) return Refuse(kErrGamma);
@@ -241,10 +233,7 @@ int32_t MlutTable_Read(CLUT_TABLE* table, const QCE_COLOR_RES* resource, const Q
     if (ColorRes_GetMonoEntry(resource, j, entry) != 0) return 1;
     data[(static_cast<size_t>(j) * n + j) * n + j] = entry[0];
   }
-  for (int32_t i = 0; i < kClutGridMax; ++i) {
-    table->nodes[i] = i < n ? ColorRes_GetMonoNode(resource, i) : -1;
-    if (i < n && table->nodes[i] < 0) return 1;
-  }
+  if (!ReadNodes(table->nodes, kClutGridMax, n, ColorRes_GetMonoNode, resource)) return 1;
   const int32_t gamma = ColorRes_GetGamma(resource);
   if (!GammaInRange(gamma)) return Refuse(kErrGamma);
   table->data = data;
@@ -271,7 +260,7 @@ int32_t EgryTable_Read(EGRY_TABLE* table, const QCE_COLOR_RES* resource, int32_t
   if (n < 1 || n > kEgryPointMax) return Refuse(kErrEgryPoints);
   if (ColorRes_GetGrayFullScale(resource) != kEgryFullScale) return Refuse(kErrEgryValueWidth);
 
-  const int32_t white = InkSet_FindBufferCode(ink_set, kWhiteInkCode);
+  const int32_t white = InkSet_FindBufferCode(ink_set, kWhiteClearInkCode);
   auto* data = static_cast<int32_t*>(Pool_Alloc(pool, static_cast<int32_t>(sizeof(int32_t)) * n * n_ink));
   if (!data) return 1;
   int32_t row[256];
@@ -284,10 +273,7 @@ int32_t EgryTable_Read(EGRY_TABLE* table, const QCE_COLOR_RES* resource, int32_t
       data[a * n_ink + c] = row[c];
     }
   }
-  for (int32_t i = 0; i < kEgryPointMax; ++i) {
-    table->nodes[i] = i < n ? ColorRes_GetGrayNode(resource, i) : -1;
-    if (i < n && table->nodes[i] < 0) return 1;
-  }
+  if (!ReadNodes(table->nodes, kEgryPointMax, n, ColorRes_GetGrayNode, resource)) return 1;
   const int32_t gamma = ColorRes_GetGrayGamma(resource);
   if (!GammaInRange(gamma)) return Refuse(kErrEgryGamma);
   table->data = data;

@@ -57,7 +57,18 @@ int32_t DenseLut_BuildInputCurve(int32_t out[256], int32_t nodes, int32_t dimens
 // skipped). 1 for null arguments or a count outside 2..32.
 int32_t DenseLut_BuildCoordinateMap(int32_t out[256], int32_t grid_count, const int32_t* nodes);
 
+// The three axes of a tetrahedral interpolation by their fractions, largest
+// first, ties in axis order: the vertices are the base, then one step along
+// order[0], then also along order[1], then along all three.
+void Tetrahedral_OrderAxes(const uint32_t fractions[3], int32_t order[3]);
+
 // ---- Working tables --------------------------------------------------------
+
+// The ink code of the white-clear ink, which the clear flags act on.
+constexpr int32_t kWhiteClearInkCode = 10;
+// Range of a table's gamma and of a user gamma, in hundredths.
+constexpr int32_t kTableGammaMin = 50;
+constexpr int32_t kTableGammaMax = 300;
 
 // A resource colour table as the builder works on it.
 struct CLUT_TABLE {

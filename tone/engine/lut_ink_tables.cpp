@@ -15,7 +15,6 @@ constexpr int32_t kErrBlobEntries = 5451;
 constexpr int32_t kErrUserInkCount = 6551;
 constexpr int32_t kErrWPrintLength = 20403;
 
-constexpr int32_t kWhiteInkCode = 10;
 constexpr int32_t kTagNodes = 256;
 
 }  // namespace
@@ -48,7 +47,7 @@ TAG_NODE_TABLE* UserColorTable_Create(const uint8_t* blob, int32_t clear_flag, c
   if (UserColorBlob_Open(&view, blob) != 0) return nullptr;
   const int32_t n = InkSet_GetBufferCount(ink_set);
   if (n < 1 || n > kConvertInkMax) return nullptr;
-  const int32_t white = InkSet_FindBufferCode(ink_set, kWhiteInkCode);
+  const int32_t white = InkSet_FindBufferCode(ink_set, kWhiteClearInkCode);
   if (view.ink_count != n) {
     QCE_SetError(kErrUserInkCount);
     return nullptr;

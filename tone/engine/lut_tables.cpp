@@ -57,6 +57,18 @@ int32_t ToneTable_Inverse(uint32_t out[257], int32_t g0, int32_t g255) {
   return 0;
 }
 
+void Tetrahedral_OrderAxes(const uint32_t fractions[3], int32_t order[3]) {
+  order[0] = 0;
+  order[1] = 1;
+  order[2] = 2;
+  for (int32_t i = 1; i < 3; ++i)
+    for (int32_t j = i; j > 0 && fractions[order[j]] > fractions[order[j - 1]]; --j) {
+      const int32_t t = order[j];
+      order[j] = order[j - 1];
+      order[j - 1] = t;
+    }
+}
+
 int32_t DenseLut_GetGridNodes(int32_t* out, int32_t nodes, int32_t dimension) {
   if (!out) return 1;
   if (dimension == 1 && nodes == 256) {
