@@ -38,7 +38,6 @@ constexpr int32_t kErrConvertCopy = 8265;
 
 constexpr int32_t kBlackInkCode = 0;
 constexpr int32_t kOtherBlackInkCode = 12;
-constexpr int32_t kHalfWidth = 0x20001;
 constexpr int32_t kEdgeKind17 = 3;
 constexpr uint8_t kMediumDot = 2;
 
