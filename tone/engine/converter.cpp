@@ -121,8 +121,10 @@ QCE_CONVERTER* Converter_Create(const QCE_IMAGE* image, const QCE_HALFTONE* half
   HT_FRONT* front =
       HtFront_Create(halftone, option, Conversion_GetType(conversion), width, cell_size, ink_set, pool);
   if (!front) return nullptr;
+  // The tables are built in buffer order and read by the kernels per ink, so
+  // a set whose two lists differ in length would be read past its nodes.
   const int32_t inks = InkSet_GetCount(ink_set);
-  if (inks <= 0) return nullptr;
+  if (inks <= 0 || InkSet_GetBufferCount(ink_set) != inks) return nullptr;
   QCE_LINE_BUF* buffer =
       LineBuf_Create(inks, width, cell_size, image->intent_offset > 0 ? 1 : 0, map, white, pool);
   if (!buffer) return nullptr;

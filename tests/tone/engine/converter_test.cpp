@@ -16,6 +16,7 @@
 #include "tests/tone/engine/front_fakes.h"
 #include "tests/tone/engine/lut_fixture.h"
 #include "tone/engine/converter.h"
+#include "tone/engine/ink_set.h"
 #include "tone/engine/job_pipeline.h"
 #include "tone/engine/line_buf.h"
 #include "tone/engine/qce_job.h"
@@ -259,6 +260,21 @@ TEST_F(ConverterTest, CreationRefusals) {
   QCE_HANDLE job = Create();
   ASSERT_EQ(QCE_SetValue(job, QCE_LUT_ADJUST_W_PRINT_OUTPUT, &one), 0);
   EXPECT_EQ(QCE_StartJob(job), 20206);
+}
+
+// Run-time ink tables whose buffer order is shorter than the ink list: the
+// tables would hold fewer inks per node than the kernels read.
+TEST_F(ConverterTest, InkListsOfDifferentLengthsAreRefused) {
+  static const QCE_INK_ROW inks = {5, {1, 2, 3, 0, 4}};
+  static const QCE_INK_ROW buffer = {4, {1, 2, 3, 0}};
+  static const QCE_INK_KEYED_ROW ink_rows[] = {{1, &inks}};
+  static const QCE_INK_KEYED_ROW buffer_rows[] = {{1, &buffer}};
+  static const QCE_INK_TABLES tables = {{1, ink_rows}, {1, buffer_rows}, {0, nullptr}, {0, nullptr}, 0, nullptr};
+  InkSet_SetRuntimeTables(&tables);
+  InkSet_SetSource(9);
+  QCE_HANDLE job = Create();
+  EXPECT_EQ(QCE_StartJob(job), 20206);
+  InkSet_ClearSource();
 }
 
 TEST_F(ConverterTest, LineBufferSettings) {
