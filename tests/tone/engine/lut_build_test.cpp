@@ -213,6 +213,13 @@ TEST_F(DenseLutTest, ClearFlagsAndTheWhiteCorner) {
     EXPECT_EQ(NodeInk(lut, 7, 63, 63, 63, 5), c.other) << c.clear_flag;
     EXPECT_EQ(NodeInk(lut, 7, 10, 20, 30, 0), c.other) << c.clear_flag;
   }
+  // A set without the white-clear ink reads every ink whatever the flag.
+  spec.codes = {1, 2, 3, 0};
+  for (int32_t clear_flag : {1, 4, 5}) {
+    const DENSE_LUT* lut = Create(ClutResource(spec), 1, clear_flag);
+    ASSERT_NE(lut, nullptr) << clear_flag;
+    EXPECT_EQ(NodeInk(lut, 4, 63, 63, 63, 3), 200u) << clear_flag;
+  }
 }
 
 colorres::Egry Egry(std::vector<int16_t> rows, std::vector<uint8_t> nodes = {0, 128, 255}) {
