@@ -2,6 +2,8 @@
 // output pair: 2 x 2 pixels with factor 1, else a vertical pair that serves
 // factor / 2 output pairs. A uniform block is looked up once from its mean
 // and fills its four cells; any other block is looked up pixel by pixel.
+// Blocks are read and planned a chunk at a time, then converted in order.
+#include "tone/kernels/rgb_block_plan.h"
 #include "tone/kernels/rgb_kernel_core.h"
 
 using namespace rgb_kernel;
@@ -31,37 +33,30 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
   const TAG_NODE_TABLE* tag_nodes = Option::kTagNodes ? static_cast<const TAG_NODE_TABLE*>(table_arg) : nullptr;
 
   InputRows<2> in(input_rows, sample_type, input_step, tag_rows, tag_step, x0);
-  Dither dither(noise);
   if (x0 >= x1) return;
 
   const Tables tables(luts);
   History<N> history;
-  // One block at output column x, read at the current input position: two
-  // columns wide, or a vertical pair (b is a, d is c).
-  auto convert = [&](auto vertical_pair, int32_t x) {
-    constexpr bool kVertical = decltype(vertical_pair)::value;
-    const uint32_t offset = dither.Offset((x & 2) != 0);
-    const Pixel a = in.Read(0, 0);
-    const Pixel c = in.Read(1, 0);
-    const Pixel b = kVertical ? a : in.Read(0, 1);
-    const Pixel d = kVertical ? c : in.Read(1, 1);
-    bool uniform = UniformBlock(a, b, c, d);
-    if constexpr (Option::kTagNodes) uniform = uniform && !HasTablePixel(a, b, c, d);
+  BlockInputs blocks;
+  BlockPlan plan;
 
-    if (uniform) {
-      const uint32_t r23 = dither.Bits(23, 3);
-      const int32_t mr = static_cast<int32_t>((a.r + b.r + c.r + d.r + r23) >> 2);
-      const int32_t mg = static_cast<int32_t>((a.g + b.g + c.g + d.g + r23) >> 2);
-      const int32_t mb = static_cast<int32_t>((a.b + b.b + c.b + d.b + r23) >> 2);
-      const bool smooth = history.Smooths(a.r, a.g, a.b, a.cls);
+  // Block j of the chunk at output column x, as planned.
+  auto convert = [&](int j, int32_t x) {
+    const int s = j + 1;
+    const uint32_t flags = plan.flags[s];
+    if (flags & kPlanUniform) {
+      const int32_t cls = (flags & kPlanClass) != 0 ? 1 : 0;
+      const uint32_t mean = plan.key_mean[s];
+      const int32_t mr = KeyChannel(mean, 0), mg = KeyChannel(mean, 1), mb = KeyChannel(mean, 2);
+      const uint32_t* nodes = tables.nodes[cls];
       uint32_t lanes[Inks<N>::kLanes];
-      PairLookup<Option, N>(tables, w_print, a.cls, Coordinates(tables.curve, mr, mg, mb, offset >> 1), mr, mg, mb,
-                            dither.Bits(22, 1), lanes);
-      history.Apply(smooth, lanes, dither.Bits(20, 1));
+      PairLookup<Option, N>(w_print, cls, nodes + static_cast<size_t>(plan.first[s]) * Inks<N>::kWords,
+                            nodes + static_cast<size_t>(plan.second[s]) * Inks<N>::kWords, mr, mg, mb,
+                            (flags & kPlanRound22) != 0 ? 1 : 0, lanes);
+      history.Apply((flags & kPlanSmooth) != 0, lanes, (flags & kPlanRound20) != 0 ? 1 : 0);
       if constexpr (Option::kLimit) {
-        limit.template Apply<N>(lanes, a.cls, history.SameKey(mr, mg, mb, a.cls), tables, mr, mg, mb);
+        limit.template Apply<N>(lanes, cls, (flags & kPlanSameA) != 0, tables, mr, mg, mb);
       }
-      history.Keep(a.r, a.g, a.b, a.cls);
       if constexpr (Option::kWPrint) {
         if (w_print.Writes()) {
           out.line[0].WriteTwin(x, lanes, w_print.KeepLanes());
@@ -72,23 +67,23 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
         out.line[1].WriteTwin(x, lanes);
       }
     } else {
+      const uint32_t offset = plan.offset[s];
+      const Pixel a = blocks.Read(0, j), b = blocks.Read(1, j), c = blocks.Read(2, j), d = blocks.Read(3, j);
       const uint32_t* na = PixelNode<Option, N>(tables, tag_nodes, a, offset);
+      const uint32_t* nb = PixelNode<Option, N>(tables, tag_nodes, b, offset);
       const uint32_t* nc = PixelNode<Option, N>(tables, tag_nodes, c, offset);
-      const uint32_t* nb = kVertical ? na : PixelNode<Option, N>(tables, tag_nodes, b, offset);
-      const uint32_t* nd = kVertical ? nc : PixelNode<Option, N>(tables, tag_nodes, d, offset);
+      const uint32_t* nd = PixelNode<Option, N>(tables, tag_nodes, d, offset);
       if constexpr (Option::kWPrint) {
         uint32_t wa[Inks<N>::kWords], wb[Inks<N>::kWords], wc[Inks<N>::kWords], wd[Inks<N>::kWords];
         if (w_print.Transforms()) {
           w_print.Transform(na, a.cls, a.r, a.g, a.b, wa);
+          w_print.Transform(nb, b.cls, b.r, b.g, b.b, wb);
           w_print.Transform(nc, c.cls, c.r, c.g, c.b, wc);
-          if (!kVertical) {
-            w_print.Transform(nb, b.cls, b.r, b.g, b.b, wb);
-            w_print.Transform(nd, d.cls, d.r, d.g, d.b, wd);
-          }
+          w_print.Transform(nd, d.cls, d.r, d.g, d.b, wd);
           na = wa;
+          nb = wb;
           nc = wc;
-          nb = kVertical ? wa : wb;
-          nd = kVertical ? wc : wd;
+          nd = wd;
         }
         if (w_print.Writes()) {
           out.line[0].WritePair(x, na, nb, w_print.KeepWords());
@@ -98,40 +93,47 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
         out.line[0].WritePair(x, na, nb);
         out.line[1].WritePair(x, nc, nd);
       }
-      history.Forget();
       if constexpr (Option::kLimit) limit.Release();
     }
 
     if (out.tags) {
-      StorePair(out.line[0].tag + x, a.tag, b.tag);
-      StorePair(out.line[1].tag + x, c.tag, d.tag);
+      StorePair(out.line[0].tag + x, blocks.tag[0][j], blocks.tag[1][j]);
+      StorePair(out.line[1].tag + x, blocks.tag[2][j], blocks.tag[3][j]);
     }
-    dither.Step();
   };
 
   const int32_t end = factor * x1;
   int32_t x = factor * x0;
-  if (factor == 1) {
-    // Two input columns per block; an odd range ends with a vertical pair,
-    // which also fills the cell after the range.
-    for (; x + 1 < end; x += 2) {
-      convert(std::false_type{}, x);
-      in.Advance(2);
-    }
-    if (x < end) {
-      convert(std::true_type{}, x);
-      in.Advance(2);
-    }
-  } else {
-    // One input column serves factor / 2 blocks.
-    for (int32_t countdown = factor; x < end; x += 2) {
-      convert(std::true_type{}, x);
-      countdown -= 2;
-      if (countdown <= 0) {
-        in.Advance(1);
-        countdown += factor;
+  PlanNoise planned(noise, static_cast<uint32_t>(x >> 1) & 1);
+  int32_t countdown = factor;
+  while (x < end) {
+    const int count = (end - x + 1) / 2 < kPlanBlocks ? (end - x + 1) / 2 : kPlanBlocks;
+    if (factor == 1) {
+      // Two input columns per block; an odd range ends with a vertical pair,
+      // which also fills the cell after the range.
+      const int pairs = (end - x) / 2 < count ? (end - x) / 2 : count;
+      for (int j = 0; j < pairs; ++j) {
+        ReadBlock<false>(in, blocks, j);
+        in.Advance(2);
+      }
+      if (pairs < count) {
+        ReadBlock<true>(in, blocks, pairs);
+        in.Advance(2);
+      }
+    } else {
+      // One input column serves factor / 2 blocks.
+      for (int j = 0; j < count; ++j) {
+        ReadBlock<true>(in, blocks, j);
+        countdown -= 2;
+        if (countdown <= 0) {
+          in.Advance(1);
+          countdown += factor;
+        }
       }
     }
+    PlanBlocks(blocks, count, Option::kTagNodes, tables.curve, planned, plan);
+    for (int j = 0; j < count; ++j, x += 2) convert(j, x);
+    plan.CarryLast(count);
   }
 }
 

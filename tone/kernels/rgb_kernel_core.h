@@ -154,14 +154,16 @@ class InputRows {
     at_ += pixels * step_;
     tag_at_ += pixels * tag_step_;
   }
+  // Channel ch and the tag of row r, column 0 or 1 from the current position.
+  uint8_t Sample(int r, int ch, int column) const { return sample_[r][ch][at_ + column * step_]; }
+  uint8_t Tag(int r, int column) const { return tag_[r][tag_at_ + column * tag_step_]; }
   // The pixel of row r, column 0 or 1 from the current position.
   Pixel Read(int r, int column) const {
-    const ptrdiff_t at = at_ + column * step_;
     Pixel p;
-    p.r = sample_[r][0][at];
-    p.g = sample_[r][1][at];
-    p.b = sample_[r][2][at];
-    p.tag = tag_[r][tag_at_ + column * tag_step_];
+    p.r = Sample(r, 0, column);
+    p.g = Sample(r, 1, column);
+    p.b = Sample(r, 2, column);
+    p.tag = Tag(r, column);
     p.cls = TagClass(p.tag);
     return p;
   }
@@ -448,10 +450,8 @@ class WPrintStep {
 // The dithered two-node lookup of one output pair, with the W-print transform
 // of both nodes when the option has it.
 template <class Option, int N, class WPrint>
-inline void PairLookup(const Tables& tables, const WPrint& w_print, int32_t cls, const NodePair& at, int32_t r,
+inline void PairLookup(const WPrint& w_print, int32_t cls, const uint32_t* first, const uint32_t* second, int32_t r,
                        int32_t g, int32_t b, uint32_t round, uint32_t* lanes) {
-  const uint32_t* first = at.First<N>(tables.nodes[cls]);
-  const uint32_t* second = at.Second<N>(tables.nodes[cls]);
   if constexpr (Option::kWPrint) {
     if (w_print.Transforms()) {
       uint32_t first_out[Inks<N>::kWords];

@@ -29,8 +29,9 @@ void RgbRowShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buff
       const uint32_t offset = dither.Offset((x & 2) != 0);
       const bool smooth = history.Smooths(px.r, px.g, px.b, px.cls);
       uint32_t lanes[Inks<N>::kLanes];
-      PairLookup<Option, N>(tables, w_print, px.cls, Coordinates(tables.curve, px.r, px.g, px.b, offset >> 1), px.r,
-                            px.g, px.b, dither.Bits(22, 1), lanes);
+      const NodePair at = Coordinates(tables.curve, px.r, px.g, px.b, offset >> 1);
+      PairLookup<Option, N>(w_print, px.cls, at.First<N>(tables.nodes[px.cls]), at.Second<N>(tables.nodes[px.cls]),
+                            px.r, px.g, px.b, dither.Bits(22, 1), lanes);
       history.Apply(smooth, lanes, dither.Bits(20, 1));
       if constexpr (Option::kLimit) {
         limit.template Apply<N>(lanes, px.cls, history.SameKey(px.r, px.g, px.b, px.cls), tables, px.r, px.g,

@@ -1,0 +1,213 @@
+// The vector block planner, compiled once per instruction set and chosen at
+// the first call for the machine; it plans whole vectors of blocks and leaves
+// the rest of a chunk to the scalar planner.
+#include "tone/kernels/rgb_block_plan.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "tone/kernels/rgb_block_plan.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/highway.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace rgb_kernel {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+using DI = hn::ScalableTag<int32_t>;
+using DU = hn::RebindToUnsigned<DI>;
+using VI = hn::Vec<DI>;
+using VU = hn::Vec<DU>;
+
+// One channel of one pixel for the blocks of a vector.
+// The noise step's multiplier backwards: 69069 x kNoiseInverse = 1 mod 2^32.
+constexpr uint32_t InverseOf(uint32_t odd) {
+  uint32_t inverse = odd;  // right in the lowest 3 bits; each step doubles them
+  for (int i = 0; i < 5; ++i) inverse *= 2u - odd * inverse;
+  return inverse;
+}
+constexpr uint32_t kNoiseInverse = InverseOf(69069u);
+static_assert(kNoiseInverse * 69069u == 1u, "inverse of the noise multiplier");
+
+inline VI LoadChannel(DI d, const uint8_t* bytes) {
+  const hn::Rebind<uint8_t, DI> d8;
+  return hn::PromoteTo(d, hn::LoadU(d8, bytes));
+}
+
+// Any lane where p and q lie more than limit apart.
+inline VI Apart(VI p, VI q, VI limit) {
+  return hn::VecFromMask(DI(), hn::Abs(hn::Sub(p, q)) > limit);
+}
+
+inline VI NodeIndex(VI cr, VI cg, VI cb) {
+  return hn::Or(hn::Or(hn::ShiftLeft<12>(hn::ShiftRight<8>(cr)), hn::ShiftLeft<6>(hn::ShiftRight<8>(cg))),
+                hn::ShiftRight<8>(cb));
+}
+
+inline VI Key(VI r, VI g, VI b, VI cls) {
+  return hn::Or(hn::Or(r, hn::ShiftLeft<8>(g)), hn::Or(hn::ShiftLeft<16>(b), hn::ShiftLeft<24>(cls)));
+}
+
+// The lanes whose flag bit is set, as a mask.
+inline hn::Mask<DI> Has(VI flags, uint32_t bit) {
+  const DI d;
+  return hn::Ne(hn::And(flags, hn::Set(d, static_cast<int32_t>(bit))), hn::Zero(d));
+}
+
+void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
+                      BlockPlan& plan) {
+  const DI d;
+  const DU du;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const int whole = count / lanes * lanes;
+  if (whole == 0 || lanes % 2 != 0) {
+    PlanBlocksScalar(in, 0, count, tag_nodes, curve, noise, plan);
+    return;
+  }
+
+  // The seeds of a vector's blocks and of the blocks before them, both
+  // stepped a whole vector at a time. The block before the first is found by
+  // stepping back, but the first vector's first block takes the kept seed.
+  HWY_ALIGN uint32_t seeds[hn::MaxLanes(du)];
+  HWY_ALIGN int32_t second[hn::MaxLanes(d)];
+  uint32_t multiplier = 1, increment = 0, seed = noise.seed;
+  for (int i = 0; i < lanes; ++i) {
+    seeds[i] = seed;
+    second[i] = static_cast<int32_t>((noise.second + static_cast<uint32_t>(i)) & 1);
+    seed = seed * 69069u + 62003u;
+    multiplier *= 69069u;
+    increment = increment * 69069u + 62003u;
+  }
+  const VU step_mul = hn::Set(du, multiplier);
+  const VU step_add = hn::Set(du, increment);
+  VU seed_now = hn::Load(du, seeds);
+  VU seed_before = hn::Mul(hn::Sub(seed_now, hn::Set(du, 62003u)), hn::Set(du, kNoiseInverse));
+  const auto is_second = hn::Ne(hn::Load(d, second), hn::Zero(d));
+  const VI first_kept = hn::Set(d, static_cast<int32_t>((noise.kept_seed >> 24) & 0xFE));
+
+  const VI one = hn::Set(d, 1), three = hn::Set(d, 3);
+  const VI limit25 = hn::Set(d, 25);
+  const VI dither_mask = hn::Set(d, 0xFE), complement = hn::Set(d, 0x80), half_node = hn::Set(d, 128);
+  const VI table_bit = hn::Set(d, static_cast<int32_t>(kTagTablePixel));
+
+  for (int j = 0; j < whole; j += lanes) {
+    VI px[4][3], tag[4], cls[4];
+    for (int p = 0; p < 4; ++p) {
+      for (int ch = 0; ch < 3; ++ch) px[p][ch] = LoadChannel(d, in.rgb[p][ch] + j);
+      tag[p] = LoadChannel(d, in.tag[p] + j);
+      cls[p] = hn::VecFromMask(d, hn::Eq(hn::And(tag[p], three), one));
+    }
+    // The uniform block test: a against d, b against a and c.
+    VI apart = hn::Or(hn::Or(hn::Xor(cls[0], cls[1]), hn::Xor(cls[0], cls[2])), hn::Xor(cls[0], cls[3]));
+    for (int ch = 0; ch < 3; ++ch) {
+      apart = hn::Or(apart, hn::Or(Apart(px[0][ch], px[3][ch], limit25),
+                                   hn::Or(Apart(px[1][ch], px[0][ch], limit25), Apart(px[1][ch], px[2][ch], limit25))));
+    }
+    if (tag_nodes) {
+      const VI tags = hn::Or(hn::Or(tag[0], tag[1]), hn::Or(tag[2], tag[3]));
+      apart = hn::Or(apart, hn::VecFromMask(d, hn::Ne(hn::And(tags, table_bit), hn::Zero(d))));
+    }
+    const VI uniform = hn::IfThenElseZero(hn::Eq(apart, hn::Zero(d)), hn::Set(d, static_cast<int32_t>(kPlanUniform)));
+
+    const VI seed = hn::BitCast(d, seed_now);
+    VI kept = hn::And(hn::BitCast(d, hn::ShiftRight<24>(seed_before)), dither_mask);
+    if (j == 0) kept = hn::IfThenElse(hn::FirstN(d, 1), first_kept, kept);
+    const VI own = hn::And(hn::BitCast(d, hn::ShiftRight<24>(seed_now)), dither_mask);
+    const VI offset = hn::IfThenElse(is_second, hn::Xor(kept, complement), own);
+    const VI r23 = hn::And(hn::BitCast(d, hn::ShiftRight<23>(seed_now)), three);
+    const VI h = hn::ShiftRight<1>(offset);
+
+    VI mean[3], at[3];
+    for (int ch = 0; ch < 3; ++ch) {
+      const VI sum = hn::Add(hn::Add(px[0][ch], px[1][ch]), hn::Add(hn::Add(px[2][ch], px[3][ch]), r23));
+      mean[ch] = hn::ShiftRight<2>(sum);
+      at[ch] = hn::Add(hn::GatherIndex(d, curve, mean[ch]), h);
+    }
+    const VI a_class = hn::And(cls[0], one);
+    const VI flags = hn::Or(
+        hn::Or(uniform, hn::ShiftLeft<1>(a_class)),
+        hn::Or(hn::And(hn::ShiftRight<20>(seed), hn::Set(d, static_cast<int32_t>(kPlanRound22))),
+               hn::And(hn::ShiftRight<17>(seed), hn::Set(d, static_cast<int32_t>(kPlanRound20)))));
+
+    const int s = j + 1;
+    hn::StoreU(flags, d, reinterpret_cast<int32_t*>(plan.flags + s));
+    hn::StoreU(offset, d, reinterpret_cast<int32_t*>(plan.offset + s));
+    hn::StoreU(NodeIndex(at[0], at[1], at[2]), d, reinterpret_cast<int32_t*>(plan.first + s));
+    hn::StoreU(NodeIndex(hn::Add(at[0], half_node), hn::Add(at[1], half_node), hn::Add(at[2], half_node)), d,
+               reinterpret_cast<int32_t*>(plan.second + s));
+    hn::StoreU(Key(px[0][0], px[0][1], px[0][2], a_class), d, reinterpret_cast<int32_t*>(plan.key_a + s));
+    hn::StoreU(Key(mean[0], mean[1], mean[2], a_class), d, reinterpret_cast<int32_t*>(plan.key_mean + s));
+
+    seed_now = hn::Add(hn::Mul(seed_now, step_mul), step_add);
+    seed_before = hn::Add(hn::Mul(seed_before, step_mul), step_add);
+  }
+
+  // The decisions that look back one block, now that every block before is
+  // planned.
+  const VI byte = hn::Set(d, 0xFF);
+  const VI limit8 = hn::Set(d, 8), limit20 = hn::Set(d, 20);
+  for (int j = 0; j < whole; j += lanes) {
+    const int s = j + 1;
+    const VI flags = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.flags + s));
+    const VI uniform_before = hn::VecFromMask(d, Has(hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.flags + s - 1)),
+                                                     kPlanUniform));
+    const VI key = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.key_a + s));
+    const VI key_before = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.key_a + s - 1));
+    const VI mean = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.key_mean + s));
+    const VI mean_before = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.key_mean + s - 1));
+    VI apart = hn::VecFromMask(d, hn::Ne(hn::ShiftRight<24>(key), hn::ShiftRight<24>(key_before)));
+    apart = hn::Or(apart, Apart(hn::And(key, byte), hn::And(key_before, byte), limit8));
+    apart = hn::Or(apart, Apart(hn::And(hn::ShiftRight<8>(key), byte), hn::And(hn::ShiftRight<8>(key_before), byte),
+                                limit8));
+    apart = hn::Or(apart, Apart(hn::And(hn::ShiftRight<16>(key), byte), hn::And(hn::ShiftRight<16>(key_before), byte),
+                                limit20));
+    const VI smooth = hn::AndNot(apart, hn::Set(d, static_cast<int32_t>(kPlanSmooth)));
+    const VI same_a =
+        hn::IfThenElseZero(hn::Eq(mean, key_before), hn::Set(d, static_cast<int32_t>(kPlanSameA)));
+    const VI same_mean =
+        hn::IfThenElseZero(hn::Eq(mean, mean_before), hn::Set(d, static_cast<int32_t>(kPlanSameMean)));
+    const VI looked_back = hn::And(uniform_before, hn::Or(smooth, hn::Or(same_a, same_mean)));
+    hn::StoreU(hn::Or(flags, looked_back), d, reinterpret_cast<int32_t*>(plan.flags + s));
+  }
+
+  // The scalar planner goes on where the vectors stopped.
+  noise.seed = hn::GetLane(seed_now);
+  noise.kept_seed = hn::GetLane(seed_before);
+  PlanBlocksScalar(in, whole, count, tag_nodes, curve, noise, plan);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace rgb_kernel
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace rgb_kernel {
+
+HWY_EXPORT(PlanBlocksVector);
+
+namespace {
+
+bool VectorPlanner() {
+  static const bool use = [] {
+    const char* off = std::getenv("KOLO_NOSIMD");
+    return off == nullptr || *off == '\0' || std::strcmp(off, "0") == 0;
+  }();
+  return use;
+}
+
+}  // namespace
+
+void PlanBlocks(const BlockInputs& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
+                BlockPlan& plan) {
+  if (VectorPlanner()) {
+    HWY_DYNAMIC_DISPATCH(PlanBlocksVector)(in, count, tag_nodes, curve, noise, plan);
+  } else {
+    PlanBlocksScalar(in, 0, count, tag_nodes, curve, noise, plan);
+  }
+}
+
+}  // namespace rgb_kernel
+#endif

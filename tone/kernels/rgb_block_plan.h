@@ -1,0 +1,158 @@
+// The first half of the block-shaped kernels, done for a chunk of blocks at a
+// time so it vectorises: the uniform block test, the block mean, the dither
+// offset, the node indices of the two-node lookup and the decisions that
+// look back one block (smoothing, repeated limit key). What stays per block
+// and in order (smoothing arithmetic, the limit hold, lookups of blocks that
+// are not uniform, the writes) is left to the shapes.
+//
+// The plan is made by a vector planner chosen once for the machine, or by
+// the scalar planner below, which is also the model the vector one follows
+// and finishes every chunk's tail; KOLO_NOSIMD=1 in the environment forces
+// the scalar planner (read once, a test switch).
+#pragma once
+
+#include <cstdint>
+
+#include "tone/kernels/rgb_kernel_core.h"
+
+namespace rgb_kernel {
+
+// Blocks per chunk.
+constexpr int kPlanBlocks = 64;
+
+// The pixels of a chunk's blocks: a and b from row 0, c and d from row 1,
+// stored by pixel and channel so one block's value sits beside the next's.
+struct BlockInputs {
+  uint8_t rgb[4][3][kPlanBlocks];  // [a, b, c, d][r, g, b][block]
+  uint8_t tag[4][kPlanBlocks];
+
+  Pixel Read(int pixel, int block) const {
+    Pixel p;
+    p.r = rgb[pixel][0][block];
+    p.g = rgb[pixel][1][block];
+    p.b = rgb[pixel][2][block];
+    p.tag = tag[pixel][block];
+    p.cls = TagClass(p.tag);
+    return p;
+  }
+};
+
+// Reads the block at the input position into block j: two columns, or a
+// vertical pair (b is a, d is c).
+template <bool kVertical>
+inline void ReadBlock(const InputRows<2>& rows, BlockInputs& to, int j) {
+  for (int r = 0; r < 2; ++r) {
+    for (int ch = 0; ch < 3; ++ch) {
+      const uint8_t left = rows.Sample(r, ch, 0);
+      to.rgb[2 * r][ch][j] = left;
+      to.rgb[2 * r + 1][ch][j] = kVertical ? left : rows.Sample(r, ch, 1);
+    }
+    const uint8_t left = rows.Tag(r, 0);
+    to.tag[2 * r][j] = left;
+    to.tag[2 * r + 1][j] = kVertical ? left : rows.Tag(r, 1);
+  }
+}
+
+// Plan flags of a block.
+constexpr uint32_t kPlanUniform = 1;      // looked up as a whole
+constexpr uint32_t kPlanClass = 2;        // a's tag class is 1
+constexpr uint32_t kPlanRound22 = 4;      // rounding bit of the two-node mean
+constexpr uint32_t kPlanRound20 = 8;      // rounding bit of the smoothing
+constexpr uint32_t kPlanSmooth = 16;      // smoothed against the block before
+constexpr uint32_t kPlanSameA = 32;       // mean and class equal the last uniform block's a
+constexpr uint32_t kPlanSameMean = 64;    // mean and class equal the last uniform block's
+
+// A block's colour and class in one word: r | g << 8 | b << 16 | class << 24.
+inline uint32_t PackKey(uint32_t r, uint32_t g, uint32_t b, uint32_t cls) {
+  return r | (g << 8) | (b << 16) | (cls << 24);
+}
+inline int32_t KeyChannel(uint32_t key, int ch) {
+  return static_cast<int32_t>((key >> (8 * ch)) & 0xFF);
+}
+
+// The plan of a chunk. Slot 0 holds the block before the chunk (the last one
+// of the chunk before, or no uniform block at the start of a call), block j
+// slot j + 1.
+struct BlockPlan {
+  uint32_t flags[kPlanBlocks + 1];
+  uint32_t offset[kPlanBlocks + 1];  // dither offset, 0..254
+  uint32_t first[kPlanBlocks + 1];   // node indices of the two-node lookup
+  uint32_t second[kPlanBlocks + 1];
+  uint32_t key_a[kPlanBlocks + 1];     // PackKey of pixel a
+  uint32_t key_mean[kPlanBlocks + 1];  // PackKey of the block mean, a's class
+
+  BlockPlan() { flags[0] = key_a[0] = key_mean[0] = 0; }
+  // The last of n blocks becomes the block before the next chunk.
+  void CarryLast(int n) {
+    flags[0] = flags[n];
+    key_a[0] = key_a[n];
+    key_mean[0] = key_mean[n];
+  }
+};
+
+// The noise between chunks: the seed of the next block, the seed the kept
+// dither byte came from, and whether the next block is the second of a pair
+// of steps (its offset the complement of the kept byte).
+struct PlanNoise {
+  uint32_t seed;
+  uint32_t kept_seed;
+  uint32_t second;
+
+  PlanNoise(uint32_t noise, uint32_t second_first) : seed(noise), kept_seed(noise), second(second_first) {}
+};
+
+// The smoothing test of a against the a of the block before.
+inline bool KeysSmooth(uint32_t key, uint32_t before) {
+  const uint32_t apart = Apart(KeyChannel(key, 0), KeyChannel(before, 0), 8) |
+                         Apart(KeyChannel(key, 1), KeyChannel(before, 1), 8) |
+                         Apart(KeyChannel(key, 2), KeyChannel(before, 2), 20) |
+                         static_cast<uint32_t>((key >> 24) != (before >> 24));
+  return apart == 0;
+}
+
+// The flags that look back at the block before slot s.
+inline uint32_t LookBackFlags(const BlockPlan& plan, int s) {
+  if ((plan.flags[s - 1] & kPlanUniform) == 0) return 0;
+  return (KeysSmooth(plan.key_a[s], plan.key_a[s - 1]) ? kPlanSmooth : 0) |
+         (plan.key_mean[s] == plan.key_a[s - 1] ? kPlanSameA : 0) |
+         (plan.key_mean[s] == plan.key_mean[s - 1] ? kPlanSameMean : 0);
+}
+
+// Plans blocks begin .. count - 1 one by one. tag_nodes: a block with a tag
+// table pixel is not uniform.
+inline void PlanBlocksScalar(const BlockInputs& in, int begin, int count, bool tag_nodes, const int32_t* curve,
+                             PlanNoise& noise, BlockPlan& plan) {
+  for (int j = begin; j < count; ++j) {
+    const int s = j + 1;
+    const Pixel a = in.Read(0, j), b = in.Read(1, j), c = in.Read(2, j), d = in.Read(3, j);
+    const uint32_t seed = noise.seed;
+    if (noise.second == 0) noise.kept_seed = seed;
+    const uint32_t kept = (noise.kept_seed >> 24) & 0xFE;
+    const uint32_t offset = noise.second != 0 ? kept ^ 0x80 : kept;
+    const bool uniform = UniformBlock(a, b, c, d) && !(tag_nodes && HasTablePixel(a, b, c, d));
+    const uint32_t r23 = (seed >> 23) & 3;
+    const uint32_t mr = (static_cast<uint32_t>(a.r + b.r + c.r + d.r) + r23) >> 2;
+    const uint32_t mg = (static_cast<uint32_t>(a.g + b.g + c.g + d.g) + r23) >> 2;
+    const uint32_t mb = (static_cast<uint32_t>(a.b + b.b + c.b + d.b) + r23) >> 2;
+    const NodePair at = Coordinates(curve, static_cast<int32_t>(mr), static_cast<int32_t>(mg),
+                                    static_cast<int32_t>(mb), offset >> 1);
+    const uint32_t cls = static_cast<uint32_t>(a.cls);
+    plan.offset[s] = offset;
+    plan.first[s] = NodeIndex(at.cr, at.cg, at.cb);
+    plan.second[s] = NodeIndex(at.cr + 128, at.cg + 128, at.cb + 128);
+    plan.key_a[s] = PackKey(static_cast<uint32_t>(a.r), static_cast<uint32_t>(a.g), static_cast<uint32_t>(a.b), cls);
+    plan.key_mean[s] = PackKey(mr, mg, mb, cls);
+    plan.flags[s] = (uniform ? kPlanUniform : 0) | (cls != 0 ? kPlanClass : 0) |
+                    (((seed >> 22) & 1) != 0 ? kPlanRound22 : 0) | (((seed >> 20) & 1) != 0 ? kPlanRound20 : 0) |
+                    LookBackFlags(plan, s);
+    noise.seed = seed * 69069u + 62003u;
+    noise.second ^= 1;
+  }
+}
+
+// Plans blocks 0 .. count - 1 (count <= kPlanBlocks) with the planner of the
+// machine.
+void PlanBlocks(const BlockInputs& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
+                BlockPlan& plan);
+
+}  // namespace rgb_kernel
