@@ -3,6 +3,8 @@
 // factor / 2 output pairs. A uniform block is looked up once from its mean
 // and fills its four cells; any other block is looked up pixel by pixel.
 // Blocks are read and planned a chunk at a time, then converted in order.
+#include <cstring>
+
 #include "tone/kernels/rgb_block_plan.h"
 #include "tone/kernels/rgb_kernel_core.h"
 
@@ -37,68 +39,71 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
 
   const Tables tables(luts);
   History<N> history;
+  const ColumnReader columns(in);
   BlockInputs blocks;
   BlockPlan plan;
+  ChunkLanes<N> results;
+  int patches[kPlanBlocks];
+  bool writes = true;
+  if constexpr (Option::kWPrint) writes = w_print.Writes();
 
-  // Block j of the chunk at output column x, as planned.
-  auto convert = [&](int j, int32_t x) {
+  // Block j of the chunk, as planned: a uniform block's result into the
+  // chunk's lanes; any other block is noted for the pass after the chunk's
+  // writes. Returns whether it was uniform.
+  auto convert_uniform = [&](int j) {
     const int s = j + 1;
     const uint32_t flags = plan.flags[s];
-    if (flags & kPlanUniform) {
-      const int32_t cls = (flags & kPlanClass) != 0 ? 1 : 0;
-      const uint32_t mean = plan.key_mean[s];
-      const int32_t mr = KeyChannel(mean, 0), mg = KeyChannel(mean, 1), mb = KeyChannel(mean, 2);
-      const uint32_t* nodes = tables.nodes[cls];
-      uint32_t lanes[Inks<N>::kLanes];
-      PairLookup<Option, N>(w_print, cls, nodes + static_cast<size_t>(plan.first[s]) * Inks<N>::kWords,
-                            nodes + static_cast<size_t>(plan.second[s]) * Inks<N>::kWords, mr, mg, mb,
-                            (flags & kPlanRound22) != 0 ? 1 : 0, lanes);
-      history.Apply((flags & kPlanSmooth) != 0, lanes, (flags & kPlanRound20) != 0 ? 1 : 0);
-      if constexpr (Option::kLimit) {
-        limit.template Apply<N>(lanes, cls, (flags & kPlanSameA) != 0, tables, mr, mg, mb);
-      }
-      if constexpr (Option::kWPrint) {
-        if (w_print.Writes()) {
-          out.line[0].WriteTwin(x, lanes, w_print.KeepLanes());
-          out.line[1].WriteTwin(x, lanes, w_print.KeepLanes());
-        }
-      } else {
-        out.line[0].WriteTwin(x, lanes);
-        out.line[1].WriteTwin(x, lanes);
-      }
-    } else {
-      const uint32_t offset = plan.offset[s];
-      const Pixel a = blocks.Read(0, j), b = blocks.Read(1, j), c = blocks.Read(2, j), d = blocks.Read(3, j);
-      const uint32_t* na = PixelNode<Option, N>(tables, tag_nodes, a, offset);
-      const uint32_t* nb = PixelNode<Option, N>(tables, tag_nodes, b, offset);
-      const uint32_t* nc = PixelNode<Option, N>(tables, tag_nodes, c, offset);
-      const uint32_t* nd = PixelNode<Option, N>(tables, tag_nodes, d, offset);
-      if constexpr (Option::kWPrint) {
-        uint32_t wa[Inks<N>::kWords], wb[Inks<N>::kWords], wc[Inks<N>::kWords], wd[Inks<N>::kWords];
-        if (w_print.Transforms()) {
-          w_print.Transform(na, a.cls, a.r, a.g, a.b, wa);
-          w_print.Transform(nb, b.cls, b.r, b.g, b.b, wb);
-          w_print.Transform(nc, c.cls, c.r, c.g, c.b, wc);
-          w_print.Transform(nd, d.cls, d.r, d.g, d.b, wd);
-          na = wa;
-          nb = wb;
-          nc = wc;
-          nd = wd;
-        }
-        if (w_print.Writes()) {
-          out.line[0].WritePair(x, na, nb, w_print.KeepWords());
-          out.line[1].WritePair(x, nc, nd, w_print.KeepWords());
-        }
-      } else {
-        out.line[0].WritePair(x, na, nb);
-        out.line[1].WritePair(x, nc, nd);
-      }
+    if ((flags & kPlanUniform) == 0) {
+      for (int l = 0; l < Inks<N>::kLanes; ++l) results[l][j] = 0;
       if constexpr (Option::kLimit) limit.Release();
+      return false;
     }
-
-    if (out.tags) {
-      StorePair(out.line[0].tag + x, blocks.tag[0][j], blocks.tag[1][j]);
-      StorePair(out.line[1].tag + x, blocks.tag[2][j], blocks.tag[3][j]);
+    const int32_t cls = (flags & kPlanClass) != 0 ? 1 : 0;
+    const uint32_t mean = plan.key_mean[s];
+    const int32_t mr = KeyChannel(mean, 0), mg = KeyChannel(mean, 1), mb = KeyChannel(mean, 2);
+    const uint32_t* nodes = tables.nodes[cls];
+    uint32_t lanes[Inks<N>::kLanes];
+    PairLookup<Option, N>(w_print, cls, nodes + static_cast<size_t>(plan.first[s]) * Inks<N>::kWords,
+                          nodes + static_cast<size_t>(plan.second[s]) * Inks<N>::kWords, mr, mg, mb,
+                          (flags & kPlanRound22) != 0 ? 1 : 0, lanes);
+    history.Apply((flags & kPlanSmooth) != 0, lanes, (flags & kPlanRound20) != 0 ? 1 : 0);
+    if constexpr (Option::kLimit) {
+      limit.template Apply<N>(lanes, cls, (flags & kPlanSameA) != 0, tables, mr, mg, mb);
+    }
+    for (int l = 0; l < Inks<N>::kLanes; ++l) {
+      if constexpr (Option::kWPrint) {
+        results[l][j] = lanes[l] & w_print.KeepLanes()[l];
+      } else {
+        results[l][j] = lanes[l];
+      }
+    }
+    return true;
+  };
+  // A block that is not uniform, pixel by pixel, at output column x.
+  auto convert_pixels = [&](int j, int32_t x) {
+    const uint32_t offset = plan.offset[j + 1];
+    const Pixel a = blocks.Read(0, j), b = blocks.Read(1, j), c = blocks.Read(2, j), d = blocks.Read(3, j);
+    const uint32_t* na = PixelNode<Option, N>(tables, tag_nodes, a, offset);
+    const uint32_t* nb = PixelNode<Option, N>(tables, tag_nodes, b, offset);
+    const uint32_t* nc = PixelNode<Option, N>(tables, tag_nodes, c, offset);
+    const uint32_t* nd = PixelNode<Option, N>(tables, tag_nodes, d, offset);
+    if constexpr (Option::kWPrint) {
+      uint32_t wa[Inks<N>::kWords], wb[Inks<N>::kWords], wc[Inks<N>::kWords], wd[Inks<N>::kWords];
+      if (w_print.Transforms()) {
+        w_print.Transform(na, a.cls, a.r, a.g, a.b, wa);
+        w_print.Transform(nb, b.cls, b.r, b.g, b.b, wb);
+        w_print.Transform(nc, c.cls, c.r, c.g, c.b, wc);
+        w_print.Transform(nd, d.cls, d.r, d.g, d.b, wd);
+        na = wa;
+        nb = wb;
+        nc = wc;
+        nd = wd;
+      }
+      out.line[0].WritePair(x, na, nb, w_print.KeepWords());
+      out.line[1].WritePair(x, nc, nd, w_print.KeepWords());
+    } else {
+      out.line[0].WritePair(x, na, nb);
+      out.line[1].WritePair(x, nc, nd);
     }
   };
 
@@ -112,10 +117,8 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
       // Two input columns per block; an odd range ends with a vertical pair,
       // which also fills the cell after the range.
       const int pairs = (end - x) / 2 < count ? (end - x) / 2 : count;
-      for (int j = 0; j < pairs; ++j) {
-        ReadBlock<false>(in, blocks, j);
-        in.Advance(2);
-      }
+      columns.Read(in, blocks, 0, 2 * pairs);
+      in.Advance(2 * pairs);
       if (pairs < count) {
         ReadBlock<true>(in, blocks, pairs);
         in.Advance(2);
@@ -132,8 +135,25 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
       }
     }
     PlanBlocks(blocks, count, Option::kTagNodes, tables.curve, planned, plan);
-    for (int j = 0; j < count; ++j, x += 2) convert(j, x);
+
+    int patched = 0;
+    for (int j = 0; j < count; ++j) {
+      if (!convert_uniform(j)) patches[patched++] = j;
+    }
+    if (writes) {
+      uint8_t* lines[2 * N];
+      for (int l = 0; l < 2; ++l) {
+        for (int k = 0; k < N; ++k) lines[l * N + k] = out.line[l].ink[k] + x;
+      }
+      WriteTwinCells(lines, 2, N, &results[0][0], count);
+      for (int p = 0; p < patched; ++p) convert_pixels(patches[p], x + 2 * patches[p]);
+    }
+    if (out.tags) {
+      std::memcpy(out.line[0].tag + x, blocks.tag[0], static_cast<size_t>(2 * count));
+      std::memcpy(out.line[1].tag + x, blocks.tag[1], static_cast<size_t>(2 * count));
+    }
     plan.CarryLast(count);
+    x += 2 * count;
   }
 }
 

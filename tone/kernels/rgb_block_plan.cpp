@@ -17,12 +17,24 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
+#if HWY_TARGET == HWY_SCALAR
+// One lane: the scalar planner and writers serve.
+void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
+                      BlockPlan& plan) {
+  PlanBlocksScalar(in, 0, count, tag_nodes, curve, noise, plan);
+}
+void WriteTwinCellsVector(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count) {
+  WriteTwinCellsScalar(lines, line_count, inks, lanes, 0, count);
+}
+void DeinterleaveVector(const uint8_t* from, int count, uint8_t* const* to) {
+  DeinterleaveScalar(from, 0, count, to);
+}
+#else
 using DI = hn::ScalableTag<int32_t>;
 using DU = hn::RebindToUnsigned<DI>;
 using VI = hn::Vec<DI>;
 using VU = hn::Vec<DU>;
 
-// One channel of one pixel for the blocks of a vector.
 // The noise step's multiplier backwards: 69069 x kNoiseInverse = 1 mod 2^32.
 constexpr uint32_t InverseOf(uint32_t odd) {
   uint32_t inverse = odd;  // right in the lowest 3 bits; each step doubles them
@@ -32,9 +44,14 @@ constexpr uint32_t InverseOf(uint32_t odd) {
 constexpr uint32_t kNoiseInverse = InverseOf(69069u);
 static_assert(kNoiseInverse * 69069u == 1u, "inverse of the noise multiplier");
 
-inline VI LoadChannel(DI d, const uint8_t* bytes) {
-  const hn::Rebind<uint8_t, DI> d8;
-  return hn::PromoteTo(d, hn::LoadU(d8, bytes));
+// One channel of the left and the right pixels of a vector's blocks, from
+// their input columns.
+inline void LoadColumns(DI d, const uint8_t* columns, VI& left, VI& right) {
+  const hn::Rebind<uint16_t, DI> d16;
+  const hn::Repartition<uint8_t, decltype(d16)> d8;
+  const VI pairs = hn::BitCast(d, hn::PromoteTo(hn::RebindToUnsigned<DI>(), hn::BitCast(d16, hn::LoadU(d8, columns))));
+  left = hn::And(pairs, hn::Set(d, 0xFF));
+  right = hn::ShiftRight<8>(pairs);
 }
 
 // Any lane where p and q lie more than limit apart.
@@ -95,11 +112,11 @@ void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const in
 
   for (int j = 0; j < whole; j += lanes) {
     VI px[4][3], tag[4], cls[4];
-    for (int p = 0; p < 4; ++p) {
-      for (int ch = 0; ch < 3; ++ch) px[p][ch] = LoadChannel(d, in.rgb[p][ch] + j);
-      tag[p] = LoadChannel(d, in.tag[p] + j);
-      cls[p] = hn::VecFromMask(d, hn::Eq(hn::And(tag[p], three), one));
+    for (int r = 0; r < 2; ++r) {
+      for (int ch = 0; ch < 3; ++ch) LoadColumns(d, in.rgb[r][ch] + 2 * j, px[2 * r][ch], px[2 * r + 1][ch]);
+      LoadColumns(d, in.tag[r] + 2 * j, tag[2 * r], tag[2 * r + 1]);
     }
+    for (int p = 0; p < 4; ++p) cls[p] = hn::VecFromMask(d, hn::Eq(hn::And(tag[p], three), one));
     // The uniform block test: a against d, b against a and c.
     VI apart = hn::Or(hn::Or(hn::Xor(cls[0], cls[1]), hn::Xor(cls[0], cls[2])), hn::Xor(cls[0], cls[3]));
     for (int ch = 0; ch < 3; ++ch) {
@@ -179,6 +196,53 @@ void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const in
   PlanBlocksScalar(in, whole, count, tag_nodes, curve, noise, plan);
 }
 
+// The writers work on 16-byte vectors on every target, so byte shuffles
+// stay within one vector.
+using D8 = hn::Full128<uint8_t>;
+using D32 = hn::Full128<uint32_t>;
+
+void WriteTwinCellsVector(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count) {
+  const D8 d8;
+  const D32 d32;
+  // Byte 0 (even ink) or byte 2 (odd ink) of each of four lane words, twice,
+  // into the low or the high half of the cells.
+  alignas(16) static constexpr uint8_t kPick[2][2][16] = {
+      {{0, 0, 4, 4, 8, 8, 12, 12, 128, 128, 128, 128, 128, 128, 128, 128},
+       {128, 128, 128, 128, 128, 128, 128, 128, 0, 0, 4, 4, 8, 8, 12, 12}},
+      {{2, 2, 6, 6, 10, 10, 14, 14, 128, 128, 128, 128, 128, 128, 128, 128},
+       {128, 128, 128, 128, 128, 128, 128, 128, 2, 2, 6, 6, 10, 10, 14, 14}}};
+  const int whole = count / 8 * 8;
+  for (int k = 0; k < inks; ++k) {
+    const uint32_t* lane = lanes + static_cast<size_t>(k >> 1) * kPlanBlocks;
+    const auto low = hn::Load(d8, kPick[k & 1][0]);
+    const auto high = hn::Load(d8, kPick[k & 1][1]);
+    for (int j = 0; j < whole; j += 8) {
+      const auto first = hn::BitCast(d8, hn::LoadU(d32, lane + j));
+      const auto second = hn::BitCast(d8, hn::LoadU(d32, lane + j + 4));
+      const auto cells = hn::Or(hn::TableLookupBytesOr0(first, low), hn::TableLookupBytesOr0(second, high));
+      for (int l = 0; l < line_count; ++l) hn::StoreU(cells, d8, lines[l * inks + k] + 2 * j);
+    }
+  }
+  WriteTwinCellsScalar(lines, line_count, inks, lanes, whole, count);
+}
+
+// Columns of 8-bit samples of three interleaved channels: position o of each
+// pixel into to[o].
+void DeinterleaveVector(const uint8_t* from, int count, uint8_t* const* to) {
+  const D8 d8;
+  const int lanes = static_cast<int>(hn::Lanes(d8));
+  int q = 0;
+  for (; q + lanes <= count; q += lanes) {
+    hn::Vec<D8> v0, v1, v2;
+    hn::LoadInterleaved3(d8, from + 3 * q, v0, v1, v2);
+    hn::StoreU(v0, d8, to[0] + q);
+    hn::StoreU(v1, d8, to[1] + q);
+    hn::StoreU(v2, d8, to[2] + q);
+  }
+  DeinterleaveScalar(from, q, count, to);
+}
+#endif
+
 }  // namespace HWY_NAMESPACE
 }  // namespace rgb_kernel
 HWY_AFTER_NAMESPACE();
@@ -187,6 +251,8 @@ HWY_AFTER_NAMESPACE();
 namespace rgb_kernel {
 
 HWY_EXPORT(PlanBlocksVector);
+HWY_EXPORT(WriteTwinCellsVector);
+HWY_EXPORT(DeinterleaveVector);
 
 namespace {
 
@@ -206,6 +272,63 @@ void PlanBlocks(const BlockInputs& in, int count, bool tag_nodes, const int32_t*
     HWY_DYNAMIC_DISPATCH(PlanBlocksVector)(in, count, tag_nodes, curve, noise, plan);
   } else {
     PlanBlocksScalar(in, 0, count, tag_nodes, curve, noise, plan);
+  }
+}
+
+void WriteTwinCells(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count) {
+  if (VectorPlanner()) {
+    HWY_DYNAMIC_DISPATCH(WriteTwinCellsVector)(lines, line_count, inks, lanes, count);
+  } else {
+    WriteTwinCellsScalar(lines, line_count, inks, lanes, 0, count);
+  }
+}
+
+ColumnReader::ColumnReader(const InputRows<2>& rows) : planar_(rows.Step() == 1) {
+  for (int r = 0; r < 2; ++r) {
+    interleaved_[r] = rows.Step() == 3;
+    const uint8_t* lowest = rows.Here(r, 0);
+    for (int ch = 1; ch < 3; ++ch) lowest = rows.Here(r, ch) < lowest ? rows.Here(r, ch) : lowest;
+    bool seen[3] = {false, false, false};
+    for (int ch = 0; ch < 3 && interleaved_[r]; ++ch) {
+      const ptrdiff_t at = rows.Here(r, ch) - lowest;
+      if (at > 2 || seen[at]) {
+        interleaved_[r] = false;
+      } else {
+        seen[at] = true;
+        channel_at_[r][at] = ch;
+      }
+    }
+  }
+}
+
+void ColumnReader::Read(const InputRows<2>& rows, BlockInputs& to, int first, int count) const {
+  const ptrdiff_t step = rows.Step();
+  const ptrdiff_t tag_step = rows.TagStep();
+  for (int r = 0; r < 2; ++r) {
+    if (interleaved_[r] && VectorPlanner()) {
+      uint8_t* planes[3];
+      for (int o = 0; o < 3; ++o) planes[o] = to.rgb[r][channel_at_[r][o]] + first;
+      HWY_DYNAMIC_DISPATCH(DeinterleaveVector)(rows.Here(r, channel_at_[r][0]), count, planes);
+    } else {
+      for (int ch = 0; ch < 3; ++ch) {
+        const uint8_t* from = rows.Here(r, ch);
+        uint8_t* column = to.rgb[r][ch] + first;
+        if (planar_) {
+          std::memcpy(column, from, static_cast<size_t>(count));
+        } else {
+          for (int q = 0; q < count; ++q) column[q] = from[q * step];
+        }
+      }
+    }
+    const uint8_t* from = rows.TagsHere(r);
+    uint8_t* column = to.tag[r] + first;
+    if (tag_step == 1) {
+      std::memcpy(column, from, static_cast<size_t>(count));
+    } else if (tag_step == 0) {
+      std::memset(column, *from, static_cast<size_t>(count));
+    } else {
+      for (int q = 0; q < count; ++q) column[q] = from[q * tag_step];
+    }
   }
 }
 

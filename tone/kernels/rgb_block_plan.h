@@ -20,21 +20,42 @@ namespace rgb_kernel {
 // Blocks per chunk.
 constexpr int kPlanBlocks = 64;
 
-// The pixels of a chunk's blocks: a and b from row 0, c and d from row 1,
-// stored by pixel and channel so one block's value sits beside the next's.
+// The input columns of a chunk's blocks: block j is columns 2j (pixels a
+// and c) and 2j + 1 (b and d) of rows 0 and 1; a vertical pair has one input
+// column twice.
 struct BlockInputs {
-  uint8_t rgb[4][3][kPlanBlocks];  // [a, b, c, d][r, g, b][block]
-  uint8_t tag[4][kPlanBlocks];
+  uint8_t rgb[2][3][2 * kPlanBlocks];  // [row][r, g, b][column]
+  uint8_t tag[2][2 * kPlanBlocks];     // [row][column]
 
-  Pixel Read(int pixel, int block) const {
+  // Pixel a, b, c or d (0 to 3) of block j.
+  Pixel Read(int pixel, int j) const {
+    const int row = pixel >> 1;
+    const int column = 2 * j + (pixel & 1);
     Pixel p;
-    p.r = rgb[pixel][0][block];
-    p.g = rgb[pixel][1][block];
-    p.b = rgb[pixel][2][block];
-    p.tag = tag[pixel][block];
+    p.r = rgb[row][0][column];
+    p.g = rgb[row][1][column];
+    p.b = rgb[row][2][column];
+    p.tag = tag[row][column];
     p.cls = TagClass(p.tag);
     return p;
   }
+};
+
+// How a call's rows lie in memory, seen once per call: the copy of a run of
+// input columns into a chunk depends on it.
+class ColumnReader {
+ public:
+  explicit ColumnReader(const InputRows<2>& rows);
+  // Input columns 0 .. count - 1 from the input position into columns
+  // first .. first + count - 1 of the chunk.
+  void Read(const InputRows<2>& rows, BlockInputs& to, int first, int count) const;
+
+ private:
+  bool planar_;  // one byte between neighbouring samples
+  // 8-bit interleaved samples of three channels: at position o of a pixel,
+  // channel channel_at_[r][o].
+  bool interleaved_[2];
+  int channel_at_[2][3];
 };
 
 // Reads the block at the input position into block j: two columns, or a
@@ -44,12 +65,12 @@ inline void ReadBlock(const InputRows<2>& rows, BlockInputs& to, int j) {
   for (int r = 0; r < 2; ++r) {
     for (int ch = 0; ch < 3; ++ch) {
       const uint8_t left = rows.Sample(r, ch, 0);
-      to.rgb[2 * r][ch][j] = left;
-      to.rgb[2 * r + 1][ch][j] = kVertical ? left : rows.Sample(r, ch, 1);
+      to.rgb[r][ch][2 * j] = left;
+      to.rgb[r][ch][2 * j + 1] = kVertical ? left : rows.Sample(r, ch, 1);
     }
     const uint8_t left = rows.Tag(r, 0);
-    to.tag[2 * r][j] = left;
-    to.tag[2 * r + 1][j] = kVertical ? left : rows.Tag(r, 1);
+    to.tag[r][2 * j] = left;
+    to.tag[r][2 * j + 1] = kVertical ? left : rows.Tag(r, 1);
   }
 }
 
@@ -150,9 +171,41 @@ inline void PlanBlocksScalar(const BlockInputs& in, int begin, int count, bool t
   }
 }
 
+// Lanes of the uniform results of a chunk: lane l of block j at
+// [l][j] (two inks in 16-bit halves, as the shapes compute them).
+template <int N>
+using ChunkLanes = uint32_t[Inks<N>::kLanes][kPlanBlocks];
+
 // Plans blocks 0 .. count - 1 (count <= kPlanBlocks) with the planner of the
 // machine.
 void PlanBlocks(const BlockInputs& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
                 BlockPlan& plan);
+
+}  // namespace rgb_kernel
+
+namespace rgb_kernel {
+
+// Cells 2j and 2j + 1 of ink k in each of the lines[k + inks x l] get ink k
+// of block j's lanes (lanes[k / 2][j]), for blocks j < count.
+void WriteTwinCells(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count);
+
+// Columns first .. count - 1 of 8-bit samples of three interleaved channels:
+// position o of each pixel into to[o].
+inline void DeinterleaveScalar(const uint8_t* from, int first, int count, uint8_t* const* to) {
+  for (int q = first; q < count; ++q) {
+    for (int o = 0; o < 3; ++o) to[o][q] = from[3 * q + o];
+  }
+}
+
+// The same from block begin on, one block at a time.
+inline void WriteTwinCellsScalar(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int begin,
+                                 int count) {
+  for (int k = 0; k < inks; ++k) {
+    const uint32_t* lane = lanes + static_cast<size_t>(k >> 1) * kPlanBlocks;
+    for (int j = begin; j < count; ++j) {
+      for (int l = 0; l < line_count; ++l) StoreTwin(lines[l * inks + k] + 2 * j, (lane[j] >> ((k & 1) * 16)) & 0xFF);
+    }
+  }
+}
 
 }  // namespace rgb_kernel

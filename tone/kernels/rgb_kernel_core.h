@@ -154,6 +154,12 @@ class InputRows {
     at_ += pixels * step_;
     tag_at_ += pixels * tag_step_;
   }
+  // Channel ch and the tags of row r at the current position, and the bytes
+  // between neighbouring pixels of each.
+  const uint8_t* Here(int r, int ch) const { return sample_[r][ch] + at_; }
+  const uint8_t* TagsHere(int r) const { return tag_[r] + tag_at_; }
+  ptrdiff_t Step() const { return step_; }
+  ptrdiff_t TagStep() const { return tag_step_; }
   // Channel ch and the tag of row r, column 0 or 1 from the current position.
   uint8_t Sample(int r, int ch, int column) const { return sample_[r][ch][at_ + column * step_]; }
   uint8_t Tag(int r, int column) const { return tag_[r][tag_at_ + column * tag_step_]; }
