@@ -145,7 +145,7 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
       for (int l = 0; l < 2; ++l) {
         for (int k = 0; k < N; ++k) lines[l * N + k] = out.line[l].ink[k] + x;
       }
-      WriteTwinCells(lines, 2, N, &results[0][0], count);
+      WriteInkCells(lines, 2, N, &results[0][0], count, 2);
       for (int p = 0; p < patched; ++p) convert_pixels(patches[p], x + 2 * patches[p]);
     }
     if (out.tags) {

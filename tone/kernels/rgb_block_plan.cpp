@@ -23,8 +23,9 @@ void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const in
                       BlockPlan& plan) {
   PlanBlocksScalar(in, 0, count, tag_nodes, curve, noise, plan);
 }
-void WriteTwinCellsVector(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count) {
-  WriteTwinCellsScalar(lines, line_count, inks, lanes, 0, count);
+void WriteInkCellsVector(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count,
+                         int cells) {
+  WriteInkCellsScalar(lines, line_count, inks, lanes, 0, count, cells);
 }
 void DeinterleaveVector(const uint8_t* from, int count, uint8_t* const* to) {
   DeinterleaveScalar(from, 0, count, to);
@@ -201,29 +202,56 @@ void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const in
 using D8 = hn::Full128<uint8_t>;
 using D32 = hn::Full128<uint32_t>;
 
-void WriteTwinCellsVector(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count) {
-  const D8 d8;
-  const D32 d32;
-  // Byte 0 (even ink) or byte 2 (odd ink) of each of four lane words, twice,
-  // into the low or the high half of the cells.
-  alignas(16) static constexpr uint8_t kPick[2][2][16] = {
-      {{0, 0, 4, 4, 8, 8, 12, 12, 128, 128, 128, 128, 128, 128, 128, 128},
-       {128, 128, 128, 128, 128, 128, 128, 128, 0, 0, 4, 4, 8, 8, 12, 12}},
-      {{2, 2, 6, 6, 10, 10, 14, 14, 128, 128, 128, 128, 128, 128, 128, 128},
-       {128, 128, 128, 128, 128, 128, 128, 128, 2, 2, 6, 6, 10, 10, 14, 14}}};
-  const int whole = count / 8 * 8;
-  for (int k = 0; k < inks; ++k) {
-    const uint32_t* lane = lanes + static_cast<size_t>(k >> 1) * kPlanBlocks;
-    const auto low = hn::Load(d8, kPick[k & 1][0]);
-    const auto high = hn::Load(d8, kPick[k & 1][1]);
-    for (int j = 0; j < whole; j += 8) {
-      const auto first = hn::BitCast(d8, hn::LoadU(d32, lane + j));
-      const auto second = hn::BitCast(d8, hn::LoadU(d32, lane + j + 4));
-      const auto cells = hn::Or(hn::TableLookupBytesOr0(first, low), hn::TableLookupBytesOr0(second, high));
-      for (int l = 0; l < line_count; ++l) hn::StoreU(cells, d8, lines[l * inks + k] + 2 * j);
+// The byte shuffles of the ink cell writer for one or two cells per block:
+// byte 0 (even ink) or byte 2 (odd ink) of word w of vector v goes to cells
+// cells x (4v + w) onwards.
+struct CellPicks {
+  alignas(16) uint8_t bytes[2][4][16];  // [odd ink][vector][cell]
+};
+constexpr CellPicks MakeCellPicks(int cells) {
+  CellPicks picks{};
+  for (int odd = 0; odd < 2; ++odd) {
+    for (int v = 0; v < 4; ++v) {
+      for (int i = 0; i < 16; ++i) {
+        const int word = i / cells - 4 * v;
+        picks.bytes[odd][v][i] = static_cast<uint8_t>(word >= 0 && word < 4 ? 4 * word + 2 * odd : 128);
+      }
     }
   }
-  WriteTwinCellsScalar(lines, line_count, inks, lanes, whole, count);
+  return picks;
+}
+constexpr CellPicks kPicks[2] = {MakeCellPicks(1), MakeCellPicks(2)};
+
+template <int kCells>
+void WriteInkCellsOf(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count) {
+  const D8 d8;
+  const D32 d32;
+  // Sixteen cells come from four lane words (twin cells) or sixteen.
+  constexpr int kVectors = 4 / kCells;
+  constexpr int kBlocks = 16 / kCells;
+  const int whole = count / kBlocks * kBlocks;
+  for (int k = 0; k < inks; ++k) {
+    const uint32_t* lane = lanes + static_cast<size_t>(k >> 1) * kPlanBlocks;
+    const uint8_t(*pick)[16] = kPicks[kCells - 1].bytes[k & 1];
+    for (int j = 0; j < whole; j += kBlocks) {
+      auto out = hn::Zero(d8);
+      for (int v = 0; v < kVectors; ++v) {
+        const auto words = hn::BitCast(d8, hn::LoadU(d32, lane + j + 4 * v));
+        out = hn::Or(out, hn::TableLookupBytesOr0(words, hn::Load(d8, pick[v])));
+      }
+      for (int l = 0; l < line_count; ++l) hn::StoreU(out, d8, lines[l * inks + k] + kCells * j);
+    }
+  }
+  WriteInkCellsScalar(lines, line_count, inks, lanes, whole, count, kCells);
+}
+
+void WriteInkCellsVector(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count,
+                         int cells) {
+  if (cells == 2) {
+    WriteInkCellsOf<2>(lines, line_count, inks, lanes, count);
+  } else {
+    WriteInkCellsOf<1>(lines, line_count, inks, lanes, count);
+  }
 }
 
 // Columns of 8-bit samples of three interleaved channels: position o of each
@@ -251,7 +279,7 @@ HWY_AFTER_NAMESPACE();
 namespace rgb_kernel {
 
 HWY_EXPORT(PlanBlocksVector);
-HWY_EXPORT(WriteTwinCellsVector);
+HWY_EXPORT(WriteInkCellsVector);
 HWY_EXPORT(DeinterleaveVector);
 
 namespace {
@@ -275,11 +303,11 @@ void PlanBlocks(const BlockInputs& in, int count, bool tag_nodes, const int32_t*
   }
 }
 
-void WriteTwinCells(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count) {
+void WriteInkCells(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count, int cells) {
   if (VectorPlanner()) {
-    HWY_DYNAMIC_DISPATCH(WriteTwinCellsVector)(lines, line_count, inks, lanes, count);
+    HWY_DYNAMIC_DISPATCH(WriteInkCellsVector)(lines, line_count, inks, lanes, count, cells);
   } else {
-    WriteTwinCellsScalar(lines, line_count, inks, lanes, 0, count);
+    WriteInkCellsScalar(lines, line_count, inks, lanes, 0, count, cells);
   }
 }
 

@@ -185,26 +185,35 @@ void PlanBlocks(const BlockInputs& in, int count, bool tag_nodes, const int32_t*
 
 namespace rgb_kernel {
 
-// Cells 2j and 2j + 1 of ink k in each of the lines[k + inks x l] get ink k
-// of block j's lanes (lanes[k / 2][j]), for blocks j < count.
-void WriteTwinCells(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count);
+// Ink k of block j's lanes (lanes[k / 2][j]) into the cells of block j in
+// each of the lines[k + inks x l]: cells (1 or 2) cells from cells x j on,
+// for blocks j < count.
+void WriteInkCells(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count, int cells);
+
+// The same from block begin on, one block at a time.
+inline void WriteInkCellsScalar(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int begin,
+                                int count, int cells) {
+  for (int k = 0; k < inks; ++k) {
+    const uint32_t* lane = lanes + static_cast<size_t>(k >> 1) * kPlanBlocks;
+    for (int j = begin; j < count; ++j) {
+      const uint32_t value = (lane[j] >> ((k & 1) * 16)) & 0xFF;
+      for (int l = 0; l < line_count; ++l) {
+        uint8_t* cell = lines[l * inks + k] + cells * j;
+        if (cells == 2) {
+          StoreTwin(cell, value);
+        } else {
+          *cell = static_cast<uint8_t>(value);
+        }
+      }
+    }
+  }
+}
 
 // Columns first .. count - 1 of 8-bit samples of three interleaved channels:
 // position o of each pixel into to[o].
 inline void DeinterleaveScalar(const uint8_t* from, int first, int count, uint8_t* const* to) {
   for (int q = first; q < count; ++q) {
     for (int o = 0; o < 3; ++o) to[o][q] = from[3 * q + o];
-  }
-}
-
-// The same from block begin on, one block at a time.
-inline void WriteTwinCellsScalar(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int begin,
-                                 int count) {
-  for (int k = 0; k < inks; ++k) {
-    const uint32_t* lane = lanes + static_cast<size_t>(k >> 1) * kPlanBlocks;
-    for (int j = begin; j < count; ++j) {
-      for (int l = 0; l < line_count; ++l) StoreTwin(lines[l * inks + k] + 2 * j, (lane[j] >> ((k & 1) * 16)) & 0xFF);
-    }
   }
 }
 
