@@ -111,6 +111,9 @@ void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const in
   const VI dither_mask = hn::Set(d, 0xFE), complement = hn::Set(d, 0x80), half_node = hn::Set(d, 128);
   const VI table_bit = hn::Set(d, static_cast<int32_t>(kTagTablePixel));
 
+  // The flags without the look-back decisions; slot 0 the block before.
+  HWY_ALIGN int32_t own_flags[kPlanBlocks + hn::MaxLanes(d)];
+  own_flags[0] = static_cast<int32_t>(plan.flags[0]);
   for (int j = 0; j < whole; j += lanes) {
     VI px[4][3], tag[4], cls[4];
     for (int r = 0; r < 2; ++r) {
@@ -151,7 +154,7 @@ void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const in
                hn::And(hn::ShiftRight<17>(seed), hn::Set(d, static_cast<int32_t>(kPlanRound20)))));
 
     const int s = j + 1;
-    hn::StoreU(flags, d, reinterpret_cast<int32_t*>(plan.flags + s));
+    hn::StoreU(flags, d, own_flags + s);
     hn::StoreU(offset, d, reinterpret_cast<int32_t*>(plan.offset + s));
     hn::StoreU(NodeIndex(at[0], at[1], at[2]), d, reinterpret_cast<int32_t*>(plan.first + s));
     hn::StoreU(NodeIndex(hn::Add(at[0], half_node), hn::Add(at[1], half_node), hn::Add(at[2], half_node)), d,
@@ -164,14 +167,14 @@ void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const in
   }
 
   // The decisions that look back one block, now that every block before is
-  // planned.
+  // planned; the flags so far are read from their own copy, since reading
+  // back a vector just stored costs more than the copy.
   const VI byte = hn::Set(d, 0xFF);
   const VI limit8 = hn::Set(d, 8), limit20 = hn::Set(d, 20);
   for (int j = 0; j < whole; j += lanes) {
     const int s = j + 1;
-    const VI flags = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.flags + s));
-    const VI uniform_before = hn::VecFromMask(d, Has(hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.flags + s - 1)),
-                                                     kPlanUniform));
+    const VI flags = hn::LoadU(d, own_flags + s);
+    const VI uniform_before = hn::VecFromMask(d, Has(hn::LoadU(d, own_flags + s - 1), kPlanUniform));
     const VI key = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.key_a + s));
     const VI key_before = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.key_a + s - 1));
     const VI mean = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.key_mean + s));
