@@ -42,42 +42,31 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
   const ColumnReader columns(in);
   BlockInputs blocks;
   BlockPlan plan;
-  ChunkLanes<N> results;
-  int patches[kPlanBlocks];
+  ChunkResults<N> results;
   bool writes = true;
   if constexpr (Option::kWPrint) writes = w_print.Writes();
 
   // Block j of the chunk, as planned: a uniform block's result into the
-  // chunk's lanes; any other block is noted for the pass after the chunk's
-  // writes. Returns whether it was uniform.
+  // chunk's lanes; any other block is deferred past the chunk's writes.
   auto convert_uniform = [&](int j) {
-    const int s = j + 1;
-    const uint32_t flags = plan.flags[s];
+    const uint32_t flags = plan.flags[j + 1];
     if ((flags & kPlanUniform) == 0) {
-      for (int l = 0; l < Inks<N>::kLanes; ++l) results[l][j] = 0;
+      results.Defer(j);
       if constexpr (Option::kLimit) limit.Release();
-      return false;
+      return;
     }
-    const int32_t cls = (flags & kPlanClass) != 0 ? 1 : 0;
-    const uint32_t mean = plan.key_mean[s];
-    const int32_t mr = KeyChannel(mean, 0), mg = KeyChannel(mean, 1), mb = KeyChannel(mean, 2);
-    const uint32_t* nodes = tables.nodes[cls];
+    const PlannedLookup<N> at(plan, tables, j);
     uint32_t lanes[Inks<N>::kLanes];
-    PairLookup<Option, N>(w_print, cls, nodes + static_cast<size_t>(plan.first[s]) * Inks<N>::kWords,
-                          nodes + static_cast<size_t>(plan.second[s]) * Inks<N>::kWords, mr, mg, mb,
-                          (flags & kPlanRound22) != 0 ? 1 : 0, lanes);
-    history.Apply((flags & kPlanSmooth) != 0, lanes, (flags & kPlanRound20) != 0 ? 1 : 0);
+    PairLookup<Option, N>(w_print, at.cls, at.first, at.second, at.mean[0], at.mean[1], at.mean[2], at.round22,
+                          lanes);
+    history.Apply((flags & kPlanSmooth) != 0, lanes, at.round20);
     if constexpr (Option::kLimit) {
-      limit.template Apply<N>(lanes, cls, (flags & kPlanSameA) != 0, tables, mr, mg, mb);
+      limit.template Apply<N>(lanes, at.cls, (flags & kPlanSameA) != 0, tables, at.mean[0], at.mean[1], at.mean[2]);
     }
-    for (int l = 0; l < Inks<N>::kLanes; ++l) {
-      if constexpr (Option::kWPrint) {
-        results[l][j] = lanes[l] & w_print.KeepLanes()[l];
-      } else {
-        results[l][j] = lanes[l];
-      }
+    if constexpr (Option::kWPrint) {
+      for (int l = 0; l < Inks<N>::kLanes; ++l) lanes[l] &= w_print.KeepLanes()[l];
     }
-    return true;
+    results.Set(j, lanes);
   };
   // A block that is not uniform, pixel by pixel, at output column x.
   auto convert_pixels = [&](int j, int32_t x) {
@@ -136,17 +125,13 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
     }
     PlanBlocks(blocks, count, Option::kTagNodes, tables.curve, planned, plan);
 
-    int patched = 0;
-    for (int j = 0; j < count; ++j) {
-      if (!convert_uniform(j)) patches[patched++] = j;
-    }
+    results.deferred_count = 0;
+    for (int j = 0; j < count; ++j) convert_uniform(j);
     if (writes) {
       uint8_t* lines[2 * N];
-      for (int l = 0; l < 2; ++l) {
-        for (int k = 0; k < N; ++k) lines[l * N + k] = out.line[l].ink[k] + x;
-      }
-      WriteInkCells(lines, 2, N, &results[0][0], count, 2);
-      for (int p = 0; p < patched; ++p) convert_pixels(patches[p], x + 2 * patches[p]);
+      out.InkLinesFrom(x, lines);
+      WriteInkCells(lines, 2, N, &results.lanes[0][0], count, 2);
+      for (int i = 0; i < results.deferred_count; ++i) convert_pixels(results.deferred[i], x + 2 * results.deferred[i]);
     }
     if (out.tags) {
       std::memcpy(out.line[0].tag + x, blocks.tag[0], static_cast<size_t>(2 * count));

@@ -171,10 +171,45 @@ inline void PlanBlocksScalar(const BlockInputs& in, int begin, int count, bool t
   }
 }
 
-// Lanes of the uniform results of a chunk: lane l of block j at
-// [l][j] (two inks in 16-bit halves, as the shapes compute them).
+// What the plan says of block j for its two-node lookup.
 template <int N>
-using ChunkLanes = uint32_t[Inks<N>::kLanes][kPlanBlocks];
+struct PlannedLookup {
+  const uint32_t* first;  // the nodes, in the table of the block's class
+  const uint32_t* second;
+  int32_t cls;
+  int32_t mean[3];  // r, g, b
+  uint32_t round22, round20;
+
+  PlannedLookup(const BlockPlan& plan, const Tables& tables, int j) {
+    const int s = j + 1;
+    const uint32_t flags = plan.flags[s];
+    cls = (flags & kPlanClass) != 0 ? 1 : 0;
+    first = tables.nodes[cls] + static_cast<size_t>(plan.first[s]) * Inks<N>::kWords;
+    second = tables.nodes[cls] + static_cast<size_t>(plan.second[s]) * Inks<N>::kWords;
+    for (int ch = 0; ch < 3; ++ch) mean[ch] = KeyChannel(plan.key_mean[s], ch);
+    round22 = (flags & kPlanRound22) != 0 ? 1 : 0;
+    round20 = (flags & kPlanRound20) != 0 ? 1 : 0;
+  }
+};
+
+// The results of a chunk: the lanes of each uniform block (lane l of block j
+// at [l][j], two inks in 16-bit halves) and the blocks left to convert pixel
+// by pixel once the lanes are written.
+template <int N>
+struct ChunkResults {
+  uint32_t lanes[Inks<N>::kLanes][kPlanBlocks];
+  int deferred[kPlanBlocks];
+  int deferred_count = 0;
+
+  void Set(int j, const uint32_t* values) {
+    for (int l = 0; l < Inks<N>::kLanes; ++l) lanes[l][j] = values[l];
+  }
+  // Block j is converted later; its lanes are written over then.
+  void Defer(int j) {
+    for (int l = 0; l < Inks<N>::kLanes; ++l) lanes[l][j] = 0;
+    deferred[deferred_count++] = j;
+  }
+};
 
 // Plans blocks 0 .. count - 1 (count <= kPlanBlocks) with the planner of the
 // machine.

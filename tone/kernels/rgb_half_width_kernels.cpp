@@ -32,33 +32,25 @@ void RgbHalfWidthShape(const LUT_PAIR* luts, const void*, QCE_LINE_BUF* buffer, 
   const ColumnReader columns(in);
   BlockInputs blocks;
   BlockPlan plan;
-  ChunkLanes<N> results;
-  int patches[kPlanBlocks];
+  ChunkResults<N> results;
 
   // Block j of the chunk, as planned: a uniform block's result into the
-  // chunk's lanes; any other block is left for the pass after the chunk's
-  // writes. Returns whether it was uniform.
+  // chunk's lanes; any other block is deferred past the chunk's writes.
   auto convert_uniform = [&](int j) {
-    const int s = j + 1;
-    const uint32_t flags = plan.flags[s];
+    const uint32_t flags = plan.flags[j + 1];
     if ((flags & kPlanUniform) == 0) {
-      for (int l = 0; l < Inks<N>::kLanes; ++l) results[l][j] = 0;
+      results.Defer(j);
       if constexpr (Option::kLimit) limit.Release();
-      return false;
+      return;
     }
-    const int32_t cls = (flags & kPlanClass) != 0 ? 1 : 0;
-    const uint32_t* nodes = tables.nodes[cls];
+    const PlannedLookup<N> at(plan, tables, j);
     uint32_t lanes[Inks<N>::kLanes];
-    AverageNodes<N>(nodes + static_cast<size_t>(plan.first[s]) * Inks<N>::kWords,
-                    nodes + static_cast<size_t>(plan.second[s]) * Inks<N>::kWords, (flags & kPlanRound22) != 0 ? 1 : 0,
-                    lanes);
+    AverageNodes<N>(at.first, at.second, at.round22, lanes);
     if constexpr (Option::kLimit) {
-      const uint32_t mean = plan.key_mean[s];
-      limit.template Apply<N>(lanes, cls, (flags & kPlanSameMean) != 0, tables, KeyChannel(mean, 0),
-                              KeyChannel(mean, 1), KeyChannel(mean, 2));
+      limit.template Apply<N>(lanes, at.cls, (flags & kPlanSameMean) != 0, tables, at.mean[0], at.mean[1],
+                              at.mean[2]);
     }
-    for (int l = 0; l < Inks<N>::kLanes; ++l) results[l][j] = lanes[l];
-    return true;
+    results.Set(j, lanes);
   };
   // A block that is not uniform, pixel by pixel, at output cell x.
   auto convert_pixels = [&](int j, int32_t x) {
@@ -93,16 +85,12 @@ void RgbHalfWidthShape(const LUT_PAIR* luts, const void*, QCE_LINE_BUF* buffer, 
     in.Advance(2 * count);
     PlanBlocks(blocks, count, false, tables.curve, planned, plan);
 
-    int patched = 0;
-    for (int j = 0; j < count; ++j) {
-      if (!convert_uniform(j)) patches[patched++] = j;
-    }
+    results.deferred_count = 0;
+    for (int j = 0; j < count; ++j) convert_uniform(j);
     uint8_t* lines[2 * N];
-    for (int l = 0; l < 2; ++l) {
-      for (int k = 0; k < N; ++k) lines[l * N + k] = out.line[l].ink[k] + x;
-    }
-    WriteInkCells(lines, 2, N, &results[0][0], count, 1);
-    for (int p = 0; p < patched; ++p) convert_pixels(patches[p], x + patches[p]);
+    out.InkLinesFrom(x, lines);
+    WriteInkCells(lines, 2, N, &results.lanes[0][0], count, 1);
+    for (int i = 0; i < results.deferred_count; ++i) convert_pixels(results.deferred[i], x + results.deferred[i]);
     if (out.tags) {
       for (int j = 0; j < count; ++j) {
         out.line[0].tag[x + j] = blocks.tag[0][2 * j];

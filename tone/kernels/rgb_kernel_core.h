@@ -228,6 +228,12 @@ struct OutputPair {
     line[1].Fetch(buffer, 1);
     tags = line[0].tag != nullptr && line[1].tag != nullptr;
   }
+  // The ink lines of both lines from cell x on: line l's ink k at l x N + k.
+  void InkLinesFrom(int32_t x, uint8_t** lines) const {
+    for (int l = 0; l < 2; ++l) {
+      for (int k = 0; k < N; ++k) lines[l * N + k] = line[l].ink[k] + x;
+    }
+  }
 };
 
 // The tables of one call: the class-0 input curve, a node table per class.
