@@ -3,6 +3,11 @@
 // factor / 2 output pairs. A uniform block is looked up once from its mean
 // and fills its four cells; any other block is looked up pixel by pixel.
 // Blocks are read and planned a chunk at a time, then converted in order.
+//
+// The row shape is the same over one input row and output line 0: each of
+// its output pairs is a block of four equal pixels, which is always uniform,
+// whose mean is the pixel and whose smoothing and limit key compare the
+// pixel with the pair before.
 #include <cstring>
 
 #include "tone/kernels/rgb_block_plan.h"
@@ -24,23 +29,24 @@ inline const uint32_t* PixelNode(const Tables& tables, const TAG_NODE_TABLE* tag
 
 }  // namespace
 
-template <class Option, int N>
-void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise,
-                   int32_t input_step, int32_t sample_type, int32_t factor, const uint8_t*** input_rows,
-                   const uint8_t** tag_rows, int32_t tag_step, int32_t x0, int32_t x1) {
-  const OutputPair<N> out(buffer);
+// kRows input rows into as many output lines.
+template <class Option, int N, int kRows>
+void BlockShapeOf(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise,
+                  int32_t input_step, int32_t sample_type, int32_t factor, const uint8_t*** input_rows,
+                  const uint8_t** tag_rows, int32_t tag_step, int32_t x0, int32_t x1) {
+  const OutputPair<N, kRows> out(buffer);
   LineBuf_SetRange(buffer, factor * x0, factor * x1);
   LimitOf<Option> limit(luts);
   const WPrintOf<Option, N> w_print(luts, static_cast<const W_PRINT_PARAMS*>(table_arg));
   const TAG_NODE_TABLE* tag_nodes = Option::kTagNodes ? static_cast<const TAG_NODE_TABLE*>(table_arg) : nullptr;
 
-  InputRows<2> in(input_rows, sample_type, input_step, tag_rows, tag_step, x0);
+  InputRows<kRows> in(input_rows, sample_type, input_step, tag_rows, tag_step, x0);
   if (x0 >= x1) return;
 
   const Tables tables(luts);
   History<N> history;
-  const ColumnReader columns(in);
-  BlockInputs blocks;
+  const ColumnReader<kRows> columns(in);
+  BlockInputs staging, blocks;
   BlockPlan plan;
   ChunkResults<N> results;
   bool writes = true;
@@ -71,57 +77,49 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
   // A block that is not uniform, pixel by pixel, at output column x.
   auto convert_pixels = [&](int j, int32_t x) {
     const uint32_t offset = plan.offset[j + 1];
-    const Pixel a = blocks.Read(0, j), b = blocks.Read(1, j), c = blocks.Read(2, j), d = blocks.Read(3, j);
-    const uint32_t* na = PixelNode<Option, N>(tables, tag_nodes, a, offset);
-    const uint32_t* nb = PixelNode<Option, N>(tables, tag_nodes, b, offset);
-    const uint32_t* nc = PixelNode<Option, N>(tables, tag_nodes, c, offset);
-    const uint32_t* nd = PixelNode<Option, N>(tables, tag_nodes, d, offset);
+    Pixel px[4];  // a, b, c, d
+    const uint32_t* node[4];
+    for (int p = 0; p < 4; ++p) {
+      px[p] = blocks.Read(p, j);
+      node[p] = PixelNode<Option, N>(tables, tag_nodes, px[p], offset);
+    }
     if constexpr (Option::kWPrint) {
-      uint32_t wa[Inks<N>::kWords], wb[Inks<N>::kWords], wc[Inks<N>::kWords], wd[Inks<N>::kWords];
+      // Each pixel has its own class and brightness.
+      uint32_t transformed[4][1][Inks<N>::kWords];
       if (w_print.Transforms()) {
-        w_print.Transform(na, a.cls, a.r, a.g, a.b, wa);
-        w_print.Transform(nb, b.cls, b.r, b.g, b.b, wb);
-        w_print.Transform(nc, c.cls, c.r, c.g, c.b, wc);
-        w_print.Transform(nd, d.cls, d.r, d.g, d.b, wd);
-        na = wa;
-        nb = wb;
-        nc = wc;
-        nd = wd;
+        for (int p = 0; p < 4; ++p) {
+          const uint32_t* const one[1] = {node[p]};
+          w_print.Transform(one, px[p].cls, w_print.BrightnessOf(px[p].r, px[p].g, px[p].b), transformed[p]);
+          node[p] = transformed[p][0];
+        }
       }
-      out.line[0].WritePair(x, na, nb, w_print.KeepWords());
-      out.line[1].WritePair(x, nc, nd, w_print.KeepWords());
+      out.line[0].WritePair(x, node[0], node[1], w_print.KeepWords());
+      if constexpr (kRows == 2) out.line[1].WritePair(x, node[2], node[3], w_print.KeepWords());
     } else {
-      out.line[0].WritePair(x, na, nb);
-      out.line[1].WritePair(x, nc, nd);
+      out.line[0].WritePair(x, node[0], node[1]);
+      if constexpr (kRows == 2) out.line[1].WritePair(x, node[2], node[3]);
     }
   };
+
 
   const int32_t end = factor * x1;
   int32_t x = factor * x0;
   PlanNoise planned(noise, static_cast<uint32_t>(x >> 1) & 1);
-  int32_t countdown = factor;
   while (x < end) {
     const int count = (end - x + 1) / 2 < kPlanBlocks ? (end - x + 1) / 2 : kPlanBlocks;
     if (factor == 1) {
       // Two input columns per block; an odd range ends with a vertical pair,
       // which also fills the cell after the range.
       const int pairs = (end - x) / 2 < count ? (end - x) / 2 : count;
-      columns.Read(in, blocks, 0, 2 * pairs);
-      in.Advance(2 * pairs);
+      columns.ReadRepeated(in, staging, blocks, 0, 2 * pairs, 1);
       if (pairs < count) {
-        ReadBlock<true>(in, blocks, pairs);
-        in.Advance(2);
+        columns.ReadRepeated(in, staging, blocks, 2 * pairs, 1, 2);
+        in.Advance(1);
       }
     } else {
-      // One input column serves factor / 2 blocks.
-      for (int j = 0; j < count; ++j) {
-        ReadBlock<true>(in, blocks, j);
-        countdown -= 2;
-        if (countdown <= 0) {
-          in.Advance(1);
-          countdown += factor;
-        }
-      }
+      // One input column serves factor / 2 blocks; a chunk ends at the end
+      // of a column.
+      columns.ReadRepeated(in, staging, blocks, 0, 2 * count / factor, factor);
     }
     PlanBlocks(blocks, count, Option::kTagNodes, tables.curve, planned, plan);
 
@@ -130,17 +128,36 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
     if (writes) {
       uint8_t* lines[2 * N];
       out.InkLinesFrom(x, lines);
-      WriteInkCells(lines, 2, N, &results.lanes[0][0], count, 2);
+      WriteInkCells(lines, kRows, N, &results.lanes[0][0], count, 2);
       for (int i = 0; i < results.deferred_count; ++i) convert_pixels(results.deferred[i], x + 2 * results.deferred[i]);
     }
     if (out.tags) {
-      std::memcpy(out.line[0].tag + x, blocks.tag[0], static_cast<size_t>(2 * count));
-      std::memcpy(out.line[1].tag + x, blocks.tag[1], static_cast<size_t>(2 * count));
+      for (int l = 0; l < kRows; ++l) std::memcpy(out.line[l].tag + x, blocks.tag[l], static_cast<size_t>(2 * count));
     }
     plan.CarryLast(count);
     x += 2 * count;
   }
 }
+
+template <class Option, int N>
+void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise,
+                   int32_t input_step, int32_t sample_type, int32_t factor, const uint8_t*** input_rows,
+                   const uint8_t** tag_rows, int32_t tag_step, int32_t x0, int32_t x1) {
+  BlockShapeOf<Option, N, 2>(luts, table_arg, buffer, noise, input_step, sample_type, factor, input_rows, tag_rows,
+                             tag_step, x0, x1);
+}
+
+template <class Option, int N>
+void RgbRowShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise,
+                 int32_t input_step, int32_t sample_type, int32_t factor, const uint8_t*** input_rows,
+                 const uint8_t** tag_rows, int32_t tag_step, int32_t x0, int32_t x1) {
+  BlockShapeOf<Option, N, 1>(luts, table_arg, buffer, noise, input_step, sample_type, factor, input_rows, tag_rows,
+                             tag_step, x0, x1);
+}
+
+KOLO_RGB_KERNEL_MEMBERS(RgbRowShape, RgbPlain)
+KOLO_RGB_KERNEL_MEMBERS(RgbRowShape, RgbWPrint)
+KOLO_RGB_KERNEL_MEMBERS_4_TO_12(RgbRowShape, RgbLimit)
 
 KOLO_RGB_KERNEL_MEMBERS(RgbBlockShape, RgbPlain)
 KOLO_RGB_KERNEL_MEMBERS(RgbBlockShape, RgbTagNodes)

@@ -30,6 +30,9 @@ void WriteInkCellsVector(uint8_t* const* lines, int line_count, int inks, const 
 void DeinterleaveVector(const uint8_t* from, int count, uint8_t* const* to) {
   DeinterleaveScalar(from, 0, count, to);
 }
+void RepeatVector(const uint8_t* from, int count, int times, uint8_t* to) {
+  RepeatScalar(from, 0, count, times, to);
+}
 #else
 using DI = hn::ScalableTag<int32_t>;
 using DU = hn::RebindToUnsigned<DI>;
@@ -272,6 +275,42 @@ void DeinterleaveVector(const uint8_t* from, int count, uint8_t* const* to) {
   }
   DeinterleaveScalar(from, q, count, to);
 }
+
+// Sixteen columns, each kTimes times, from to on.
+template <int kTimes>
+inline void StoreRepeated(hn::Vec<D8> columns, uint8_t* to) {
+  const D8 d8;
+  if constexpr (kTimes == 1) {
+    hn::StoreU(columns, d8, to);
+  } else {
+    StoreRepeated<kTimes / 2>(hn::InterleaveLower(d8, columns, columns), to);
+    StoreRepeated<kTimes / 2>(hn::InterleaveUpper(d8, columns, columns), to + 8 * kTimes);
+  }
+}
+
+template <int kTimes>
+void RepeatOf(const uint8_t* from, int count, uint8_t* to) {
+  const D8 d8;
+  int q = 0;
+  for (; q + 16 <= count; q += 16) StoreRepeated<kTimes>(hn::LoadU(d8, from + q), to + q * kTimes);
+  RepeatScalar(from, q, count, kTimes, to);
+}
+
+void RepeatVector(const uint8_t* from, int count, int times, uint8_t* to) {
+  switch (times) {
+    case 2:
+      RepeatOf<2>(from, count, to);
+      break;
+    case 4:
+      RepeatOf<4>(from, count, to);
+      break;
+    case 8:
+      RepeatOf<8>(from, count, to);
+      break;
+    default:
+      RepeatScalar(from, 0, count, times, to);
+  }
+}
 #endif
 
 }  // namespace HWY_NAMESPACE
@@ -284,6 +323,7 @@ namespace rgb_kernel {
 HWY_EXPORT(PlanBlocksVector);
 HWY_EXPORT(WriteInkCellsVector);
 HWY_EXPORT(DeinterleaveVector);
+HWY_EXPORT(RepeatVector);
 
 namespace {
 
@@ -314,52 +354,19 @@ void WriteInkCells(uint8_t* const* lines, int line_count, int inks, const uint32
   }
 }
 
-ColumnReader::ColumnReader(const InputRows<2>& rows) : planar_(rows.Step() == 1) {
-  for (int r = 0; r < 2; ++r) {
-    interleaved_[r] = rows.Step() == 3;
-    const uint8_t* lowest = rows.Here(r, 0);
-    for (int ch = 1; ch < 3; ++ch) lowest = rows.Here(r, ch) < lowest ? rows.Here(r, ch) : lowest;
-    bool seen[3] = {false, false, false};
-    for (int ch = 0; ch < 3 && interleaved_[r]; ++ch) {
-      const ptrdiff_t at = rows.Here(r, ch) - lowest;
-      if (at > 2 || seen[at]) {
-        interleaved_[r] = false;
-      } else {
-        seen[at] = true;
-        channel_at_[r][at] = ch;
-      }
-    }
+void DeinterleaveColumns(const uint8_t* from, int count, uint8_t* const* to) {
+  if (VectorPlanner()) {
+    HWY_DYNAMIC_DISPATCH(DeinterleaveVector)(from, count, to);
+  } else {
+    DeinterleaveScalar(from, 0, count, to);
   }
 }
 
-void ColumnReader::Read(const InputRows<2>& rows, BlockInputs& to, int first, int count) const {
-  const ptrdiff_t step = rows.Step();
-  const ptrdiff_t tag_step = rows.TagStep();
-  for (int r = 0; r < 2; ++r) {
-    if (interleaved_[r] && VectorPlanner()) {
-      uint8_t* planes[3];
-      for (int o = 0; o < 3; ++o) planes[o] = to.rgb[r][channel_at_[r][o]] + first;
-      HWY_DYNAMIC_DISPATCH(DeinterleaveVector)(rows.Here(r, channel_at_[r][0]), count, planes);
-    } else {
-      for (int ch = 0; ch < 3; ++ch) {
-        const uint8_t* from = rows.Here(r, ch);
-        uint8_t* column = to.rgb[r][ch] + first;
-        if (planar_) {
-          std::memcpy(column, from, static_cast<size_t>(count));
-        } else {
-          for (int q = 0; q < count; ++q) column[q] = from[q * step];
-        }
-      }
-    }
-    const uint8_t* from = rows.TagsHere(r);
-    uint8_t* column = to.tag[r] + first;
-    if (tag_step == 1) {
-      std::memcpy(column, from, static_cast<size_t>(count));
-    } else if (tag_step == 0) {
-      std::memset(column, *from, static_cast<size_t>(count));
-    } else {
-      for (int q = 0; q < count; ++q) column[q] = from[q * tag_step];
-    }
+void RepeatColumns(const uint8_t* from, int count, int times, uint8_t* to) {
+  if (VectorPlanner()) {
+    HWY_DYNAMIC_DISPATCH(RepeatVector)(from, count, times, to);
+  } else {
+    RepeatScalar(from, 0, count, times, to);
   }
 }
 

@@ -11,7 +11,9 @@
 // the scalar planner (read once, a test switch).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "tone/kernels/rgb_kernel_core.h"
 
@@ -41,38 +43,97 @@ struct BlockInputs {
   }
 };
 
+// Columns 0 .. count - 1 of 8-bit samples of three interleaved channels:
+// position o of each pixel into to[o].
+void DeinterleaveColumns(const uint8_t* from, int count, uint8_t* const* to);
+// to[q x times + i] = from[q] for q < count, i < times (1, 2, 4 or 8).
+void RepeatColumns(const uint8_t* from, int count, int times, uint8_t* to);
+
 // How a call's rows lie in memory, seen once per call: the copy of a run of
 // input columns into a chunk depends on it.
+template <int kRows>
 class ColumnReader {
  public:
-  explicit ColumnReader(const InputRows<2>& rows);
+  explicit ColumnReader(const InputRows<kRows>& rows) : planar_(rows.Step() == 1) {
+    for (int r = 0; r < kRows; ++r) {
+      interleaved_[r] = rows.Step() == 3;
+      const uint8_t* lowest = rows.Here(r, 0);
+      for (int ch = 1; ch < 3; ++ch) lowest = rows.Here(r, ch) < lowest ? rows.Here(r, ch) : lowest;
+      bool seen[3] = {false, false, false};
+      for (int ch = 0; ch < 3 && interleaved_[r]; ++ch) {
+        const ptrdiff_t at = rows.Here(r, ch) - lowest;
+        if (at > 2 || seen[at]) {
+          interleaved_[r] = false;
+        } else {
+          seen[at] = true;
+          channel_at_[r][at] = ch;
+        }
+      }
+    }
+  }
+
   // Input columns 0 .. count - 1 from the input position into columns
-  // first .. first + count - 1 of the chunk.
-  void Read(const InputRows<2>& rows, BlockInputs& to, int first, int count) const;
+  // first .. first + count - 1 of rows 0 .. kRows - 1 of the chunk.
+  void Read(const InputRows<kRows>& rows, BlockInputs& to, int first, int count) const {
+    const ptrdiff_t step = rows.Step();
+    const ptrdiff_t tag_step = rows.TagStep();
+    for (int r = 0; r < kRows; ++r) {
+      if (interleaved_[r]) {
+        uint8_t* planes[3];
+        for (int o = 0; o < 3; ++o) planes[o] = to.rgb[r][channel_at_[r][o]] + first;
+        DeinterleaveColumns(rows.Here(r, channel_at_[r][0]), count, planes);
+      } else {
+        for (int ch = 0; ch < 3; ++ch) {
+          const uint8_t* from = rows.Here(r, ch);
+          uint8_t* column = to.rgb[r][ch] + first;
+          if (planar_) {
+            std::memcpy(column, from, static_cast<size_t>(count));
+          } else {
+            for (int q = 0; q < count; ++q) column[q] = from[q * step];
+          }
+        }
+      }
+      const uint8_t* from = rows.TagsHere(r);
+      uint8_t* column = to.tag[r] + first;
+      if (tag_step == 1) {
+        std::memcpy(column, from, static_cast<size_t>(count));
+      } else if (tag_step == 0) {
+        std::memset(column, *from, static_cast<size_t>(count));
+      } else {
+        for (int q = 0; q < count; ++q) column[q] = from[q * tag_step];
+      }
+    }
+  }
+
+  // count input columns, each times times, into the chunk from column first
+  // on, the input position moved past them; staging holds them in between.
+  // With one input row, the chunk's row 1 is a copy of row 0.
+  void ReadRepeated(InputRows<kRows>& rows, BlockInputs& staging, BlockInputs& to, int first, int count,
+                    int times) const {
+    if (times == 1) {
+      Read(rows, to, first, count);
+    } else {
+      Read(rows, staging, 0, count);
+      for (int r = 0; r < kRows; ++r) {
+        for (int ch = 0; ch < 3; ++ch) RepeatColumns(staging.rgb[r][ch], count, times, to.rgb[r][ch] + first);
+        RepeatColumns(staging.tag[r], count, times, to.tag[r] + first);
+      }
+    }
+    rows.Advance(count);
+    if constexpr (kRows == 1) {
+      const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(times);
+      for (int ch = 0; ch < 3; ++ch) std::memcpy(to.rgb[1][ch] + first, to.rgb[0][ch] + first, bytes);
+      std::memcpy(to.tag[1] + first, to.tag[0] + first, bytes);
+    }
+  }
 
  private:
   bool planar_;  // one byte between neighbouring samples
   // 8-bit interleaved samples of three channels: at position o of a pixel,
   // channel channel_at_[r][o].
-  bool interleaved_[2];
-  int channel_at_[2][3];
+  bool interleaved_[kRows];
+  int channel_at_[kRows][3];
 };
-
-// Reads the block at the input position into block j: two columns, or a
-// vertical pair (b is a, d is c).
-template <bool kVertical>
-inline void ReadBlock(const InputRows<2>& rows, BlockInputs& to, int j) {
-  for (int r = 0; r < 2; ++r) {
-    for (int ch = 0; ch < 3; ++ch) {
-      const uint8_t left = rows.Sample(r, ch, 0);
-      to.rgb[r][ch][2 * j] = left;
-      to.rgb[r][ch][2 * j + 1] = kVertical ? left : rows.Sample(r, ch, 1);
-    }
-    const uint8_t left = rows.Tag(r, 0);
-    to.tag[r][2 * j] = left;
-    to.tag[r][2 * j + 1] = kVertical ? left : rows.Tag(r, 1);
-  }
-}
 
 // Plan flags of a block.
 constexpr uint32_t kPlanUniform = 1;      // looked up as a whole
@@ -244,11 +305,15 @@ inline void WriteInkCellsScalar(uint8_t* const* lines, int line_count, int inks,
   }
 }
 
-// Columns first .. count - 1 of 8-bit samples of three interleaved channels:
-// position o of each pixel into to[o].
+// The same, one column at a time, from column first on.
 inline void DeinterleaveScalar(const uint8_t* from, int first, int count, uint8_t* const* to) {
   for (int q = first; q < count; ++q) {
     for (int o = 0; o < 3; ++o) to[o][q] = from[3 * q + o];
+  }
+}
+inline void RepeatScalar(const uint8_t* from, int first, int count, int times, uint8_t* to) {
+  for (int q = first; q < count; ++q) {
+    for (int i = 0; i < times; ++i) to[q * times + i] = from[q];
   }
 }
 
