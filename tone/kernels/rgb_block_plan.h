@@ -56,17 +56,19 @@ class ColumnReader {
  public:
   explicit ColumnReader(const InputRows<kRows>& rows) : planar_(rows.Step() == 1) {
     for (int r = 0; r < kRows; ++r) {
+      // The planes may be separate blocks, so they are compared as addresses.
+      uintptr_t at[3];
+      for (int ch = 0; ch < 3; ++ch) at[ch] = reinterpret_cast<uintptr_t>(rows.Here(r, ch));
+      const uintptr_t lowest = at[0] < at[1] ? (at[0] < at[2] ? at[0] : at[2]) : (at[1] < at[2] ? at[1] : at[2]);
       interleaved_[r] = rows.Step() == 3;
-      const uint8_t* lowest = rows.Here(r, 0);
-      for (int ch = 1; ch < 3; ++ch) lowest = rows.Here(r, ch) < lowest ? rows.Here(r, ch) : lowest;
       bool seen[3] = {false, false, false};
       for (int ch = 0; ch < 3 && interleaved_[r]; ++ch) {
-        const ptrdiff_t at = rows.Here(r, ch) - lowest;
-        if (at > 2 || seen[at]) {
+        const uintptr_t position = at[ch] - lowest;
+        if (position > 2 || seen[position]) {
           interleaved_[r] = false;
         } else {
-          seen[at] = true;
-          channel_at_[r][at] = ch;
+          seen[position] = true;
+          channel_at_[r][position] = ch;
         }
       }
     }
