@@ -55,6 +55,7 @@ TEST(Strings, CompareAndDecimalConversion) {
   } cases[] = {
       {"12abc", 12}, {"abc", 0},         {"  -7", -7},        {"+3", 3},  {"", 0},
       {"\t42 ", 42}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+      {"123456789012345678901234567890", INT_MAX},  // beyond any wider integer too
   };
   for (const Case& c : cases) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
   EXPECT_EQ(StrToInt(nullptr), 0);

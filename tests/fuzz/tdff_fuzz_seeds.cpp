@@ -7,20 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/seed_writer.h"
 #include "tests/support/tdff_builder.h"
 #include "tests/support/tdff_fixtures.h"
 
 namespace {
-
-void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
 
 std::vector<TdffBuilder> Fixtures() {
   std::vector<TdffBuilder> all;
@@ -50,13 +41,13 @@ int main(int argc, char** argv) {
   for (TdffBuilder& b : Fixtures()) {
     for (uint16_t order : {kTdffLittleEndian, kTdffBigEndian}) {
       std::vector<uint8_t> image = b.Image(order);
-      Write(document + "/seed" + std::to_string(n) + ".tdf", image);
+      WriteSeed(document + "/seed" + std::to_string(n) + ".tdf", image);
       // As a file it may end in the bytes of its last short value.
       std::vector<uint8_t> tail(image.begin(), image.end() - (image.size() > 32 ? 3 : 0));
-      Write(document + "/seed" + std::to_string(n) + "t.tdf", tail);
+      WriteSeed(document + "/seed" + std::to_string(n) + "t.tdf", tail);
       std::vector<uint8_t> tree(1, order == kTdffBigEndian ? 1 : 0);
       tree.insert(tree.end(), image.begin() + kTdffHeaderSize, image.end());
-      Write(tree_dir + "/seed" + std::to_string(n) + ".dir", tree);
+      WriteSeed(tree_dir + "/seed" + std::to_string(n) + ".dir", tree);
       ++n;
     }
   }

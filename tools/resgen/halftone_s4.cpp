@@ -2,12 +2,12 @@
 // resources in the "JAR" container.
 #include "tools/resgen/jar_writer.h"
 #include "tools/resgen/resgen.h"
-#include "tools/resgen/s4_engine_resources.h"
+#include "tools/resgen/s4_engine_ids.h"
 
 namespace resgen {
 
-void WriteS4HalftoneResource(const std::string& folder) {
-  WriteJarFile(folder + "/" + kS4HalftoneResourceName, S4EngineResources());
+void WriteS4HalftoneResource(const std::string& folder, const std::string& cmyk_profile) {
+  WriteJarFile(folder + "/" + kS4HalftoneResourceName, S4EngineResources(cmyk_profile));
 }
 
 }  // namespace resgen

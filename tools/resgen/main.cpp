@@ -1,7 +1,9 @@
 // kolo-resgen: writes the sample resource set of the printer s4.
 //
-//   kolo-resgen --out FOLDER
+//   kolo-resgen --out FOLDER [--cmyk-profile ICC]
 //
+// --cmyk-profile names the CMYK output profile the colour table is made
+// through (by default the one Debian's libgs-common ships).
 // Every file is computed from this program's source; nothing binary is
 // checked in. Exit status 0 when every file was written.
 #include <cstdio>
@@ -10,25 +12,30 @@
 #include <string>
 
 #include "tools/resgen/resgen.h"
+#include "tools/resgen/s4_engine_ids.h"
 
 int main(int argc, char** argv) {
+  const char kUsage[] = "usage: kolo-resgen --out FOLDER [--cmyk-profile ICC]\n";
   std::string folder;
+  std::string cmyk_profile = resgen::kS4DefaultCmykProfile;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
       folder = argv[++i];
+    } else if (std::strcmp(argv[i], "--cmyk-profile") == 0 && i + 1 < argc) {
+      cmyk_profile = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: kolo-resgen --out FOLDER\n");
+      std::fprintf(stderr, "%s", kUsage);
       return 2;
     }
   }
   if (folder.empty()) {
-    std::fprintf(stderr, "usage: kolo-resgen --out FOLDER\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
   try {
     resgen::WriteS4PrintModeInformation(folder);
     resgen::WriteS4CommandResource(folder);
-    resgen::WriteS4HalftoneResource(folder);
+    resgen::WriteS4HalftoneResource(folder, cmyk_profile);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kolo-resgen: %s\n", e.what());
     return 1;

@@ -12,12 +12,16 @@ void WriteS4PrintModeInformation(const std::string& folder);
 
 // The command resource of s4 ("COMRES_"), written as `folder`/s4.comres.
 constexpr char kS4CommandResourceName[] = "s4.comres";
+// The command resources of spool types 6 ("CD") and 7 ("CU").
+constexpr char kS4PacketCommandResourceName[] = "s4_packet.comres";
+constexpr char kS4AlignedCommandResourceName[] = "s4_aligned.comres";
 void WriteS4CommandResource(const std::string& folder);
 
 // The halftone resource file of s4 ("JAR"), written as `folder`/s4.jar. The
 // INI key "HR" names it (HR=./s4.jar beside the INI file); kolocore stores
 // the path as parameter 0x108, from which kolotone reads it.
 constexpr char kS4HalftoneResourceName[] = "s4.jar";
-void WriteS4HalftoneResource(const std::string& folder);
+// The engine's colour table is made through the CMYK profile `cmyk_profile`.
+void WriteS4HalftoneResource(const std::string& folder, const std::string& cmyk_profile);
 
 }  // namespace resgen

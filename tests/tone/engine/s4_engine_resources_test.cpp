@@ -1,0 +1,111 @@
+// The sample printer's generated engine resources, read by the engine.
+#include "tools/resgen/s4_engine_resources.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/tone/engine/engine_fakes.h"
+#include "tests/tone/engine/engine_host.h"
+#include "tone/engine/color_res.h"
+#include "tone/engine/engine_pool.h"
+#include "tone/engine/ink_set.h"
+#include "tone/engine/resource_provider.h"
+#include "tone/engine/resource_set.h"
+#include "tone/engine/resource_unpack.h"
+#include "tools/resgen/s4_engine_ids.h"
+
+namespace {
+
+using engine_test::EngineHost;
+
+class S4EngineResourcesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_test::Fakes() = {};
+    resources_ = S4EngineResources();
+    for (const auto& r : resources_) host_.AddResource(r.first, r.second);
+    // The dot and dither resources come from later generator steps.
+    host_.AddResource(resgen::kS4DotPhotoId, engine_test::FakeDotResource(100, 100));
+    host_.AddResource(resgen::kS4DotDraftId, engine_test::FakeDotResource(100, 100));
+    host_.AddResource(resgen::kS4DitherIdsId, {1});
+    host_.AddResource(resgen::kS4OriginsId, {1});
+    pool_ = Pool_Create(host_.Services().allocate, host_.Services().free);
+  }
+  void TearDown() override { Pool_Destroy(pool_); }
+
+  static QCE_HALFTONE Halftone(int32_t bits) {
+    QCE_HALFTONE h{};
+    h.output_type = 1;
+    h.media_type = resgen::kS4Media;
+    h.intent_type = resgen::kS4Intent;
+    h.ht_type = resgen::kS4HalftoneType;
+    h.h_resolution = h.v_resolution = resgen::kS4Resolution;
+    h.bit_per_color = bits;
+    h.h_expansion = h.v_expansion = 1;
+    return h;
+  }
+
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> resources_;
+  EngineHost host_;
+  QCE_POOL* pool_ = nullptr;
+};
+
+TEST_F(S4EngineResourcesTest, IdsAreUniqueAndAvoidTheEngineOwn) {
+  ASSERT_EQ(resources_.size(), 2u);
+  EXPECT_EQ(resources_[0].first, 0);
+  for (size_t i = 0; i < resources_.size(); ++i) {
+    EXPECT_NE(resources_[i].first, 991);
+    for (size_t j = i + 1; j < resources_.size(); ++j) EXPECT_NE(resources_[i].first, resources_[j].first);
+  }
+  // The colour resource is stored packed, its table channel by channel.
+  const std::vector<uint8_t>& color = resources_[1].second;
+  ASSERT_GT(color.size(), 8u);
+  EXPECT_EQ(std::vector<uint8_t>(color.begin(), color.begin() + 7),
+            std::vector<uint8_t>(kPackSignature, kPackSignature + 7));
+  EXPECT_EQ(color[7], kPackTransposedByte7);
+}
+
+TEST_F(S4EngineResourcesTest, EachPrintModeFindsItsRowAndResources) {
+  const struct {
+    int32_t bits;
+    int32_t dot_id;
+  } modes[] = {{2, resgen::kS4DotPhotoId}, {1, resgen::kS4DotDraftId}};
+  for (const auto& m : modes) {
+    QCE_RESOURCE_SET* set = ResSet_Create(&host_.Services(), pool_);
+    const QCE_HALFTONE h = Halftone(m.bits);
+    const int32_t intents[2] = {resgen::kS4Intent, -1};
+    ASSERT_EQ(ResSet_LoadIndex(set, &h, intents), 0) << m.bits;
+    ASSERT_EQ(ResSet_GetPlaneCount(set), 1);
+    EXPECT_EQ(set->entries[0]->color_id, resgen::kS4ColorResourceId);
+    EXPECT_EQ(set->entries[0]->dot_id, m.dot_id);
+    EXPECT_EQ(ResSet_GetEntryDg0(set, 0), resgen::kS4DoubleGamma);
+    QCE_INK_SET* inks = InkSet_Create(h.output_type, h.bit_per_color, ResSet_GetInkZeroCode(set), pool_);
+    ASSERT_NE(inks, nullptr);
+    EXPECT_EQ(InkSet_GetOutputCount(inks), 4);
+    EXPECT_EQ(InkSet_GetOutputCode(inks, 3), 0);
+    ASSERT_EQ(ResSet_LoadResources(set, inks), 0);
+
+    const QCE_COLOR_RES* color = ResSet_GetColorRes(set, 0);
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(color->clut.dims, 3);
+    EXPECT_EQ(ColorRes_GetWord3(color), resgen::kS4ClutNodes);
+    // Channel codes in the ink set's buffer order.
+    ASSERT_EQ(ColorRes_GetChannelCount(color), InkSet_GetBufferCount(inks));
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(ColorRes_GetChannelCode(color, i), InkSet_GetBufferCode(inks, i));
+    EXPECT_EQ(ColorRes_GetGamma(color), resgen::kS4Gamma);
+    EXPECT_EQ(ColorRes_GetDg0(color), resgen::kS4DoubleGamma);
+    EXPECT_EQ(ColorRes_GetDg255(color), resgen::kS4DoubleGamma);
+    // White paper takes no ink, black takes much, red no cyan.
+    uint8_t e[4];
+    const int32_t last = resgen::kS4ClutNodes - 1;
+    ASSERT_EQ(ColorRes_GetEntry3(color, last, last, last, kEntryAll, 0, e), 0);
+    EXPECT_LE(e[0] + e[1] + e[2] + e[3], 8);
+    ASSERT_EQ(ColorRes_GetEntry3(color, 0, 0, 0, kEntryAll, 0, e), 0);
+    EXPECT_GT(e[3], 150);
+    ASSERT_EQ(ColorRes_GetEntry3(color, last, 0, 0, kEntryAll, 0, e), 0);
+    EXPECT_LT(e[0], 30);
+    EXPECT_GT(e[1], 150);
+    EXPECT_EQ(ResSet_Release(set), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Resource ids of the sample printer's engine resources. The engine's cache
+// keys on the id alone, so ids are unique across kinds; 0 (the index) and
+// 991 (the keyed table) are the engine's own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace resgen {
+
+constexpr int32_t kS4IndexId = 0;
+constexpr int32_t kS4ColorResourceId = 100;   // kind 1, both print modes
+constexpr int32_t kS4DotPhotoId = 200;        // kind 2: three dot sizes
+constexpr int32_t kS4DotDraftId = 201;        // kind 2: one dot size
+constexpr int32_t kS4DitherIdsId = 300;       // kind 5
+constexpr int32_t kS4OriginsId = 310;         // kind 7
+
+// What the index rows key on: the halftone record the front end fills from
+// the print-mode information of s4.
+constexpr int32_t kS4HalftoneType = 3;        // ordered dither
+constexpr int32_t kS4Media = 0;
+constexpr int32_t kS4Intent = 0;
+constexpr int32_t kS4Resolution = 720;
+constexpr int32_t kS4DoubleGamma = 100;
+constexpr int32_t kS4Gamma = 100;             // hundredths: the table's own tone
+constexpr int32_t kS4ClutNodes = 17;
+
+// The resource index text.
+std::string S4IndexText();
+// The colour resource, plain: RGB to the four inks through Little CMS from
+// sRGB to the CMYK output profile at `cmyk_profile` (perceptual intent).
+std::vector<uint8_t> S4ColorResource(const std::string& cmyk_profile);
+// The CMYK printer profile Debian's libgs-common ships.
+extern const char kS4DefaultCmykProfile[];
+// S4EngineResources() with the colour table made through another profile.
+std::vector<std::pair<int32_t, std::vector<uint8_t>>> S4EngineResources(const std::string& cmyk_profile);
+
+}  // namespace resgen
