@@ -31,9 +31,9 @@ inline const uint32_t* PixelNode(const Tables& tables, const TAG_NODE_TABLE* tag
 
 // kRows input rows into as many output lines.
 template <class Option, int N, int kRows>
-void BlockShapeOf(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise,
-                  int32_t input_step, int32_t sample_type, int32_t factor, const uint8_t*** input_rows,
-                  const uint8_t** tag_rows, int32_t tag_step, int32_t x0, int32_t x1) {
+void BlockShapeOf(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise, int32_t input_step,
+                  int32_t sample_type, int32_t factor, const uint8_t*** input_rows, const uint8_t** tag_rows,
+                  int32_t tag_step, int32_t x0, int32_t x1) {
   const OutputPair<N, kRows> out(buffer);
   LineBuf_SetRange(buffer, factor * x0, factor * x1);
   LimitOf<Option> limit(luts);
@@ -63,8 +63,7 @@ void BlockShapeOf(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buf
     }
     const PlannedLookup<N> at(plan, tables, j);
     uint32_t lanes[Inks<N>::kLanes];
-    PairLookup<Option, N>(w_print, at.cls, at.first, at.second, at.mean[0], at.mean[1], at.mean[2], at.round22,
-                          lanes);
+    PairLookup<Option, N>(w_print, at.cls, at.first, at.second, at.mean[0], at.mean[1], at.mean[2], at.round22, lanes);
     history.Apply((flags & kPlanSmooth) != 0, lanes, at.round20);
     if constexpr (Option::kLimit) {
       limit.template Apply<N>(lanes, at.cls, (flags & kPlanSameA) != 0, tables, at.mean[0], at.mean[1], at.mean[2]);
@@ -100,7 +99,6 @@ void BlockShapeOf(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buf
       if constexpr (kRows == 2) out.line[1].WritePair(x, node[2], node[3]);
     }
   };
-
 
   const int32_t end = factor * x1;
   int32_t x = factor * x0;
@@ -148,9 +146,9 @@ void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* bu
 }
 
 template <class Option, int N>
-void RgbRowShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise,
-                 int32_t input_step, int32_t sample_type, int32_t factor, const uint8_t*** input_rows,
-                 const uint8_t** tag_rows, int32_t tag_step, int32_t x0, int32_t x1) {
+void RgbRowShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise, int32_t input_step,
+                 int32_t sample_type, int32_t factor, const uint8_t*** input_rows, const uint8_t** tag_rows,
+                 int32_t tag_step, int32_t x0, int32_t x1) {
   BlockShapeOf<Option, N, 1>(luts, table_arg, buffer, noise, input_step, sample_type, factor, input_rows, tag_rows,
                              tag_step, x0, x1);
 }

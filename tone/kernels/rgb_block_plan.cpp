@@ -1,6 +1,7 @@
-// The vector block planner, compiled once per instruction set and chosen at
-// the first call for the machine; it plans whole vectors of blocks and leaves
-// the rest of a chunk to the scalar planner.
+// The vector code of the chunk machinery (planner, column copies, ink cell
+// writer), compiled once per instruction set and chosen at the first call
+// for the machine; each function leaves what does not fill a vector to the
+// scalar code.
 #include "tone/kernels/rgb_block_plan.h"
 
 #include <cstdlib>
@@ -23,16 +24,11 @@ void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const in
                       BlockPlan& plan) {
   PlanBlocksScalar(in, 0, count, tag_nodes, curve, noise, plan);
 }
-void WriteInkCellsVector(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count,
-                         int cells) {
+void WriteInkCellsVector(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count, int cells) {
   WriteInkCellsScalar(lines, line_count, inks, lanes, 0, count, cells);
 }
-void DeinterleaveVector(const uint8_t* from, int count, uint8_t* const* to) {
-  DeinterleaveScalar(from, 0, count, to);
-}
-void RepeatVector(const uint8_t* from, int count, int times, uint8_t* to) {
-  RepeatScalar(from, 0, count, times, to);
-}
+void DeinterleaveVector(const uint8_t* from, int count, uint8_t* const* to) { DeinterleaveScalar(from, 0, count, to); }
+void RepeatVector(const uint8_t* from, int count, int times, uint8_t* to) { RepeatScalar(from, 0, count, times, to); }
 #else
 using DI = hn::ScalableTag<int32_t>;
 using DU = hn::RebindToUnsigned<DI>;
@@ -59,9 +55,7 @@ inline void LoadColumns(DI d, const uint8_t* columns, VI& left, VI& right) {
 }
 
 // Any lane where p and q lie more than limit apart.
-inline VI Apart(VI p, VI q, VI limit) {
-  return hn::VecFromMask(DI(), hn::Abs(hn::Sub(p, q)) > limit);
-}
+inline VI Apart(VI p, VI q, VI limit) { return hn::VecFromMask(DI(), hn::Abs(hn::Sub(p, q)) > limit); }
 
 inline VI NodeIndex(VI cr, VI cg, VI cb) {
   return hn::Or(hn::Or(hn::ShiftLeft<12>(hn::ShiftRight<8>(cr)), hn::ShiftLeft<6>(hn::ShiftRight<8>(cg))),
@@ -136,7 +130,7 @@ void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const in
     }
     const VI uniform = hn::IfThenElseZero(hn::Eq(apart, hn::Zero(d)), hn::Set(d, static_cast<int32_t>(kPlanUniform)));
 
-    const VI seed = hn::BitCast(d, seed_now);
+    const VI seed_bits = hn::BitCast(d, seed_now);
     VI kept = hn::And(hn::BitCast(d, hn::ShiftRight<24>(seed_before)), dither_mask);
     if (j == 0) kept = hn::IfThenElse(hn::FirstN(d, 1), first_kept, kept);
     const VI own = hn::And(hn::BitCast(d, hn::ShiftRight<24>(seed_now)), dither_mask);
@@ -151,10 +145,10 @@ void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const in
       at[ch] = hn::Add(hn::GatherIndex(d, curve, mean[ch]), h);
     }
     const VI a_class = hn::And(cls[0], one);
-    const VI flags = hn::Or(
-        hn::Or(uniform, hn::ShiftLeft<1>(a_class)),
-        hn::Or(hn::And(hn::ShiftRight<20>(seed), hn::Set(d, static_cast<int32_t>(kPlanRound22))),
-               hn::And(hn::ShiftRight<17>(seed), hn::Set(d, static_cast<int32_t>(kPlanRound20)))));
+    const VI flags =
+        hn::Or(hn::Or(uniform, hn::ShiftLeft<1>(a_class)),
+               hn::Or(hn::And(hn::ShiftRight<20>(seed_bits), hn::Set(d, static_cast<int32_t>(kPlanRound22))),
+                      hn::And(hn::ShiftRight<17>(seed_bits), hn::Set(d, static_cast<int32_t>(kPlanRound20)))));
 
     const int s = j + 1;
     hn::StoreU(flags, d, own_flags + s);
@@ -184,15 +178,13 @@ void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const in
     const VI mean_before = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.key_mean + s - 1));
     VI apart = hn::VecFromMask(d, hn::Ne(hn::ShiftRight<24>(key), hn::ShiftRight<24>(key_before)));
     apart = hn::Or(apart, Apart(hn::And(key, byte), hn::And(key_before, byte), limit8));
-    apart = hn::Or(apart, Apart(hn::And(hn::ShiftRight<8>(key), byte), hn::And(hn::ShiftRight<8>(key_before), byte),
-                                limit8));
-    apart = hn::Or(apart, Apart(hn::And(hn::ShiftRight<16>(key), byte), hn::And(hn::ShiftRight<16>(key_before), byte),
-                                limit20));
+    apart = hn::Or(apart,
+                   Apart(hn::And(hn::ShiftRight<8>(key), byte), hn::And(hn::ShiftRight<8>(key_before), byte), limit8));
+    apart = hn::Or(
+        apart, Apart(hn::And(hn::ShiftRight<16>(key), byte), hn::And(hn::ShiftRight<16>(key_before), byte), limit20));
     const VI smooth = hn::AndNot(apart, hn::Set(d, static_cast<int32_t>(kPlanSmooth)));
-    const VI same_a =
-        hn::IfThenElseZero(hn::Eq(mean, key_before), hn::Set(d, static_cast<int32_t>(kPlanSameA)));
-    const VI same_mean =
-        hn::IfThenElseZero(hn::Eq(mean, mean_before), hn::Set(d, static_cast<int32_t>(kPlanSameMean)));
+    const VI same_a = hn::IfThenElseZero(hn::Eq(mean, key_before), hn::Set(d, static_cast<int32_t>(kPlanSameA)));
+    const VI same_mean = hn::IfThenElseZero(hn::Eq(mean, mean_before), hn::Set(d, static_cast<int32_t>(kPlanSameMean)));
     const VI looked_back = hn::And(uniform_before, hn::Or(smooth, hn::Or(same_a, same_mean)));
     hn::StoreU(hn::Or(flags, looked_back), d, reinterpret_cast<int32_t*>(plan.flags + s));
   }
@@ -251,8 +243,7 @@ void WriteInkCellsOf(uint8_t* const* lines, int line_count, int inks, const uint
   WriteInkCellsScalar(lines, line_count, inks, lanes, whole, count, kCells);
 }
 
-void WriteInkCellsVector(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count,
-                         int cells) {
+void WriteInkCellsVector(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count, int cells) {
   if (cells == 2) {
     WriteInkCellsOf<2>(lines, line_count, inks, lanes, count);
   } else {
@@ -327,7 +318,8 @@ HWY_EXPORT(RepeatVector);
 
 namespace {
 
-bool VectorPlanner() {
+// False when KOLO_NOSIMD is set to anything but 0.
+bool VectorCode() {
   static const bool use = [] {
     const char* off = std::getenv("KOLO_NOSIMD");
     return off == nullptr || *off == '\0' || std::strcmp(off, "0") == 0;
@@ -339,7 +331,7 @@ bool VectorPlanner() {
 
 void PlanBlocks(const BlockInputs& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
                 BlockPlan& plan) {
-  if (VectorPlanner()) {
+  if (VectorCode()) {
     HWY_DYNAMIC_DISPATCH(PlanBlocksVector)(in, count, tag_nodes, curve, noise, plan);
   } else {
     PlanBlocksScalar(in, 0, count, tag_nodes, curve, noise, plan);
@@ -347,7 +339,7 @@ void PlanBlocks(const BlockInputs& in, int count, bool tag_nodes, const int32_t*
 }
 
 void WriteInkCells(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count, int cells) {
-  if (VectorPlanner()) {
+  if (VectorCode()) {
     HWY_DYNAMIC_DISPATCH(WriteInkCellsVector)(lines, line_count, inks, lanes, count, cells);
   } else {
     WriteInkCellsScalar(lines, line_count, inks, lanes, 0, count, cells);
@@ -355,7 +347,7 @@ void WriteInkCells(uint8_t* const* lines, int line_count, int inks, const uint32
 }
 
 void DeinterleaveColumns(const uint8_t* from, int count, uint8_t* const* to) {
-  if (VectorPlanner()) {
+  if (VectorCode()) {
     HWY_DYNAMIC_DISPATCH(DeinterleaveVector)(from, count, to);
   } else {
     DeinterleaveScalar(from, 0, count, to);
@@ -363,7 +355,7 @@ void DeinterleaveColumns(const uint8_t* from, int count, uint8_t* const* to) {
 }
 
 void RepeatColumns(const uint8_t* from, int count, int times, uint8_t* to) {
-  if (VectorPlanner()) {
+  if (VectorCode()) {
     HWY_DYNAMIC_DISPATCH(RepeatVector)(from, count, times, to);
   } else {
     RepeatScalar(from, 0, count, times, to);

@@ -1,14 +1,17 @@
-// The first half of the block-shaped kernels, done for a chunk of blocks at a
-// time so it vectorises: the uniform block test, the block mean, the dither
-// offset, the node indices of the two-node lookup and the decisions that
-// look back one block (smoothing, repeated limit key). What stays per block
-// and in order (smoothing arithmetic, the limit hold, lookups of blocks that
-// are not uniform, the writes) is left to the shapes.
+// The chunk machinery of the RGB kernel shapes: a chunk's input columns
+// copied by their layout; the plan of every block, made for the whole chunk
+// so it vectorises (uniform block test, block mean, dither offset, node
+// indices of the two-node lookup, and the decisions that look back one
+// block: smoothing and a repeated limit key); and the writer of the chunk's
+// uniform results. What stays per block and in order (the smoothing
+// arithmetic, the limit hold, W-print transforms, blocks that are not
+// uniform) is left to the shapes.
 //
-// The plan is made by a vector planner chosen once for the machine, or by
-// the scalar planner below, which is also the model the vector one follows
-// and finishes every chunk's tail; KOLO_NOSIMD=1 in the environment forces
-// the scalar planner (read once, a test switch).
+// The vector code is compiled for every instruction set Highway targets and
+// chosen at the first call for the machine. The scalar planner below is the
+// model the vector one follows and finishes each chunk's tail.
+// KOLO_NOSIMD=1 in the environment (read once; a test switch) makes every
+// step take the scalar code.
 #pragma once
 
 #include <cstddef>
@@ -138,21 +141,19 @@ class ColumnReader {
 };
 
 // Plan flags of a block.
-constexpr uint32_t kPlanUniform = 1;      // looked up as a whole
-constexpr uint32_t kPlanClass = 2;        // a's tag class is 1
-constexpr uint32_t kPlanRound22 = 4;      // rounding bit of the two-node mean
-constexpr uint32_t kPlanRound20 = 8;      // rounding bit of the smoothing
-constexpr uint32_t kPlanSmooth = 16;      // smoothed against the block before
-constexpr uint32_t kPlanSameA = 32;       // mean and class equal the last uniform block's a
-constexpr uint32_t kPlanSameMean = 64;    // mean and class equal the last uniform block's
+constexpr uint32_t kPlanUniform = 1;    // looked up as a whole
+constexpr uint32_t kPlanClass = 2;      // a's tag class is 1
+constexpr uint32_t kPlanRound22 = 4;    // rounding bit of the two-node mean
+constexpr uint32_t kPlanRound20 = 8;    // rounding bit of the smoothing
+constexpr uint32_t kPlanSmooth = 16;    // smoothed against the block before
+constexpr uint32_t kPlanSameA = 32;     // mean and class equal the last uniform block's a
+constexpr uint32_t kPlanSameMean = 64;  // mean and class equal the last uniform block's
 
 // A block's colour and class in one word: r | g << 8 | b << 16 | class << 24.
 inline uint32_t PackKey(uint32_t r, uint32_t g, uint32_t b, uint32_t cls) {
   return r | (g << 8) | (b << 16) | (cls << 24);
 }
-inline int32_t KeyChannel(uint32_t key, int ch) {
-  return static_cast<int32_t>((key >> (8 * ch)) & 0xFF);
-}
+inline int32_t KeyChannel(uint32_t key, int ch) { return static_cast<int32_t>((key >> (8 * ch)) & 0xFF); }
 
 // The plan of a chunk. Slot 0 holds the block before the chunk (the last one
 // of the chunk before, or no uniform block at the start of a call), block j
@@ -187,10 +188,9 @@ struct PlanNoise {
 
 // The smoothing test of a against the a of the block before.
 inline bool KeysSmooth(uint32_t key, uint32_t before) {
-  const uint32_t apart = Apart(KeyChannel(key, 0), KeyChannel(before, 0), 8) |
-                         Apart(KeyChannel(key, 1), KeyChannel(before, 1), 8) |
-                         Apart(KeyChannel(key, 2), KeyChannel(before, 2), 20) |
-                         static_cast<uint32_t>((key >> 24) != (before >> 24));
+  const uint32_t apart =
+      Apart(KeyChannel(key, 0), KeyChannel(before, 0), 8) | Apart(KeyChannel(key, 1), KeyChannel(before, 1), 8) |
+      Apart(KeyChannel(key, 2), KeyChannel(before, 2), 20) | static_cast<uint32_t>((key >> 24) != (before >> 24));
   return apart == 0;
 }
 
@@ -218,8 +218,8 @@ inline void PlanBlocksScalar(const BlockInputs& in, int begin, int count, bool t
     const uint32_t mr = (static_cast<uint32_t>(a.r + b.r + c.r + d.r) + r23) >> 2;
     const uint32_t mg = (static_cast<uint32_t>(a.g + b.g + c.g + d.g) + r23) >> 2;
     const uint32_t mb = (static_cast<uint32_t>(a.b + b.b + c.b + d.b) + r23) >> 2;
-    const NodePair at = Coordinates(curve, static_cast<int32_t>(mr), static_cast<int32_t>(mg),
-                                    static_cast<int32_t>(mb), offset >> 1);
+    const NodePair at =
+        Coordinates(curve, static_cast<int32_t>(mr), static_cast<int32_t>(mg), static_cast<int32_t>(mb), offset >> 1);
     const uint32_t cls = static_cast<uint32_t>(a.cls);
     plan.offset[s] = offset;
     plan.first[s] = NodeIndex(at.cr, at.cg, at.cb);

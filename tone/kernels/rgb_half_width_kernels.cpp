@@ -47,8 +47,7 @@ void RgbHalfWidthShape(const LUT_PAIR* luts, const void*, QCE_LINE_BUF* buffer, 
     uint32_t lanes[Inks<N>::kLanes];
     AverageNodes<N>(at.first, at.second, at.round22, lanes);
     if constexpr (Option::kLimit) {
-      limit.template Apply<N>(lanes, at.cls, (flags & kPlanSameMean) != 0, tables, at.mean[0], at.mean[1],
-                              at.mean[2]);
+      limit.template Apply<N>(lanes, at.cls, (flags & kPlanSameMean) != 0, tables, at.mean[0], at.mean[1], at.mean[2]);
     }
     results.Set(j, lanes);
   };
