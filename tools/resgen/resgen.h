@@ -24,4 +24,8 @@ constexpr char kS4HalftoneResourceName[] = "s4.jar";
 // The engine's colour table is made through the CMYK profile `cmyk_profile`.
 void WriteS4HalftoneResource(const std::string& folder, const std::string& cmyk_profile);
 
+// The microweave resource of s4 ("MWR"), written as `folder`/s4.mwr.
+constexpr char kS4MicroweaveResourceName[] = "s4.mwr";
+void WriteS4MicroweaveResource(const std::string& folder);
+
 }  // namespace resgen
