@@ -1,11 +1,7 @@
-// The vector code of the chunk machinery (planner, column copies, ink cell
-// writer), compiled once per instruction set and chosen at the first call
-// for the machine; each function leaves what does not fill a vector to the
-// scalar code.
+// The vector planner of the RGB kernel shapes, compiled once per
+// instruction set and chosen at the first call for the machine; it leaves
+// what does not fill a vector to the scalar planner.
 #include "tone/kernels/rgb_block_plan.h"
-
-#include <cstdlib>
-#include <cstring>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "tone/kernels/rgb_block_plan.cpp"
@@ -19,30 +15,16 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET == HWY_SCALAR
-// One lane: the scalar planner and writers serve.
-void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
+// One lane: the scalar planner serves.
+void PlanBlocksVector(const BlockInputs<3>& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
                       BlockPlan& plan) {
   PlanBlocksScalar(in, 0, count, tag_nodes, curve, noise, plan);
 }
-void WriteInkCellsVector(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count, int cells) {
-  WriteInkCellsScalar(lines, line_count, inks, lanes, 0, count, cells);
-}
-void DeinterleaveVector(const uint8_t* from, int count, uint8_t* const* to) { DeinterleaveScalar(from, 0, count, to); }
-void RepeatVector(const uint8_t* from, int count, int times, uint8_t* to) { RepeatScalar(from, 0, count, times, to); }
 #else
 using DI = hn::ScalableTag<int32_t>;
 using DU = hn::RebindToUnsigned<DI>;
 using VI = hn::Vec<DI>;
 using VU = hn::Vec<DU>;
-
-// The noise step's multiplier backwards: 69069 x kNoiseInverse = 1 mod 2^32.
-constexpr uint32_t InverseOf(uint32_t odd) {
-  uint32_t inverse = odd;  // right in the lowest 3 bits; each step doubles them
-  for (int i = 0; i < 5; ++i) inverse *= 2u - odd * inverse;
-  return inverse;
-}
-constexpr uint32_t kNoiseInverse = InverseOf(69069u);
-static_assert(kNoiseInverse * 69069u == 1u, "inverse of the noise multiplier");
 
 // One channel of the left and the right pixels of a vector's blocks, from
 // their input columns.
@@ -72,7 +54,7 @@ inline hn::Mask<DI> Has(VI flags, uint32_t bit) {
   return hn::Ne(hn::And(flags, hn::Set(d, static_cast<int32_t>(bit))), hn::Zero(d));
 }
 
-void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
+void PlanBlocksVector(const BlockInputs<3>& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
                       BlockPlan& plan) {
   const DI d;
   const DU du;
@@ -114,7 +96,7 @@ void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const in
   for (int j = 0; j < whole; j += lanes) {
     VI px[4][3], tag[4], cls[4];
     for (int r = 0; r < 2; ++r) {
-      for (int ch = 0; ch < 3; ++ch) LoadColumns(d, in.rgb[r][ch] + 2 * j, px[2 * r][ch], px[2 * r + 1][ch]);
+      for (int ch = 0; ch < 3; ++ch) LoadColumns(d, in.sample[r][ch] + 2 * j, px[2 * r][ch], px[2 * r + 1][ch]);
       LoadColumns(d, in.tag[r] + 2 * j, tag[2 * r], tag[2 * r + 1]);
     }
     for (int p = 0; p < 4; ++p) cls[p] = hn::VecFromMask(d, hn::Eq(hn::And(tag[p], three), one));
@@ -195,113 +177,6 @@ void PlanBlocksVector(const BlockInputs& in, int count, bool tag_nodes, const in
   PlanBlocksScalar(in, whole, count, tag_nodes, curve, noise, plan);
 }
 
-// The writers work on 16-byte vectors on every target, so byte shuffles
-// stay within one vector.
-using D8 = hn::Full128<uint8_t>;
-using D32 = hn::Full128<uint32_t>;
-
-// The byte shuffles of the ink cell writer for one or two cells per block:
-// byte 0 (even ink) or byte 2 (odd ink) of word w of vector v goes to cells
-// cells x (4v + w) onwards.
-struct CellPicks {
-  alignas(16) uint8_t bytes[2][4][16];  // [odd ink][vector][cell]
-};
-constexpr CellPicks MakeCellPicks(int cells) {
-  CellPicks picks{};
-  for (int odd = 0; odd < 2; ++odd) {
-    for (int v = 0; v < 4; ++v) {
-      for (int i = 0; i < 16; ++i) {
-        const int word = i / cells - 4 * v;
-        picks.bytes[odd][v][i] = static_cast<uint8_t>(word >= 0 && word < 4 ? 4 * word + 2 * odd : 128);
-      }
-    }
-  }
-  return picks;
-}
-constexpr CellPicks kPicks[2] = {MakeCellPicks(1), MakeCellPicks(2)};
-
-template <int kCells>
-void WriteInkCellsOf(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count) {
-  const D8 d8;
-  const D32 d32;
-  // Sixteen cells come from four lane words (twin cells) or sixteen.
-  constexpr int kVectors = 4 / kCells;
-  constexpr int kBlocks = 16 / kCells;
-  const int whole = count / kBlocks * kBlocks;
-  for (int k = 0; k < inks; ++k) {
-    const uint32_t* lane = lanes + static_cast<size_t>(k >> 1) * kPlanBlocks;
-    const uint8_t(*pick)[16] = kPicks[kCells - 1].bytes[k & 1];
-    for (int j = 0; j < whole; j += kBlocks) {
-      auto out = hn::Zero(d8);
-      for (int v = 0; v < kVectors; ++v) {
-        const auto words = hn::BitCast(d8, hn::LoadU(d32, lane + j + 4 * v));
-        out = hn::Or(out, hn::TableLookupBytesOr0(words, hn::Load(d8, pick[v])));
-      }
-      for (int l = 0; l < line_count; ++l) hn::StoreU(out, d8, lines[l * inks + k] + kCells * j);
-    }
-  }
-  WriteInkCellsScalar(lines, line_count, inks, lanes, whole, count, kCells);
-}
-
-void WriteInkCellsVector(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count, int cells) {
-  if (cells == 2) {
-    WriteInkCellsOf<2>(lines, line_count, inks, lanes, count);
-  } else {
-    WriteInkCellsOf<1>(lines, line_count, inks, lanes, count);
-  }
-}
-
-// Columns of 8-bit samples of three interleaved channels: position o of each
-// pixel into to[o].
-void DeinterleaveVector(const uint8_t* from, int count, uint8_t* const* to) {
-  const D8 d8;
-  const int lanes = static_cast<int>(hn::Lanes(d8));
-  int q = 0;
-  for (; q + lanes <= count; q += lanes) {
-    hn::Vec<D8> v0, v1, v2;
-    hn::LoadInterleaved3(d8, from + 3 * q, v0, v1, v2);
-    hn::StoreU(v0, d8, to[0] + q);
-    hn::StoreU(v1, d8, to[1] + q);
-    hn::StoreU(v2, d8, to[2] + q);
-  }
-  DeinterleaveScalar(from, q, count, to);
-}
-
-// Sixteen columns, each kTimes times, from to on.
-template <int kTimes>
-inline void StoreRepeated(hn::Vec<D8> columns, uint8_t* to) {
-  const D8 d8;
-  if constexpr (kTimes == 1) {
-    hn::StoreU(columns, d8, to);
-  } else {
-    StoreRepeated<kTimes / 2>(hn::InterleaveLower(d8, columns, columns), to);
-    StoreRepeated<kTimes / 2>(hn::InterleaveUpper(d8, columns, columns), to + 8 * kTimes);
-  }
-}
-
-template <int kTimes>
-void RepeatOf(const uint8_t* from, int count, uint8_t* to) {
-  const D8 d8;
-  int q = 0;
-  for (; q + 16 <= count; q += 16) StoreRepeated<kTimes>(hn::LoadU(d8, from + q), to + q * kTimes);
-  RepeatScalar(from, q, count, kTimes, to);
-}
-
-void RepeatVector(const uint8_t* from, int count, int times, uint8_t* to) {
-  switch (times) {
-    case 2:
-      RepeatOf<2>(from, count, to);
-      break;
-    case 4:
-      RepeatOf<4>(from, count, to);
-      break;
-    case 8:
-      RepeatOf<8>(from, count, to);
-      break;
-    default:
-      RepeatScalar(from, 0, count, times, to);
-  }
-}
 #endif
 
 }  // namespace HWY_NAMESPACE
@@ -312,53 +187,13 @@ HWY_AFTER_NAMESPACE();
 namespace rgb_kernel {
 
 HWY_EXPORT(PlanBlocksVector);
-HWY_EXPORT(WriteInkCellsVector);
-HWY_EXPORT(DeinterleaveVector);
-HWY_EXPORT(RepeatVector);
 
-namespace {
-
-// False when KOLO_NOSIMD is set to anything but 0.
-bool VectorCode() {
-  static const bool use = [] {
-    const char* off = std::getenv("KOLO_NOSIMD");
-    return off == nullptr || *off == '\0' || std::strcmp(off, "0") == 0;
-  }();
-  return use;
-}
-
-}  // namespace
-
-void PlanBlocks(const BlockInputs& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
+void PlanBlocks(const BlockInputs<3>& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
                 BlockPlan& plan) {
   if (VectorCode()) {
     HWY_DYNAMIC_DISPATCH(PlanBlocksVector)(in, count, tag_nodes, curve, noise, plan);
   } else {
     PlanBlocksScalar(in, 0, count, tag_nodes, curve, noise, plan);
-  }
-}
-
-void WriteInkCells(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count, int cells) {
-  if (VectorCode()) {
-    HWY_DYNAMIC_DISPATCH(WriteInkCellsVector)(lines, line_count, inks, lanes, count, cells);
-  } else {
-    WriteInkCellsScalar(lines, line_count, inks, lanes, 0, count, cells);
-  }
-}
-
-void DeinterleaveColumns(const uint8_t* from, int count, uint8_t* const* to) {
-  if (VectorCode()) {
-    HWY_DYNAMIC_DISPATCH(DeinterleaveVector)(from, count, to);
-  } else {
-    DeinterleaveScalar(from, 0, count, to);
-  }
-}
-
-void RepeatColumns(const uint8_t* from, int count, int times, uint8_t* to) {
-  if (VectorCode()) {
-    HWY_DYNAMIC_DISPATCH(RepeatVector)(from, count, times, to);
-  } else {
-    RepeatScalar(from, 0, count, times, to);
   }
 }
 
