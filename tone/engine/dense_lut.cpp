@@ -40,6 +40,18 @@ constexpr int32_t kUnitScale = 1024;
 // Weights of the dense re-sampling are in 1/128.
 constexpr uint32_t kWeightOne = 128;
 
+// Newton's iteration from max(s, 1) while it decreases; 0 for 0.
+uint32_t IntegerSquareRoot(uint64_t s) {
+  if (s == 0) return 0;
+  uint64_t x = s;
+  for (;;) {
+    const uint64_t next = (x + s / x) / 2;
+    if (next >= x) break;
+    x = next;
+  }
+  return static_cast<uint32_t>(x);
+}
+
 bool Fail(int32_t code) {
   QCE_SetError(code);
   return false;
@@ -126,6 +138,65 @@ void InterpolateNode3D(const CLUT_TABLE* t, const AxisStep* const axis[3], const
     for (int32_t v = 0; v < 4; ++v) sum += forward[t->data[vertex[v] + c]] * weight[v];
     values[c] = Curve13_Interpolate(inverse, sum >> 7);
   }
+}
+
+// One 4-D dense node: the tetrahedron of the first three axes at the two
+// resource nodes around the fourth axis, each weighted in tone space, then
+// mixed linearly along the fourth axis and mapped back to 8-bit ink values.
+// excess: the sum of (p - 255)^2 over the positions beyond 255 (duty scales
+// above 1.0), which lift the node's inks by sqrt(excess) / 255.
+void InterpolateNode4D(const CLUT_TABLE* t, const AxisStep* const axis[4], uint64_t excess, const uint32_t* forward,
+                       const uint32_t* inverse, uint32_t* values) {
+  const int32_t n = t->grid_count;
+  const int32_t ink = t->ink_count;
+  const size_t stride[4] = {static_cast<size_t>(n) * n * n * ink, static_cast<size_t>(n) * n * ink,
+                            static_cast<size_t>(n) * ink, static_cast<size_t>(ink)};
+  const uint32_t f[3] = {axis[0]->fraction, axis[1]->fraction, axis[2]->fraction};
+  int32_t order[3];
+  Tetrahedral_OrderAxes(f, order);
+  const uint64_t weight[4] = {kWeightOne - f[order[0]], f[order[0]] - f[order[1]], f[order[1]] - f[order[2]],
+                              f[order[2]]};
+  size_t vertex[4];
+  vertex[0] = 0;
+  for (int32_t a = 0; a < 4; ++a) vertex[0] += static_cast<size_t>(axis[a]->node) * stride[a];
+  for (int32_t v = 1; v < 4; ++v) vertex[v] = vertex[v - 1] + stride[order[v - 1]];
+  const uint64_t f4 = axis[3]->fraction;
+  for (int32_t c = 0; c < ink; ++c) {
+    uint64_t low = 0, high = 0;
+    for (int32_t v = 0; v < 4; ++v) {
+      low += uint64_t{forward[t->data[vertex[v] + c]]} * weight[v];
+      high += uint64_t{forward[t->data[vertex[v] + stride[3] + c]]} * weight[v];
+    }
+    const uint64_t amount = (low * (kWeightOne - f4) + high * f4) >> 14;
+    values[c] = Curve13_Interpolate(inverse, amount > kToneAmountMax ? kToneAmountMax : static_cast<uint32_t>(amount));
+  }
+  if (excess == 0) return;
+  // Every ink of a 4-ink set, else inks 0, 2, 4 and 5 of those the set has.
+  const uint32_t lift = IntegerSquareRoot(excess) + 255;
+  for (int32_t c = 0; c < ink; ++c) {
+    if (ink != 4 && c != 0 && c != 2 && c != 4 && c != 5) continue;
+    const uint64_t lifted = uint64_t{values[c]} * lift / 255;
+    values[c] = lifted > 255 ? 255 : static_cast<uint32_t>(lifted);
+  }
+}
+
+// The resource node and fraction of each (clamped) 4-D position, and the
+// square of how far the position lay beyond 255.
+struct AxisStep4 {
+  AxisStep step;
+  uint64_t excess;
+};
+
+AxisStep4 AxisStep4Of(int32_t position, const int32_t coordinate_map[256], int32_t grid_count) {
+  AxisStep4 out{};
+  if (position > 255) {
+    const uint64_t beyond = static_cast<uint64_t>(position - 255);
+    out.excess = beyond * beyond;
+    position = 255;
+  }
+  if (position < 0) position = 0;
+  AxisSteps(&position, 1, coordinate_map, grid_count, &out.step);
+  return out;
 }
 
 // The gray-axis values at dense position v: an egry point's own values, or
@@ -308,19 +379,39 @@ uint32_t* DenseLut_Build(const CLUT_TABLE* table, const EGRY_TABLE* egry, const 
   const int32_t g = nodes_per_axis;
   int32_t positions[64];
   if (g > 64 || DenseLut_GetGridNodes(positions, g, table->dimension) != 0) return nullptr;
-  // The 4-D table of CMYK input is built with the CMYK kernels.
-  if (table->dimension != 3) return nullptr;
   const int32_t n_ink = table->ink_count;
   const int32_t words = NodeWordCount(n_ink);
-  const int64_t count = Points(g, 3);
+  const int64_t count = Points(g, table->dimension);
   auto* nodes = static_cast<uint32_t*>(Pool_Alloc(pool, static_cast<int32_t>(count * words * 4)));
   if (!nodes) return nullptr;
-
-  AxisStep steps[64];
-  AxisSteps(positions, g, coordinate_map, table->grid_count, steps);
   const bool clear_white = table->white_point == 1 && table->white_ink >= 0;
   uint32_t values[kConvertInkMax];
   uint32_t* node = nodes;
+
+  if (table->dimension == 4) {
+    // A duty scale moves the positions, beyond 255 for a scale above 1.0.
+    AxisStep4 steps[64];
+    for (int32_t q = 0; q < g; ++q) {
+      const int64_t scaled = (int64_t{table->duty_scale} * positions[q] + 512) >> 10;
+      const int32_t position = table->duty_scale == kUnitScale ? positions[q] : static_cast<int32_t>(scaled);
+      steps[q] = AxisStep4Of(position, coordinate_map, table->grid_count);
+    }
+    for (int32_t i = 0; i < g; ++i)
+      for (int32_t j = 0; j < g; ++j)
+        for (int32_t k = 0; k < g; ++k)
+          for (int32_t l = 0; l < g; ++l) {
+            const AxisStep* axis[4] = {&steps[i].step, &steps[j].step, &steps[k].step, &steps[l].step};
+            const uint64_t excess = steps[i].excess + steps[j].excess + steps[k].excess + steps[l].excess;
+            InterpolateNode4D(table, axis, excess, forward, inverse, values);
+            // Paper white is the first node of CMYK input.
+            if (clear_white && (i | j | k | l) == 0) values[table->white_ink] = 0;
+            node += PackNodeBytes(node, values, n_ink);
+          }
+    return nodes;
+  }
+
+  AxisStep steps[64];
+  AxisSteps(positions, g, coordinate_map, table->grid_count, steps);
   for (int32_t i = 0; i < g; ++i)
     for (int32_t j = 0; j < g; ++j)
       for (int32_t k = 0; k < g; ++k) {
@@ -343,6 +434,24 @@ uint32_t* DenseLut_Build(const CLUT_TABLE* table, const EGRY_TABLE* egry, const 
     }
   }
   return nodes;
+}
+
+int32_t DenseLut_InterpolateNode4D(const CLUT_TABLE* table, const int32_t position[4], const uint32_t forward[256],
+                                   const uint32_t inverse[257], const int32_t coordinate_map[256], uint32_t* values) {
+  if (!table || !position || !forward || !inverse || !coordinate_map || !values || table->dimension != 4 ||
+      table->grid_count < 2) {
+    return 1;
+  }
+  AxisStep4 steps[4];
+  const AxisStep* axis[4];
+  uint64_t excess = 0;
+  for (int32_t a = 0; a < 4; ++a) {
+    steps[a] = AxisStep4Of(position[a], coordinate_map, table->grid_count);
+    axis[a] = &steps[a].step;
+    excess += steps[a].excess;
+  }
+  InterpolateNode4D(table, axis, excess, forward, inverse, values);
+  return 0;
 }
 
 DENSE_LUT* DenseLut_Create(const QCE_COLOR_RES* resource, int32_t dimension, int32_t nodes_per_axis,

@@ -527,3 +527,19 @@ void RunHalfWidthChunks(InputRows<2, kChannels>& in, const OutputPair<N, 2>& out
 }
 
 }  // namespace kernel_chunks
+
+// Explicit instantiations of a kernel shape with an option: one member, and
+// the members N = 4 to 12.
+#define KOLO_KERNEL_MEMBER(Shape, Option, N)                                                                    \
+  template void Shape<Option, N>(const LUT_PAIR*, const void*, QCE_LINE_BUF*, uint32_t, int32_t, int32_t, int32_t, \
+                                 const uint8_t***, const uint8_t**, int32_t, int32_t, int32_t);
+#define KOLO_KERNEL_MEMBERS_4_TO_12(Shape, Option) \
+  KOLO_KERNEL_MEMBER(Shape, Option, 4)             \
+  KOLO_KERNEL_MEMBER(Shape, Option, 5)             \
+  KOLO_KERNEL_MEMBER(Shape, Option, 6)             \
+  KOLO_KERNEL_MEMBER(Shape, Option, 7)             \
+  KOLO_KERNEL_MEMBER(Shape, Option, 8)             \
+  KOLO_KERNEL_MEMBER(Shape, Option, 9)             \
+  KOLO_KERNEL_MEMBER(Shape, Option, 10)            \
+  KOLO_KERNEL_MEMBER(Shape, Option, 11)            \
+  KOLO_KERNEL_MEMBER(Shape, Option, 12)

@@ -127,10 +127,10 @@ void RgbRowShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buff
 
 KOLO_RGB_KERNEL_MEMBERS(RgbRowShape, RgbPlain)
 KOLO_RGB_KERNEL_MEMBERS(RgbRowShape, RgbWPrint)
-KOLO_RGB_KERNEL_MEMBERS_4_TO_12(RgbRowShape, RgbLimit)
+KOLO_KERNEL_MEMBERS_4_TO_12(RgbRowShape, RgbLimit)
 
 KOLO_RGB_KERNEL_MEMBERS(RgbBlockShape, RgbPlain)
 KOLO_RGB_KERNEL_MEMBERS(RgbBlockShape, RgbTagNodes)
 KOLO_RGB_KERNEL_MEMBERS(RgbBlockShape, RgbWPrint)
-KOLO_RGB_KERNEL_MEMBERS_4_TO_12(RgbBlockShape, RgbLimit)
-KOLO_RGB_KERNEL_MEMBERS_4_TO_12(RgbBlockShape, RgbLimitTagNodes)
+KOLO_KERNEL_MEMBERS_4_TO_12(RgbBlockShape, RgbLimit)
+KOLO_KERNEL_MEMBERS_4_TO_12(RgbBlockShape, RgbLimitTagNodes)

@@ -7,6 +7,7 @@
 #define HWY_TARGET_INCLUDE "tone/kernels/rgb_block_plan.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 #include "hwy/highway.h"
+#include "tone/kernels/plan_vectors-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace rgb_kernel {
@@ -21,23 +22,13 @@ void PlanBlocksVector(const BlockInputs<3>& in, int count, bool tag_nodes, const
   PlanBlocksScalar(in, 0, count, tag_nodes, curve, noise, plan);
 }
 #else
-using DI = hn::ScalableTag<int32_t>;
-using DU = hn::RebindToUnsigned<DI>;
-using VI = hn::Vec<DI>;
-using VU = hn::Vec<DU>;
-
-// One channel of the left and the right pixels of a vector's blocks, from
-// their input columns.
-inline void LoadColumns(DI d, const uint8_t* columns, VI& left, VI& right) {
-  const hn::Rebind<uint16_t, DI> d16;
-  const hn::Repartition<uint8_t, decltype(d16)> d8;
-  const VI pairs = hn::BitCast(d, hn::PromoteTo(hn::RebindToUnsigned<DI>(), hn::BitCast(d16, hn::LoadU(d8, columns))));
-  left = hn::And(pairs, hn::Set(d, 0xFF));
-  right = hn::ShiftRight<8>(pairs);
-}
-
-// Any lane where p and q lie more than limit apart.
-inline VI Apart(VI p, VI q, VI limit) { return hn::VecFromMask(DI(), hn::Abs(hn::Sub(p, q)) > limit); }
+using kernel_chunks::HWY_NAMESPACE::BlockLanes;
+using kernel_chunks::HWY_NAMESPACE::DI;
+using kernel_chunks::HWY_NAMESPACE::DU;
+using kernel_chunks::HWY_NAMESPACE::Has;
+using kernel_chunks::HWY_NAMESPACE::SeedVectors;
+using kernel_chunks::HWY_NAMESPACE::VI;
+using kernel_chunks::HWY_NAMESPACE::ApartLanes;
 
 inline VI NodeIndex(VI cr, VI cg, VI cb) {
   return hn::Or(hn::Or(hn::ShiftLeft<12>(hn::ShiftRight<8>(cr)), hn::ShiftLeft<6>(hn::ShiftRight<8>(cg))),
@@ -48,85 +39,33 @@ inline VI Key(VI r, VI g, VI b, VI cls) {
   return hn::Or(hn::Or(r, hn::ShiftLeft<8>(g)), hn::Or(hn::ShiftLeft<16>(b), hn::ShiftLeft<24>(cls)));
 }
 
-// The lanes whose flag bit is set, as a mask.
-inline hn::Mask<DI> Has(VI flags, uint32_t bit) {
-  const DI d;
-  return hn::Ne(hn::And(flags, hn::Set(d, static_cast<int32_t>(bit))), hn::Zero(d));
-}
-
 void PlanBlocksVector(const BlockInputs<3>& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
                       BlockPlan& plan) {
   const DI d;
-  const DU du;
   const int lanes = static_cast<int>(hn::Lanes(d));
   const int whole = count / lanes * lanes;
   if (whole == 0 || lanes % 2 != 0) {
     PlanBlocksScalar(in, 0, count, tag_nodes, curve, noise, plan);
     return;
   }
-
-  // The seeds of a vector's blocks and of the blocks before them, both
-  // stepped a whole vector at a time. The block before the first is found by
-  // stepping back, but the first vector's first block takes the kept seed.
-  HWY_ALIGN uint32_t seeds[hn::MaxLanes(du)];
-  HWY_ALIGN int32_t second[hn::MaxLanes(d)];
-  uint32_t multiplier = 1, increment = 0, seed = noise.seed;
-  for (int i = 0; i < lanes; ++i) {
-    seeds[i] = seed;
-    second[i] = static_cast<int32_t>((noise.second + static_cast<uint32_t>(i)) & 1);
-    seed = seed * 69069u + 62003u;
-    multiplier *= 69069u;
-    increment = increment * 69069u + 62003u;
-  }
-  const VU step_mul = hn::Set(du, multiplier);
-  const VU step_add = hn::Set(du, increment);
-  VU seed_now = hn::Load(du, seeds);
-  VU seed_before = hn::Mul(hn::Sub(seed_now, hn::Set(du, 62003u)), hn::Set(du, kNoiseInverse));
-  const auto is_second = hn::Ne(hn::Load(d, second), hn::Zero(d));
-  const VI first_kept = hn::Set(d, static_cast<int32_t>((noise.kept_seed >> 24) & 0xFE));
-
+  SeedVectors seeds(noise);
   const VI one = hn::Set(d, 1), three = hn::Set(d, 3);
-  const VI limit25 = hn::Set(d, 25);
-  const VI dither_mask = hn::Set(d, 0xFE), complement = hn::Set(d, 0x80), half_node = hn::Set(d, 128);
-  const VI table_bit = hn::Set(d, static_cast<int32_t>(kTagTablePixel));
+  const VI half_node = hn::Set(d, 128);
 
   // The flags without the look-back decisions; slot 0 the block before.
   HWY_ALIGN int32_t own_flags[kPlanBlocks + hn::MaxLanes(d)];
   own_flags[0] = static_cast<int32_t>(plan.flags[0]);
   for (int j = 0; j < whole; j += lanes) {
-    VI px[4][3], tag[4], cls[4];
-    for (int r = 0; r < 2; ++r) {
-      for (int ch = 0; ch < 3; ++ch) LoadColumns(d, in.sample[r][ch] + 2 * j, px[2 * r][ch], px[2 * r + 1][ch]);
-      LoadColumns(d, in.tag[r] + 2 * j, tag[2 * r], tag[2 * r + 1]);
-    }
-    for (int p = 0; p < 4; ++p) cls[p] = hn::VecFromMask(d, hn::Eq(hn::And(tag[p], three), one));
-    // The uniform block test: a against d, b against a and c.
-    VI apart = hn::Or(hn::Or(hn::Xor(cls[0], cls[1]), hn::Xor(cls[0], cls[2])), hn::Xor(cls[0], cls[3]));
-    for (int ch = 0; ch < 3; ++ch) {
-      apart = hn::Or(apart, hn::Or(Apart(px[0][ch], px[3][ch], limit25),
-                                   hn::Or(Apart(px[1][ch], px[0][ch], limit25), Apart(px[1][ch], px[2][ch], limit25))));
-    }
-    if (tag_nodes) {
-      const VI tags = hn::Or(hn::Or(tag[0], tag[1]), hn::Or(tag[2], tag[3]));
-      apart = hn::Or(apart, hn::VecFromMask(d, hn::Ne(hn::And(tags, table_bit), hn::Zero(d))));
-    }
-    const VI uniform = hn::IfThenElseZero(hn::Eq(apart, hn::Zero(d)), hn::Set(d, static_cast<int32_t>(kPlanUniform)));
-
-    const VI seed_bits = hn::BitCast(d, seed_now);
-    VI kept = hn::And(hn::BitCast(d, hn::ShiftRight<24>(seed_before)), dither_mask);
-    if (j == 0) kept = hn::IfThenElse(hn::FirstN(d, 1), first_kept, kept);
-    const VI own = hn::And(hn::BitCast(d, hn::ShiftRight<24>(seed_now)), dither_mask);
-    const VI offset = hn::IfThenElse(is_second, hn::Xor(kept, complement), own);
-    const VI r23 = hn::And(hn::BitCast(d, hn::ShiftRight<23>(seed_now)), three);
+    const BlockLanes<3> block(in, j);
+    const VI uniform = block.Uniform(tag_nodes, kPlanUniform);
+    const VI seed_bits = seeds.Seeds();
+    const VI offset = seeds.Offsets(j == 0);
     const VI h = hn::ShiftRight<1>(offset);
 
     VI mean[3], at[3];
-    for (int ch = 0; ch < 3; ++ch) {
-      const VI sum = hn::Add(hn::Add(px[0][ch], px[1][ch]), hn::Add(hn::Add(px[2][ch], px[3][ch]), r23));
-      mean[ch] = hn::ShiftRight<2>(sum);
-      at[ch] = hn::Add(hn::GatherIndex(d, curve, mean[ch]), h);
-    }
-    const VI a_class = hn::And(cls[0], one);
+    block.Means(hn::And(hn::ShiftRight<23>(seed_bits), three), mean);
+    for (int ch = 0; ch < 3; ++ch) at[ch] = hn::Add(hn::GatherIndex(d, curve, mean[ch]), h);
+    const VI a_class = hn::And(block.cls[0], one);
     const VI flags =
         hn::Or(hn::Or(uniform, hn::ShiftLeft<1>(a_class)),
                hn::Or(hn::And(hn::ShiftRight<20>(seed_bits), hn::Set(d, static_cast<int32_t>(kPlanRound22))),
@@ -138,11 +77,10 @@ void PlanBlocksVector(const BlockInputs<3>& in, int count, bool tag_nodes, const
     hn::StoreU(NodeIndex(at[0], at[1], at[2]), d, reinterpret_cast<int32_t*>(plan.first + s));
     hn::StoreU(NodeIndex(hn::Add(at[0], half_node), hn::Add(at[1], half_node), hn::Add(at[2], half_node)), d,
                reinterpret_cast<int32_t*>(plan.second + s));
-    hn::StoreU(Key(px[0][0], px[0][1], px[0][2], a_class), d, reinterpret_cast<int32_t*>(plan.key_a + s));
+    hn::StoreU(Key(block.px[0][0], block.px[0][1], block.px[0][2], a_class), d,
+               reinterpret_cast<int32_t*>(plan.key_a + s));
     hn::StoreU(Key(mean[0], mean[1], mean[2], a_class), d, reinterpret_cast<int32_t*>(plan.key_mean + s));
-
-    seed_now = hn::Add(hn::Mul(seed_now, step_mul), step_add);
-    seed_before = hn::Add(hn::Mul(seed_before, step_mul), step_add);
+    seeds.Step();
   }
 
   // The decisions that look back one block, now that every block before is
@@ -159,11 +97,11 @@ void PlanBlocksVector(const BlockInputs<3>& in, int count, bool tag_nodes, const
     const VI mean = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.key_mean + s));
     const VI mean_before = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.key_mean + s - 1));
     VI apart = hn::VecFromMask(d, hn::Ne(hn::ShiftRight<24>(key), hn::ShiftRight<24>(key_before)));
-    apart = hn::Or(apart, Apart(hn::And(key, byte), hn::And(key_before, byte), limit8));
-    apart = hn::Or(apart,
-                   Apart(hn::And(hn::ShiftRight<8>(key), byte), hn::And(hn::ShiftRight<8>(key_before), byte), limit8));
-    apart = hn::Or(
-        apart, Apart(hn::And(hn::ShiftRight<16>(key), byte), hn::And(hn::ShiftRight<16>(key_before), byte), limit20));
+    apart = hn::Or(apart, ApartLanes(hn::And(key, byte), hn::And(key_before, byte), limit8));
+    apart = hn::Or(apart, ApartLanes(hn::And(hn::ShiftRight<8>(key), byte), hn::And(hn::ShiftRight<8>(key_before), byte),
+                                     limit8));
+    apart = hn::Or(apart, ApartLanes(hn::And(hn::ShiftRight<16>(key), byte),
+                                     hn::And(hn::ShiftRight<16>(key_before), byte), limit20));
     const VI smooth = hn::AndNot(apart, hn::Set(d, static_cast<int32_t>(kPlanSmooth)));
     const VI same_a = hn::IfThenElseZero(hn::Eq(mean, key_before), hn::Set(d, static_cast<int32_t>(kPlanSameA)));
     const VI same_mean = hn::IfThenElseZero(hn::Eq(mean, mean_before), hn::Set(d, static_cast<int32_t>(kPlanSameMean)));
@@ -172,8 +110,7 @@ void PlanBlocksVector(const BlockInputs<3>& in, int count, bool tag_nodes, const
   }
 
   // The scalar planner goes on where the vectors stopped.
-  noise.seed = hn::GetLane(seed_now);
-  noise.kept_seed = hn::GetLane(seed_before);
+  seeds.Finish(noise);
   PlanBlocksScalar(in, whole, count, tag_nodes, curve, noise, plan);
 }
 

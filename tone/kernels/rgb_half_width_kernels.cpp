@@ -87,4 +87,4 @@ void RgbHalfWidthShape(const LUT_PAIR* luts, const void*, QCE_LINE_BUF* buffer, 
 }
 
 KOLO_RGB_KERNEL_MEMBERS(RgbHalfWidthShape, RgbPlain)
-KOLO_RGB_KERNEL_MEMBERS_4_TO_12(RgbHalfWidthShape, RgbLimit)
+KOLO_KERNEL_MEMBERS_4_TO_12(RgbHalfWidthShape, RgbLimit)

@@ -258,19 +258,6 @@ using WPrintOf = std::conditional_t<Option::kWPrint, WPrintStep<N>, NoStep>;
 
 // The members of a shape with an option: N = 4 to 12, and N = 1 where the
 // family has it.
-#define KOLO_RGB_KERNEL_MEMBER(Shape, Option, N)                                                              \
-  template void Shape<Option, N>(const LUT_PAIR*, const void*, QCE_LINE_BUF*, uint32_t, int32_t, int32_t, int32_t, \
-                                 const uint8_t***, const uint8_t**, int32_t, int32_t, int32_t);
-#define KOLO_RGB_KERNEL_MEMBERS_4_TO_12(Shape, Option) \
-  KOLO_RGB_KERNEL_MEMBER(Shape, Option, 4)             \
-  KOLO_RGB_KERNEL_MEMBER(Shape, Option, 5)             \
-  KOLO_RGB_KERNEL_MEMBER(Shape, Option, 6)             \
-  KOLO_RGB_KERNEL_MEMBER(Shape, Option, 7)             \
-  KOLO_RGB_KERNEL_MEMBER(Shape, Option, 8)             \
-  KOLO_RGB_KERNEL_MEMBER(Shape, Option, 9)             \
-  KOLO_RGB_KERNEL_MEMBER(Shape, Option, 10)            \
-  KOLO_RGB_KERNEL_MEMBER(Shape, Option, 11)            \
-  KOLO_RGB_KERNEL_MEMBER(Shape, Option, 12)
 #define KOLO_RGB_KERNEL_MEMBERS(Shape, Option) \
-  KOLO_RGB_KERNEL_MEMBER(Shape, Option, 1)     \
-  KOLO_RGB_KERNEL_MEMBERS_4_TO_12(Shape, Option)
+  KOLO_KERNEL_MEMBER(Shape, Option, 1)         \
+  KOLO_KERNEL_MEMBERS_4_TO_12(Shape, Option)

@@ -1,5 +1,5 @@
-// The RGB executor: its refusals, the kernel it calls and the arguments it
-// hands over.
+// The RGB and CMYK executors: their refusals, the kernel they call and the
+// arguments they hand over.
 #include "tone/engine/conversion_run.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "tests/support/kernel_fixture.h"
 #include "tone/engine/kernel_tables.h"
 #include "tone/engine/line_buf.h"
+#include "tone/kernels/cmyk_kernels.h"
 #include "tone/kernels/rgb_kernels.h"
 
 namespace {
@@ -192,13 +193,110 @@ TEST_F(ConversionRunTest, NullKernelLeavesTheBufferAlone) {
   EXPECT_EQ(count, 3);
 }
 
-TEST_F(ConversionRunTest, CmykRecordWithoutKernelsIsRefused) {
-  CONVERSION_RECORD record = record_;
-  record.first = {};
-  record.tag = {};
-  const uint8_t* planes[8] = {planes_[0], planes_[1], planes_[2], planes_[0],
-                              planes_[3], planes_[4], planes_[5], planes_[3]};
-  EXPECT_EQ(CmykConversion_Run(&record, buffer_.get(), &noise_, planes, tag_rows_, 4, 0, 2, 0), 1);
+// The CMYK executor: four planes a row, the first pair chosen by white
+// clearing, the tag pair by a tag plane with a tag table.
+class CmykConversionRunTest : public ::testing::Test {
+ protected:
+  CmykConversionRunTest()
+      : lut_(5, 23, 100, 100, kolo_test::DenseLutFixture::kCmykGrid), buffer_(5, kWidth * 2, true, 1, 4) {
+    levels_.assign(kLevelValueCount, 0);
+    w_print_ = {};
+    w_print_.output_mode = kWPrintOff;
+    image_ = {4, 1, 4, 1, kWidth};
+    tag_nodes_.assign(2 * 256, 0x01020304u);
+    uint32_t state = 7;
+    for (int row = 0; row < 2; ++row) {
+      cmyk_[row].resize(kWidth * 4);
+      tags_[row].resize(kWidth);
+      // Many zero samples, so paper white occurs.
+      for (uint8_t& v : cmyk_[row]) {
+        const uint32_t r = kolo_test::NextRandom(state);
+        v = static_cast<uint8_t>(r % 3 == 0 ? 0 : r >> 8);
+      }
+      for (uint8_t& t : tags_[row]) t = static_cast<uint8_t>(kolo_test::NextRandom(state) & 0x15);
+      for (int ch = 0; ch < 4; ++ch) planes_[row * 4 + ch] = cmyk_[row].data() + ch;
+      tag_rows_[row] = tags_[row].data();
+    }
+  }
+  void Make(int32_t factor, int32_t white_clear, bool tag_table) {
+    LUT_CONVERSION_VALUES values = {kLutTypeCmyk, 5, -1, levels_.data(), white_clear, 0, &w_print_, &image_, factor};
+    ASSERT_EQ(LutConversion_FillRecord(&record_, &values), 0);
+    record_.luts.lut[0] = record_.luts.lut[1] = lut_.get();
+    record_.luts.tag_nodes = tag_table ? tag_nodes_.data() : nullptr;
+  }
+  int32_t RunRows(int32_t v_size) {
+    buffer_.Fill(0x3C);
+    return CmykConversion_Run(&record_, buffer_.get(), &noise_, planes_, tag_rows_, kWidth, 0, v_size, 6);
+  }
+  std::vector<uint8_t> Direct(ConvertKernel kernel, bool shared, const void* table_arg) {
+    LineBufFixture buffer(5, kWidth * 2, true, 1, 4);
+    buffer.Fill(0x3C);
+    LineBuf_SetSingleLine(buffer.get(), shared ? 1 : 0);
+    const uint8_t* rows[8];
+    for (int i = 0; i < 8; ++i) rows[i] = planes_[shared ? i % 4 : i];
+    const uint8_t* tags[2] = {tag_rows_[0], tag_rows_[shared ? 0 : 1]};
+    const uint8_t** array = rows;
+    QCE_NOISE noise;
+    kernel(&record_.luts, table_arg, buffer.get(), Noise_Seed(&noise, 3), 4, 1, record_.h_factor, &array, tags, 1, 0,
+           kWidth);
+    return buffer.Data();
+  }
+
+  kolo_test::DenseLutFixture lut_;
+  LineBufFixture buffer_;  // the white-clear ink at 4
+  QCE_NOISE noise_{};
+  std::vector<int32_t> levels_;
+  W_PRINT_PARAMS w_print_;
+  QCE_IMAGE image_;
+  std::vector<uint32_t> tag_nodes_;
+  std::vector<uint8_t> cmyk_[2], tags_[2];
+  const uint8_t* planes_[8];
+  const uint8_t* tag_rows_[2];
+  CONVERSION_RECORD record_;
+};
+
+TEST_F(CmykConversionRunTest, TheSlotsByRowsWhiteClearingAndTagTable) {
+  struct Case {
+    int32_t white_clear;
+    bool tag_table;
+    int32_t v_size;
+    ConvertKernel kernel;
+  };
+  const Case kCases[] = {
+      {0, false, 2, CmykBlockKernel<5>},
+      {0, false, 1, CmykRowKernel<5>},
+      {1, false, 2, CmykWhiteClearBlockKernel<5>},
+      {1, false, 1, CmykWhiteClearRowKernel<5>},
+      {0, true, 2, CmykTagBlockKernel<5>},
+      {1, true, 1, CmykWhiteClearTagBlockKernel<5>},
+  };
+  for (const Case& c : kCases) {
+    Make(2, c.white_clear, c.tag_table);
+    ASSERT_EQ(RunRows(c.v_size), 0);
+    EXPECT_EQ(FirstDifference(buffer_.Data(), Direct(c.kernel, c.v_size == 1, tag_nodes_.data())), -1)
+        << c.white_clear << " " << c.tag_table << " " << c.v_size;
+  }
+  // A null plane of row 1, the fourth plane included.
+  Make(2, 0, false);
+  planes_[7] = nullptr;
+  EXPECT_EQ(RunRows(2), 1);
+  EXPECT_EQ(RunRows(1), 0);
+}
+
+// White clearing has no half-width kernel: both slots hold NullKernel, which
+// writes no cell and sets no range (the job start refuses the combination
+// before a band runs).
+TEST_F(CmykConversionRunTest, HalfWidthWithWhiteClearingWritesNothing) {
+  Make(0x20001, 1, false);
+  ASSERT_EQ(record_.first.slot[0], NullKernel);
+  buffer_.Fill(0x3C);
+  LineBuf_SetRange(buffer_.get(), 2, 5);
+  ASSERT_EQ(CmykConversion_Run(&record_, buffer_.get(), &noise_, planes_, tag_rows_, 8, 0, 2, 0), 0);
+  for (uint8_t cell : buffer_.Data()) ASSERT_EQ(cell, 0x3C);
+  int32_t start = 0, count = 0;
+  LineBuf_GetRange(buffer_.get(), &start, &count);
+  EXPECT_EQ(start, 2);
+  EXPECT_EQ(count, 3);
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ using rgb_test::Family;
 using rgb_test::Output;
 using rgb_test::Scene;
 using rgb_test::Tables;
+using kernel_test::kClassTags;
+using kernel_test::kNoTags;
+using kernel_test::kTableTags;
 
 const Family& FamilyNamed(const std::string& name) {
   for (const Family& family : AllFamilies()) {
@@ -63,7 +66,7 @@ TEST(RgbKernelsTest, EveryFamilyMatchesTheReferenceOnRandomLines) {
           scene.single_row = !family.two_rows || trial % 4 == 2;
           scene.average_mode = static_cast<int32_t>((trial * 5 + static_cast<uint32_t>(inks)) & 1);
           scene.noise = seed * 2246822519u;
-          rgb_test::FillRandom(scene, seed, family.option.tag_nodes ? 2 : 1);
+          rgb_test::FillRandom(scene, seed, family.option.tag_nodes ? kTableTags : kClassTags);
           Tables tables(inks, seed, trial % 5 != 4);
           RandomLimits(tables, seed);
           tables.RandomWPrint(seed, static_cast<int32_t>(trial % 3), static_cast<int32_t>((trial / 2) % 4),
@@ -111,7 +114,7 @@ bool ExpectLongLineMatches(const Family& family, int inks, int32_t factor, const
   scene.single_row = !family.two_rows;
   scene.average_mode = static_cast<int32_t>(seed & 1);
   scene.noise = seed * 2654435761u;
-  rgb_test::FillRandom(scene, seed, family.option.tag_nodes ? 2 : 1);
+  rgb_test::FillRandom(scene, seed, family.option.tag_nodes ? kTableTags : kClassTags);
   Tables tables(inks, seed);
   RandomLimits(tables, seed);
   tables.RandomWPrint(seed, static_cast<int32_t>(seed % 3), static_cast<int32_t>((seed / 3) % 4),
@@ -175,9 +178,11 @@ TEST(RgbKernelsTest, RangeEndsMatchTheReference) {
             scene.x0 = range.x0;
             scene.x1 = range.x1;
             scene.single_row = !family.two_rows;
-            if (input == 0) rgb_test::FillFlat(scene, 0, 0, 0, 0x01);
-            if (input == 1) rgb_test::FillFlat(scene, 255, 255, 255, 0x00);
-            if (input == 2) rgb_test::FillRandom(scene, static_cast<uint32_t>(range.x0 * 17 + range.x1), 2);
+            if (input == 0) rgb_test::FillFlat(scene, {0, 0, 0}, 0x01);
+            if (input == 1) rgb_test::FillFlat(scene, {255, 255, 255}, 0x00);
+            if (input == 2) {
+              rgb_test::FillRandom(scene, static_cast<uint32_t>(range.x0 * 17 + range.x1), kTableTags);
+            }
             Tables tables(inks, 5);
             tables.SetLimits(255, 255, 255, 255);
             tables.RandomWPrint(9, kWPrintWhiteOnly, 3, 0);
@@ -199,7 +204,7 @@ TEST(RgbKernelsTest, EmptyAndReversedRangesWriteNothing) {
     scene.factor = factor;
     scene.width = 8;
     scene.tags = true;
-    rgb_test::FillRandom(scene, 3, 1);
+    rgb_test::FillRandom(scene, 3, kClassTags);
     Tables tables(4, 3);
     // A reversed range is refused by the buffer: the range set before stays.
     scene.x0 = 6;
@@ -228,7 +233,7 @@ TEST(RgbKernelsTest, HalfWidthRangeIsHalfTheInputRange) {
   scene.width = 12;
   scene.x0 = 2;
   scene.x1 = 10;
-  rgb_test::FillRandom(scene, 8, 0);
+  rgb_test::FillRandom(scene, 8, kNoTags);
   Tables tables(4, 8);
   const Output out = rgb_test::RunMember(FamilyNamed("RgbHalfWidthKernel"), scene, tables);
   EXPECT_EQ(out.range_start, 1);
@@ -241,7 +246,7 @@ TEST(RgbKernelsTest, SixteenBitSamplesUseTheHighByteOnly) {
     Scene scene = rgb_test::LineScene(family, 5, family.factors.front(), 30);
     scene.sample_type = 2;
     scene.tags = true;
-    rgb_test::FillRandom(scene, 21, 2);
+    rgb_test::FillRandom(scene, 21, kTableTags);
     Tables tables(5, 21);
     tables.SetLimits(-1, -1, 128, 128);
     tables.RandomWPrint(21, kWPrintWhiteAndColour, 3, 1);
@@ -285,7 +290,7 @@ TEST(RgbKernelsTest, OptionsWithoutEffectGiveThePlainKernel) {
         scene.x1 = factor > 0x10000 ? 32 : 33;
         scene.single_row = !option.two_rows;
         scene.average_mode = 1;
-        rgb_test::FillRandom(scene, static_cast<uint32_t>(inks + factor), pair.all_zero_tags ? 0 : 2);
+        rgb_test::FillRandom(scene, static_cast<uint32_t>(inks + factor), pair.all_zero_tags ? kNoTags : kTableTags);
         Tables tables(inks, 77);
         tables.SetLimits(0, 0, 0, 0);
         // W-print without its computations, writing every ink.
@@ -303,7 +308,7 @@ TEST(RgbKernelsTest, WPrintColourOnlyClearsTheWhiteInk) {
     const Family& family = FamilyNamed(name);
     const Family& plain = FamilyNamed(family.shape == rgb_reference::Shape::kRow ? "RgbRowKernel" : "RgbBlockKernel");
     Scene scene = rgb_test::LineScene(family, 6, 2, 20);
-    rgb_test::FillRandom(scene, 40, 1);
+    rgb_test::FillRandom(scene, 40, kClassTags);
     Tables tables(6, 40);
     tables.RandomWPrint(40, kWPrintColourOnly, 0, 4);
     Output colour = rgb_test::RunMember(family, scene, tables);
@@ -327,10 +332,10 @@ TEST(RgbKernelsTest, TagTablePixelsTakeTheTableNodeOfTheirBlue) {
     for (int32_t factor : {1, 2, 8}) {
       Scene scene = rgb_test::LineScene(family, 5, factor, 24);
       scene.tags = true;
-      rgb_test::FillRandom(scene, 12, 0);
+      rgb_test::FillRandom(scene, 12, kNoTags);
       for (int row = 0; row < 2; ++row) {
         for (size_t p = 0; p < scene.tag[row].size(); ++p) {
-          scene.rgb[row][p * 3 + 2] = 77;
+          scene.At(row, p, 2) = 77;
           scene.tag[row][p] = p % 2 ? 0x04 : 0x05;
         }
       }
@@ -358,7 +363,7 @@ TEST(RgbKernelsTest, WPrintPaperWhiteTakesTheUpperWhiteBound) {
   for (const char* name : {"RgbWPrintRowKernel", "RgbWPrintBlockKernel"}) {
     const Family& family = FamilyNamed(name);
     Scene scene = rgb_test::LineScene(family, 4, 2, 16);
-    rgb_test::FillRandom(scene, 2, 0);
+    rgb_test::FillRandom(scene, 2, kNoTags);
     Tables tables(4, 2);
     std::fill(tables.OwnNodes0().begin(), tables.OwnNodes0().end(), 0u);
     tables.RandomWPrint(2, kWPrintWhiteOnly, kWPrintCalcWhite, 3);
@@ -396,9 +401,9 @@ TEST(RgbKernelsTest, LimitReLookupOffsetsHalveFrom96ToZeroInEveryCall) {
   scene.width = 9;
   scene.x1 = 9;
   scene.single_row = true;
-  rgb_test::FillFlat(scene, 0, 0, 0, 0);
+  rgb_test::FillFlat(scene, {0, 0, 0}, 0);
   for (int k = 0; k < 9; ++k) {
-    for (int ch = 0; ch < 3; ++ch) scene.rgb[0][k * 3 + ch] = static_cast<uint8_t>(k);
+    for (int ch = 0; ch < 3; ++ch) scene.At(0, k, ch) = static_cast<uint8_t>(k);
   }
   const Family& family = FamilyNamed("RgbLimitRowKernel");
   for (int call = 0; call < 2; ++call) {
@@ -425,7 +430,7 @@ TEST(RgbKernelsTest, HalfWidthToneMeanTakesTheInverseTableOfTheFirstPixel) {
   scene.x1 = 2;
   scene.tags = true;
   scene.average_mode = 1;
-  rgb_test::FillFlat(scene, 90, 90, 90, 0x00);
+  rgb_test::FillFlat(scene, {90, 90, 90}, 0x00);
   scene.tag[0][1] = 0x01;  // b of class 1, c and d of class 1
   scene.tag[1][0] = scene.tag[1][1] = 0x01;
   const Output out = rgb_test::RunMember(FamilyNamed("RgbHalfWidthKernel"), scene, tables);
