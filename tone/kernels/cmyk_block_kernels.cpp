@@ -50,27 +50,41 @@ void CmykBlockShapeOf(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF*
     if (planned_count > 0) plan.CarryLast(planned_count);
     PlanBlocks(blocks, count, Option::kTagNodes, tables.curve, planned, plan);
     planned_count = count;
+    // The nodes a chunk's blocks read lie anywhere in the table; fetching
+    // their first and last ahead lets the conversion find them near.
+    for (int s = 1; s <= count; ++s) {
+      const uint32_t* nodes = tables.nodes[(plan.flags[s] & kPlanClass) != 0 ? 1 : 0];
+      __builtin_prefetch(nodes + static_cast<size_t>(plan.node[0][s]) * Inks<N>::kWords);
+      __builtin_prefetch(nodes + static_cast<size_t>(plan.node[3][s]) * Inks<N>::kWords);
+    }
   };
   // Block j of the chunk, as planned: a uniform block's result into the
   // chunk's lanes; any other block is deferred past the chunk's writes.
-  auto convert_uniform = [&](int j, ChunkResults<N>& results) {
-    const uint32_t flags = plan.flags[j + 1];
-    if ((flags & kPlanUniform) == 0) {
-      results.Defer(j);
-      if constexpr (Option::kLimit) limit.Release();
-      return;
+  auto convert_uniform = [&](int count, ChunkResults<N>& results) {
+    // The smoothing memory and the limit hold stay in registers for the chunk.
+    History<N> smoothing = history;
+    LimitOf<Option> held = limit;
+    for (int j = 0; j < count; ++j) {
+      const uint32_t flags = plan.flags[j + 1];
+      if ((flags & kPlanUniform) == 0) {
+        results.Defer(j);
+        if constexpr (Option::kLimit) held.Release();
+        continue;
+      }
+      const PlannedMean<N> at(plan, tables, j);
+      uint32_t lanes[Inks<N>::kLanes];
+      FourNodeMean<N>(at.node, at.MeanRound(), lanes);
+      smoothing.Apply((flags & kPlanSmooth) != 0, lanes, at.SmoothRound());
+      if constexpr (Option::kLimit) {
+        held.Apply(lanes, at.cls, (flags & kPlanSameA) != 0, [&](uint32_t offset, uint32_t* ink0, uint32_t* ink2) {
+          ReLookup<N>(tables, at.cls, at.mean, offset, ink0, ink2);
+        });
+      }
+      if constexpr (Option::kWhiteClear) white.Apply(at.MeansZero() && (blocks.tag[0][2 * j] & kWhiteExempt) == 0, lanes);
+      results.Set(j, lanes);
     }
-    const PlannedMean<N> at(plan, tables, j);
-    uint32_t lanes[Inks<N>::kLanes];
-    FourNodeMean<N>(at.node, at.MeanRound(), lanes);
-    history.Apply((flags & kPlanSmooth) != 0, lanes, at.SmoothRound());
-    if constexpr (Option::kLimit) {
-      limit.Apply(lanes, at.cls, (flags & kPlanSameA) != 0, [&](uint32_t offset, uint32_t* ink0, uint32_t* ink2) {
-        ReLookup<N>(tables, at.cls, at.mean, offset, ink0, ink2);
-      });
-    }
-    if constexpr (Option::kWhiteClear) white.Apply(at.MeansZero() && (blocks.tag[0][2 * j] & kWhiteExempt) == 0, lanes);
-    results.Set(j, lanes);
+    history = smoothing;
+    limit = held;
   };
   // A block that is not uniform, pixel by pixel, at output cell at_x: p0 and
   // p1 to cells at_x and at_x + 1 of line 0, p2 and p3 of line 1.

@@ -46,22 +46,27 @@ void CmykHalfWidthShape(const LUT_PAIR* luts, const void*, QCE_LINE_BUF* buffer,
   // Block j of the chunk, as planned: a uniform block's result into the
   // chunk's lanes; any other block is deferred past the chunk's writes. The
   // limit hold compares the means with the uniform block before.
-  auto convert_uniform = [&](int j, ChunkResults<N>& results) {
-    const uint32_t flags = plan.flags[j + 1];
-    if ((flags & kPlanUniform) == 0) {
-      results.Defer(j);
-      if constexpr (Option::kLimit) limit.Release();
-      return;
+  auto convert_uniform = [&](int count, ChunkResults<N>& results) {
+    // The limit hold stays in registers for the chunk.
+    LimitOf<Option> held = limit;
+    for (int j = 0; j < count; ++j) {
+      const uint32_t flags = plan.flags[j + 1];
+      if ((flags & kPlanUniform) == 0) {
+        results.Defer(j);
+        if constexpr (Option::kLimit) held.Release();
+        continue;
+      }
+      const PlannedMean<N> at(plan, tables, j);
+      uint32_t lanes[Inks<N>::kLanes];
+      FourNodeMean<N>(at.node, at.MeanRound(), lanes);
+      if constexpr (Option::kLimit) {
+        held.Apply(lanes, at.cls, (flags & kPlanSameMean) != 0, [&](uint32_t offset, uint32_t* ink0, uint32_t* ink2) {
+          ReLookup<N>(tables, at.cls, at.mean, offset, ink0, ink2);
+        });
+      }
+      results.Set(j, lanes);
     }
-    const PlannedMean<N> at(plan, tables, j);
-    uint32_t lanes[Inks<N>::kLanes];
-    FourNodeMean<N>(at.node, at.MeanRound(), lanes);
-    if constexpr (Option::kLimit) {
-      limit.Apply(lanes, at.cls, (flags & kPlanSameMean) != 0, [&](uint32_t offset, uint32_t* ink0, uint32_t* ink2) {
-        ReLookup<N>(tables, at.cls, at.mean, offset, ink0, ink2);
-      });
-    }
-    results.Set(j, lanes);
+    limit = held;
   };
   // A block that is not uniform, pixel by pixel, at output cell x: each
   // row's pair of pixels merged ink by ink.

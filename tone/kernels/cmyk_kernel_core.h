@@ -65,9 +65,17 @@ inline const uint32_t* NodeAt(const uint32_t* nodes, const uint32_t g[4], uint32
 template <int N>
 inline void FourNodeMean(const uint32_t* const node[4], uint32_t round, uint32_t* lanes) {
   const uint32_t rounding = round * 0x10001u;
-  for (int v = 0; v < Inks<N>::kLanes; ++v) {
-    const uint32_t sum = NodeLane(node[0], v) + NodeLane(node[1], v) + NodeLane(node[2], v) + NodeLane(node[3], v);
-    lanes[v] = ((sum + rounding) >> 2) & kNodeLaneMask;
+  for (int w = 0; w < Inks<N>::kWords; ++w) {
+    // The lane of the even bytes, and that of the odd bytes from the whole
+    // words' sum less the even bytes.
+    const uint32_t a = node[0][w], b = node[1][w], c = node[2][w], d = node[3][w];
+    const uint32_t even = (a & kNodeLaneMask) + (b & kNodeLaneMask) + (c & kNodeLaneMask) + (d & kNodeLaneMask);
+    const uint64_t whole = uint64_t{a} + b + c + d;
+    lanes[2 * w] = ((even + rounding) >> 2) & kNodeLaneMask;
+    if (2 * w + 1 < Inks<N>::kLanes) {
+      const uint32_t odd = static_cast<uint32_t>((whole - even) >> 8);
+      lanes[2 * w + 1] = ((odd + rounding) >> 2) & kNodeLaneMask;
+    }
   }
 }
 

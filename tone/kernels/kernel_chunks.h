@@ -456,7 +456,8 @@ bool VectorCode();
 // its blocks in order, writes their cells unless writes is false, and the
 // tags.
 //   plan(count)           plans blocks 0 .. count - 1 of `blocks`
-//   convert(j, results)   block j as planned: set into results or deferred
+//   convert(count, results)  blocks 0 .. count - 1 in order, as planned: each
+//                         set into results or deferred
 //   convert_pixels(j, x)  a deferred block at output cell x, after the
 //                         chunk's cells are written
 template <int N, int kRows, int kChannels, class Plan, class Convert, class ConvertPixels>
@@ -482,7 +483,7 @@ void RunBlockChunks(InputRows<kRows, kChannels>& in, const OutputPair<N, kRows>&
     plan(count);
 
     results.deferred_count = 0;
-    for (int j = 0; j < count; ++j) convert(j, results);
+    convert(count, results);
     if (writes) {
       uint8_t* lines[2 * N];
       out.InkLinesFrom(x, lines);
@@ -511,7 +512,7 @@ void RunHalfWidthChunks(InputRows<2, kChannels>& in, const OutputPair<N, 2>& out
     plan(count);
 
     results.deferred_count = 0;
-    for (int j = 0; j < count; ++j) convert(j, results);
+    convert(count, results);
     uint8_t* lines[2 * N];
     out.InkLinesFrom(x, lines);
     WriteInkCells(lines, 2, N, &results.lanes[0][0], count, 1);

@@ -59,26 +59,28 @@ void BlockShapeOf(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buf
   };
   // Block j of the chunk, as planned: a uniform block's result into the
   // chunk's lanes; any other block is deferred past the chunk's writes.
-  auto convert_uniform = [&](int j, ChunkResults<N>& results) {
-    const uint32_t flags = plan.flags[j + 1];
-    if ((flags & kPlanUniform) == 0) {
-      results.Defer(j);
-      if constexpr (Option::kLimit) limit.Release();
-      return;
+  auto convert_uniform = [&](int count, ChunkResults<N>& results) {
+    for (int j = 0; j < count; ++j) {
+      const uint32_t flags = plan.flags[j + 1];
+      if ((flags & kPlanUniform) == 0) {
+        results.Defer(j);
+        if constexpr (Option::kLimit) limit.Release();
+        continue;
+      }
+      const PlannedLookup<N> at(plan, tables, j);
+      uint32_t lanes[Inks<N>::kLanes];
+      PairLookup<Option, N>(w_print, at.cls, at.first, at.second, at.mean[0], at.mean[1], at.mean[2], at.round22, lanes);
+      history.Apply((flags & kPlanSmooth) != 0, lanes, at.round20);
+      if constexpr (Option::kLimit) {
+        limit.Apply(lanes, at.cls, (flags & kPlanSameA) != 0, [&](uint32_t offset, uint32_t* ink0, uint32_t* ink2) {
+          ReLookup<N>(tables, at.cls, at.mean[0], at.mean[1], at.mean[2], offset, ink0, ink2);
+        });
+      }
+      if constexpr (Option::kWPrint) {
+        for (int l = 0; l < Inks<N>::kLanes; ++l) lanes[l] &= w_print.KeepLanes()[l];
+      }
+      results.Set(j, lanes);
     }
-    const PlannedLookup<N> at(plan, tables, j);
-    uint32_t lanes[Inks<N>::kLanes];
-    PairLookup<Option, N>(w_print, at.cls, at.first, at.second, at.mean[0], at.mean[1], at.mean[2], at.round22, lanes);
-    history.Apply((flags & kPlanSmooth) != 0, lanes, at.round20);
-    if constexpr (Option::kLimit) {
-      limit.Apply(lanes, at.cls, (flags & kPlanSameA) != 0, [&](uint32_t offset, uint32_t* ink0, uint32_t* ink2) {
-        ReLookup<N>(tables, at.cls, at.mean[0], at.mean[1], at.mean[2], offset, ink0, ink2);
-      });
-    }
-    if constexpr (Option::kWPrint) {
-      for (int l = 0; l < Inks<N>::kLanes; ++l) lanes[l] &= w_print.KeepLanes()[l];
-    }
-    results.Set(j, lanes);
   };
   // A block that is not uniform, pixel by pixel, at output column x.
   auto convert_pixels = [&](int j, int32_t at_x) {

@@ -41,22 +41,24 @@ void RgbHalfWidthShape(const LUT_PAIR* luts, const void*, QCE_LINE_BUF* buffer, 
   };
   // Block j of the chunk, as planned: a uniform block's result into the
   // chunk's lanes; any other block is deferred past the chunk's writes.
-  auto convert_uniform = [&](int j, ChunkResults<N>& results) {
-    const uint32_t flags = plan.flags[j + 1];
-    if ((flags & kPlanUniform) == 0) {
-      results.Defer(j);
-      if constexpr (Option::kLimit) limit.Release();
-      return;
+  auto convert_uniform = [&](int count, ChunkResults<N>& results) {
+    for (int j = 0; j < count; ++j) {
+      const uint32_t flags = plan.flags[j + 1];
+      if ((flags & kPlanUniform) == 0) {
+        results.Defer(j);
+        if constexpr (Option::kLimit) limit.Release();
+        continue;
+      }
+      const PlannedLookup<N> at(plan, tables, j);
+      uint32_t lanes[Inks<N>::kLanes];
+      AverageNodes<N>(at.first, at.second, at.round22, lanes);
+      if constexpr (Option::kLimit) {
+        limit.Apply(lanes, at.cls, (flags & kPlanSameMean) != 0, [&](uint32_t offset, uint32_t* ink0, uint32_t* ink2) {
+          ReLookup<N>(tables, at.cls, at.mean[0], at.mean[1], at.mean[2], offset, ink0, ink2);
+        });
+      }
+      results.Set(j, lanes);
     }
-    const PlannedLookup<N> at(plan, tables, j);
-    uint32_t lanes[Inks<N>::kLanes];
-    AverageNodes<N>(at.first, at.second, at.round22, lanes);
-    if constexpr (Option::kLimit) {
-      limit.Apply(lanes, at.cls, (flags & kPlanSameMean) != 0, [&](uint32_t offset, uint32_t* ink0, uint32_t* ink2) {
-        ReLookup<N>(tables, at.cls, at.mean[0], at.mean[1], at.mean[2], offset, ink0, ink2);
-      });
-    }
-    results.Set(j, lanes);
   };
   // A block that is not uniform, pixel by pixel, at output cell x.
   auto convert_pixels = [&](int j, int32_t x) {
