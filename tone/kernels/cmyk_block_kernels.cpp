@@ -50,13 +50,6 @@ void CmykBlockShapeOf(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF*
     if (planned_count > 0) plan.CarryLast(planned_count);
     PlanBlocks(blocks, count, Option::kTagNodes, tables.curve, planned, plan);
     planned_count = count;
-    // The nodes a chunk's blocks read lie anywhere in the table; fetching
-    // their first and last ahead lets the conversion find them near.
-    for (int s = 1; s <= count; ++s) {
-      const uint32_t* nodes = tables.nodes[(plan.flags[s] & kPlanClass) != 0 ? 1 : 0];
-      __builtin_prefetch(nodes + static_cast<size_t>(plan.node[0][s]) * Inks<N>::kWords);
-      __builtin_prefetch(nodes + static_cast<size_t>(plan.node[3][s]) * Inks<N>::kWords);
-    }
   };
   // Block j of the chunk, as planned: a uniform block's result into the
   // chunk's lanes; any other block is deferred past the chunk's writes.
@@ -65,6 +58,9 @@ void CmykBlockShapeOf(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF*
     History<N> smoothing = history;
     LimitOf<Option> held = limit;
     for (int j = 0; j < count; ++j) {
+      // The nodes lie anywhere in the table: those of a later block are
+      // fetched ahead.
+      PrefetchMean<N>(plan, tables, j + kPrefetchAhead < count ? j + kPrefetchAhead : count - 1);
       const uint32_t flags = plan.flags[j + 1];
       if ((flags & kPlanUniform) == 0) {
         results.Defer(j);

@@ -111,6 +111,17 @@ inline void PlanBlocksScalar(const BlockInputs<4>& in, int begin, int count, boo
 void PlanBlocks(const BlockInputs<4>& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
                 BlockPlan& plan);
 
+// Fetches the first and the last node of the four-node mean of block j
+// into the cache.
+constexpr int kPrefetchAhead = 8;
+template <int N>
+inline void PrefetchMean(const BlockPlan& plan, const Tables& tables, int j) {
+  const int s = j + 1;
+  const uint32_t* nodes = tables.nodes[(plan.flags[s] & kPlanClass) != 0 ? 1 : 0];
+  __builtin_prefetch(nodes + static_cast<size_t>(plan.node[0][s]) * Inks<N>::kWords);
+  __builtin_prefetch(nodes + static_cast<size_t>(plan.node[3][s]) * Inks<N>::kWords);
+}
+
 // What the plan says of uniform block j.
 template <int N>
 struct PlannedMean {

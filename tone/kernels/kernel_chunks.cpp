@@ -87,12 +87,12 @@ void WriteInkCellsVector(uint8_t* const* lines, int line_count, int inks, const 
 // Columns of 8-bit samples of three or four interleaved channels: position
 // o of each pixel into to[o].
 void DeinterleaveVector(const uint8_t* from, int count, int channels, uint8_t* const* to) {
-  const D8 d8;
+  const hn::ScalableTag<uint8_t> d8;
   const int lanes = static_cast<int>(hn::Lanes(d8));
   int q = 0;
   if (channels == 3) {
     for (; q + lanes <= count; q += lanes) {
-      hn::Vec<D8> v0, v1, v2;
+      hn::Vec<decltype(d8)> v0, v1, v2;
       hn::LoadInterleaved3(d8, from + 3 * q, v0, v1, v2);
       hn::StoreU(v0, d8, to[0] + q);
       hn::StoreU(v1, d8, to[1] + q);
@@ -100,7 +100,7 @@ void DeinterleaveVector(const uint8_t* from, int count, int channels, uint8_t* c
     }
   } else if (channels == 4) {
     for (; q + lanes <= count; q += lanes) {
-      hn::Vec<D8> v0, v1, v2, v3;
+      hn::Vec<decltype(d8)> v0, v1, v2, v3;
       hn::LoadInterleaved4(d8, from + 4 * q, v0, v1, v2, v3);
       hn::StoreU(v0, d8, to[0] + q);
       hn::StoreU(v1, d8, to[1] + q);

@@ -27,7 +27,7 @@
 namespace kernel_chunks {
 
 // Blocks per chunk.
-constexpr int kPlanBlocks = 64;
+constexpr int kPlanBlocks = 128;
 
 // The tag bit of a pixel whose inks come from the tag node table.
 constexpr uint32_t kTagTablePixel = 0x04;
@@ -248,6 +248,16 @@ struct NoStep {
 
 // ---- Chunks ----------------------------------------------------------------
 
+// Copies bytes of a chunk's columns; a whole chunk's at a size known here,
+// which compiles to a few vector moves.
+inline void CopyColumns(uint8_t* to, const uint8_t* from, int bytes) {
+  if (bytes == 2 * kPlanBlocks) {
+    std::memcpy(to, from, 2 * kPlanBlocks);
+  } else {
+    std::memcpy(to, from, static_cast<size_t>(bytes));
+  }
+}
+
 // The input columns of a chunk's blocks: block j is columns 2j (pixels p0
 // and p2) and 2j + 1 (p1 and p3) of rows 0 and 1; a vertical pair has one
 // input column twice.
@@ -310,7 +320,7 @@ class ColumnReader {
           const uint8_t* from = rows.Here(r, ch);
           uint8_t* column = to.sample[r][ch] + first;
           if (planar_) {
-            std::memcpy(column, from, static_cast<size_t>(count));
+            CopyColumns(column, from, count);
           } else {
             for (int q = 0; q < count; ++q) column[q] = from[q * step];
           }
@@ -319,7 +329,7 @@ class ColumnReader {
       const uint8_t* from = rows.TagsHere(r);
       uint8_t* column = to.tag[r] + first;
       if (tag_step == 1) {
-        std::memcpy(column, from, static_cast<size_t>(count));
+        CopyColumns(column, from, count);
       } else if (tag_step == 0) {
         std::memset(column, *from, static_cast<size_t>(count));
       } else {
@@ -491,7 +501,7 @@ void RunBlockChunks(InputRows<kRows, kChannels>& in, const OutputPair<N, kRows>&
       for (int i = 0; i < results.deferred_count; ++i) convert_pixels(results.deferred[i], x + 2 * results.deferred[i]);
     }
     if (out.tags) {
-      for (int l = 0; l < kRows; ++l) std::memcpy(out.line[l].tag + x, blocks.tag[l], static_cast<size_t>(2 * count));
+      for (int l = 0; l < kRows; ++l) CopyColumns(out.line[l].tag + x, blocks.tag[l], 2 * count);
     }
     x += 2 * count;
   }
