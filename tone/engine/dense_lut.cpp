@@ -140,34 +140,47 @@ void InterpolateNode3D(const CLUT_TABLE* t, const AxisStep* const axis[3], const
   }
 }
 
-// One 4-D dense node: the tetrahedron of the first three axes at the two
-// resource nodes around the fourth axis, each weighted in tone space, then
-// mixed linearly along the fourth axis and mapped back to 8-bit ink values.
-// excess: the sum of (p - 255)^2 over the positions beyond 255 (duty scales
-// above 1.0), which lift the node's inks by sqrt(excess) / 255.
-void InterpolateNode4D(const CLUT_TABLE* t, const AxisStep* const axis[4], uint64_t excess, const uint32_t* forward,
-                       const uint32_t* inverse, uint32_t* values) {
-  const int32_t n = t->grid_count;
-  const int32_t ink = t->ink_count;
-  const size_t stride[4] = {static_cast<size_t>(n) * n * n * ink, static_cast<size_t>(n) * n * ink,
-                            static_cast<size_t>(n) * ink, static_cast<size_t>(ink)};
+// The tetrahedron of the first three axes of a 4-D table: the offsets of
+// its four vertices (at node 0 of the fourth axis) and their weights in 1/128.
+struct Tetrahedron {
+  size_t vertex[4];
+  uint64_t weight[4];
+};
+
+Tetrahedron TetrahedronOf(const CLUT_TABLE* t, const AxisStep* const axis[3]) {
+  const size_t n = static_cast<size_t>(t->grid_count);
+  const size_t ink = static_cast<size_t>(t->ink_count);
+  const size_t stride[3] = {n * n * n * ink, n * n * ink, n * ink};
   const uint32_t f[3] = {axis[0]->fraction, axis[1]->fraction, axis[2]->fraction};
   int32_t order[3];
   Tetrahedral_OrderAxes(f, order);
-  const uint64_t weight[4] = {kWeightOne - f[order[0]], f[order[0]] - f[order[1]], f[order[1]] - f[order[2]],
-                              f[order[2]]};
-  size_t vertex[4];
-  vertex[0] = 0;
-  for (int32_t a = 0; a < 4; ++a) vertex[0] += static_cast<size_t>(axis[a]->node) * stride[a];
-  for (int32_t v = 1; v < 4; ++v) vertex[v] = vertex[v - 1] + stride[order[v - 1]];
-  const uint64_t f4 = axis[3]->fraction;
+  Tetrahedron tet{{}, {kWeightOne - f[order[0]], f[order[0]] - f[order[1]], f[order[1]] - f[order[2]], f[order[2]]}};
+  tet.vertex[0] = 0;
+  for (int32_t a = 0; a < 3; ++a) tet.vertex[0] += static_cast<size_t>(axis[a]->node) * stride[a];
+  for (int32_t v = 1; v < 4; ++v) tet.vertex[v] = tet.vertex[v - 1] + stride[order[v - 1]];
+  return tet;
+}
+
+// The tetrahedron's tone sums of every ink at node k4 of the fourth axis:
+// the vertices' forward tones weighted in 1/128.
+void ToneSums(const CLUT_TABLE* t, const Tetrahedron& tet, int32_t k4, const uint32_t* forward, uint64_t* sums) {
+  const size_t base = static_cast<size_t>(k4) * static_cast<size_t>(t->ink_count);
+  for (int32_t c = 0; c < t->ink_count; ++c) {
+    uint64_t sum = 0;
+    for (int32_t v = 0; v < 4; ++v) sum += uint64_t{forward[t->data[tet.vertex[v] + base + c]]} * tet.weight[v];
+    sums[c] = sum;
+  }
+}
+
+// One 4-D dense node from the tone sums at the two resource nodes around its
+// fourth position (fraction f4 of 128 towards the upper one), mapped back to
+// 8-bit ink values. excess: the sum of (p - 255)^2 over the positions beyond
+// 255 (duty scales above 1.0), which lifts the node's inks by
+// sqrt(excess) / 255.
+void MixNode4D(int32_t ink, const uint64_t* low, const uint64_t* high, uint64_t f4, uint64_t excess,
+               const uint32_t* inverse, uint32_t* values) {
   for (int32_t c = 0; c < ink; ++c) {
-    uint64_t low = 0, high = 0;
-    for (int32_t v = 0; v < 4; ++v) {
-      low += uint64_t{forward[t->data[vertex[v] + c]]} * weight[v];
-      high += uint64_t{forward[t->data[vertex[v] + stride[3] + c]]} * weight[v];
-    }
-    const uint64_t amount = (low * (kWeightOne - f4) + high * f4) >> 14;
+    const uint64_t amount = (low[c] * (kWeightOne - f4) + high[c] * f4) >> 14;
     values[c] = Curve13_Interpolate(inverse, amount > kToneAmountMax ? kToneAmountMax : static_cast<uint32_t>(amount));
   }
   if (excess == 0) return;
@@ -396,17 +409,24 @@ uint32_t* DenseLut_Build(const CLUT_TABLE* table, const EGRY_TABLE* egry, const 
       const int32_t position = table->duty_scale == kUnitScale ? positions[q] : static_cast<int32_t>(scaled);
       steps[q] = AxisStep4Of(position, coordinate_map, table->grid_count);
     }
+    // Per tetrahedron of the first three axes, the tone sums at every node
+    // of the fourth serve all its dense nodes.
+    uint64_t sums[kClutGridMax][kConvertInkMax];
     for (int32_t i = 0; i < g; ++i)
       for (int32_t j = 0; j < g; ++j)
-        for (int32_t k = 0; k < g; ++k)
+        for (int32_t k = 0; k < g; ++k) {
+          const AxisStep* axis[3] = {&steps[i].step, &steps[j].step, &steps[k].step};
+          const Tetrahedron tet = TetrahedronOf(table, axis);
+          for (int32_t k4 = 0; k4 < table->grid_count; ++k4) ToneSums(table, tet, k4, forward, sums[k4]);
           for (int32_t l = 0; l < g; ++l) {
-            const AxisStep* axis[4] = {&steps[i].step, &steps[j].step, &steps[k].step, &steps[l].step};
             const uint64_t excess = steps[i].excess + steps[j].excess + steps[k].excess + steps[l].excess;
-            InterpolateNode4D(table, axis, excess, forward, inverse, values);
+            const AxisStep& fourth = steps[l].step;
+            MixNode4D(n_ink, sums[fourth.node], sums[fourth.node + 1], fourth.fraction, excess, inverse, values);
             // Paper white is the first node of CMYK input.
             if (clear_white && (i | j | k | l) == 0) values[table->white_ink] = 0;
             node += PackNodeBytes(node, values, n_ink);
           }
+        }
     return nodes;
   }
 
@@ -443,14 +463,17 @@ int32_t DenseLut_InterpolateNode4D(const CLUT_TABLE* table, const int32_t positi
     return 1;
   }
   AxisStep4 steps[4];
-  const AxisStep* axis[4];
   uint64_t excess = 0;
   for (int32_t a = 0; a < 4; ++a) {
     steps[a] = AxisStep4Of(position[a], coordinate_map, table->grid_count);
-    axis[a] = &steps[a].step;
     excess += steps[a].excess;
   }
-  InterpolateNode4D(table, axis, excess, forward, inverse, values);
+  const AxisStep* axis[3] = {&steps[0].step, &steps[1].step, &steps[2].step};
+  const Tetrahedron tet = TetrahedronOf(table, axis);
+  uint64_t low[kConvertInkMax], high[kConvertInkMax];
+  ToneSums(table, tet, steps[3].step.node, forward, low);
+  ToneSums(table, tet, steps[3].step.node + 1, forward, high);
+  MixNode4D(table->ink_count, low, high, steps[3].step.fraction, excess, inverse, values);
   return 0;
 }
 

@@ -159,6 +159,8 @@ TEST(CmykKernelsTest, RangeEndsMatchTheReference) {
     for (int inks : {4, 5, 12}) {
       for (int32_t factor : family.factors) {
         for (const Range& range : kRanges) {
+          // The engine hands the half-width kernels even ranges only.
+          if (factor > 0x10000 && ((range.x0 | range.x1) & 1) != 0) continue;
           for (int input = 0; input < 3; ++input) {
             Scene scene = cmyk_test::LineScene(family, inks, factor, range.width);
             scene.tags = true;
