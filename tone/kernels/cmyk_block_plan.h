@@ -26,24 +26,11 @@ constexpr uint32_t kPlanSmooth = 4;     // smoothed against the block before
 constexpr uint32_t kPlanSameA = 8;      // means and class equal the last uniform block's p0
 constexpr uint32_t kPlanSameMean = 16;  // means and class equal the last uniform block's means
 
-// The plan of a chunk. Slot 0 holds the block before the chunk (the last one
-// of the chunk before, or no uniform block at the start of a call), block j
-// slot j + 1.
-struct BlockPlan {
-  uint32_t flags[kPlanBlocks + 1];
-  uint32_t seed[kPlanBlocks + 1];    // the running seed at the block: its rounding bits
-  uint32_t offset[kPlanBlocks + 1];  // dither offset, 0..254
+// The plan of a chunk: with the keys, the seed of each block and the nodes
+// of its four-node mean.
+struct BlockPlan : PlanKeys {
+  uint32_t seed[kPlanBlocks + 1];     // the running seed at the block: its rounding bits
   uint32_t node[4][kPlanBlocks + 1];  // node indices of the four-node mean
-  uint32_t key_a[kPlanBlocks + 1];     // PackKey of p0
-  uint32_t key_mean[kPlanBlocks + 1];  // PackKey of the block means
-
-  BlockPlan() { flags[0] = key_a[0] = key_mean[0] = 0; }
-  // The last of n blocks becomes the block before the next chunk.
-  void CarryLast(int n) {
-    flags[0] = flags[n];
-    key_a[0] = key_a[n];
-    key_mean[0] = key_mean[n];
-  }
 };
 
 // The smoothing test of p0 against the p0 of the block before: C, M and K

@@ -17,13 +17,9 @@ void CmykHalfWidthShape(const LUT_PAIR* luts, const void*, QCE_LINE_BUF* buffer,
   AssertCall(luts, sample_type, x0);
   const bool tone_mean = LineBuf_GetAverageMode(buffer) != 0;
   const OutputPair<N> out(buffer);
-  // The factor is the fraction low / high: output cells per input pixels.
-  const int32_t high = factor >> 16;
-  const int32_t low = factor & 0xFFFF;
-  if (high == 0) return;
+  int32_t start = 0, end = 0;
+  if (!HalfWidthCells(factor, x0, x1, &start, &end)) return;
   assert(factor == 0x20001 && (x0 & 1) == 0 && (x1 & 1) == 0);
-  const int32_t start = static_cast<int32_t>(static_cast<int64_t>(low) * x0 / high);
-  const int32_t end = static_cast<int32_t>(static_cast<int64_t>(low) * x1 / high);
   LineBuf_SetRange(buffer, start, end);
   LimitOf<Option> limit(luts);
 
@@ -37,12 +33,9 @@ void CmykHalfWidthShape(const LUT_PAIR* luts, const void*, QCE_LINE_BUF* buffer,
   BlockPlan plan;
 
   PlanNoise planned(noise, static_cast<uint32_t>(start) & 1);
-  int planned_count = 0;
-  auto plan_chunk = [&](int count) {
-    if (planned_count > 0) plan.CarryLast(planned_count);
+  ChunkPlanner plan_chunk(plan, [&](int count) {
     PlanBlocks(blocks, count, false, tables.curve, planned, plan);
-    planned_count = count;
-  };
+  });
   // Block j of the chunk, as planned: a uniform block's result into the
   // chunk's lanes; any other block is deferred past the chunk's writes. The
   // limit hold compares the means with the uniform block before.

@@ -401,6 +401,55 @@ constexpr uint32_t InverseOf(uint32_t odd) {
 constexpr uint32_t kNoiseInverse = InverseOf(69069u);
 static_assert(kNoiseInverse * 69069u == 1u, "inverse of the noise multiplier");
 
+// What the plan of a chunk holds for every block in both input models, and
+// carries into the next chunk: slot 0 holds the block before the chunk (the
+// last one of the chunk before, or no uniform block at the start of a
+// call), block j slot j + 1. Each model's plan adds its own lookups.
+struct PlanKeys {
+  uint32_t flags[kPlanBlocks + 1];
+  uint32_t offset[kPlanBlocks + 1];    // dither offset, 0..254
+  uint32_t key_a[kPlanBlocks + 1];     // the samples of p0, a byte each
+  uint32_t key_mean[kPlanBlocks + 1];  // the block means, likewise
+
+  PlanKeys() { flags[0] = key_a[0] = key_mean[0] = 0; }
+  // The last of n blocks becomes the block before the next chunk.
+  void CarryLast(int n) {
+    flags[0] = flags[n];
+    key_a[0] = key_a[n];
+    key_mean[0] = key_mean[n];
+  }
+};
+
+// Plans a call's chunks one after the other through plan_blocks(count); the
+// last block of each chunk becomes the block before the next.
+template <class Plan, class PlanBlocks>
+class ChunkPlanner {
+ public:
+  ChunkPlanner(Plan& plan, PlanBlocks plan_blocks) : plan_(plan), plan_blocks_(plan_blocks) {}
+  void operator()(int count) {
+    if (planned_ > 0) plan_.CarryLast(planned_);
+    plan_blocks_(count);
+    planned_ = count;
+  }
+
+ private:
+  Plan& plan_;
+  PlanBlocks plan_blocks_;
+  int planned_ = 0;
+};
+
+// The output cells start .. end - 1 of input pixels x0 .. x1 - 1 at the
+// half-width factor low / high (low in bits 0-15, high in bits 16-31);
+// false when the factor has no denominator.
+inline bool HalfWidthCells(int32_t factor, int32_t x0, int32_t x1, int32_t* start, int32_t* end) {
+  const int32_t high = factor >> 16;
+  const int32_t low = factor & 0xFFFF;
+  if (high == 0) return false;
+  *start = static_cast<int32_t>(static_cast<int64_t>(low) * x0 / high);
+  *end = static_cast<int32_t>(static_cast<int64_t>(low) * x1 / high);
+  return true;
+}
+
 // The results of a chunk: the lanes of each uniform block (lane l of block j
 // at [l][j], two inks in 16-bit halves) and the blocks left to convert pixel
 // by pixel once the lanes are written.

@@ -51,12 +51,9 @@ void BlockShapeOf(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buf
   const int32_t end = factor * x1;
   const int32_t x = factor * x0;
   PlanNoise planned(noise, static_cast<uint32_t>(x >> 1) & 1);
-  int planned_count = 0;
-  auto plan_chunk = [&](int count) {
-    if (planned_count > 0) plan.CarryLast(planned_count);
+  ChunkPlanner plan_chunk(plan, [&](int count) {
     PlanBlocks(blocks, count, Option::kTagNodes, tables.curve, planned, plan);
-    planned_count = count;
-  };
+  });
   // Block j of the chunk, as planned: a uniform block's result into the
   // chunk's lanes; any other block is deferred past the chunk's writes.
   auto convert_uniform = [&](int count, ChunkResults<N>& results) {

@@ -34,24 +34,11 @@ inline uint32_t PackKey(uint32_t r, uint32_t g, uint32_t b, uint32_t cls) {
 }
 inline int32_t KeyChannel(uint32_t key, int ch) { return static_cast<int32_t>((key >> (8 * ch)) & 0xFF); }
 
-// The plan of a chunk. Slot 0 holds the block before the chunk (the last one
-// of the chunk before, or no uniform block at the start of a call), block j
-// slot j + 1.
-struct BlockPlan {
-  uint32_t flags[kPlanBlocks + 1];
-  uint32_t offset[kPlanBlocks + 1];  // dither offset, 0..254
-  uint32_t first[kPlanBlocks + 1];   // node indices of the two-node lookup
+// The plan of a chunk: with the keys, the nodes of each block's two-node
+// lookup.
+struct BlockPlan : PlanKeys {
+  uint32_t first[kPlanBlocks + 1];  // node indices of the two-node lookup
   uint32_t second[kPlanBlocks + 1];
-  uint32_t key_a[kPlanBlocks + 1];     // PackKey of pixel a
-  uint32_t key_mean[kPlanBlocks + 1];  // PackKey of the block mean, a's class
-
-  BlockPlan() { flags[0] = key_a[0] = key_mean[0] = 0; }
-  // The last of n blocks becomes the block before the next chunk.
-  void CarryLast(int n) {
-    flags[0] = flags[n];
-    key_a[0] = key_a[n];
-    key_mean[0] = key_mean[n];
-  }
 };
 
 // The smoothing test of a against the a of the block before.

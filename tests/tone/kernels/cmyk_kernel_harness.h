@@ -17,15 +17,7 @@ namespace cmyk_test {
 using kernel_test::Output;
 using kernel_test::Scene;
 
-// One family: its members by ink count and the reference it must match.
-struct Family {
-  std::string name;
-  cmyk_reference::Shape shape;
-  cmyk_reference::Option option;
-  std::map<int, ConvertKernel> members;
-  std::vector<int32_t> factors;  // the factors it runs with
-  bool two_rows;                 // reads both input rows
-};
+using Family = kernel_test::FamilyOf<cmyk_reference::Shape, cmyk_reference::Option>;
 const std::vector<Family>& AllFamilies();
 const Family& FamilyNamed(const std::string& name);
 

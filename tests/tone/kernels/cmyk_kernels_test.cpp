@@ -25,13 +25,6 @@ using kernel_test::kNoTags;
 using kernel_test::Output;
 using kernel_test::Scene;
 
-// Random limits from the interesting values: 0 (never), small, 255 and -1
-// (every nonzero value).
-void RandomLimits(Tables& tables, uint32_t seed) {
-  static const int32_t kLimits[] = {0, 40, 128, 255, -1, 200};
-  tables.SetLimits(kLimits[seed % 6], kLimits[(seed / 6) % 6], kLimits[(seed / 36) % 6], kLimits[(seed / 7) % 6]);
-}
-
 // -1 or one of the inks.
 int32_t RandomWhiteInk(uint32_t seed, int32_t inks) {
   const int32_t pick = static_cast<int32_t>(seed % static_cast<uint32_t>(inks + 1));
@@ -68,7 +61,7 @@ TEST(CmykKernelsTest, EveryFamilyMatchesTheReferenceOnRandomLines) {
           scene.noise = seed * 2246822519u;
           kernel_test::FillRandom(scene, seed, kExemptTags);
           Tables tables(inks, seed, trial % 5 != 4);
-          RandomLimits(tables, seed);
+          kernel_test::RandomLimits(tables.lut, seed);
           if (!ExpectMatchesReference(family, scene, tables, "trial " + std::to_string(trial) + " factor " +
                                                                   std::to_string(factor))) {
             return;
@@ -79,27 +72,14 @@ TEST(CmykKernelsTest, EveryFamilyMatchesTheReferenceOnRandomLines) {
   }
 }
 
-// The input layouts the kernels read in different ways: planar, interleaved
-// in either channel order, a wider step, 16-bit samples; tags packed, spaced
-// or absent.
-struct Layout {
-  int32_t input_step;
-  int32_t sample_type;
-  bool reversed_planes;
-  bool tags;
-  int32_t tag_step;
-};
+using kernel_test::Layout;
 constexpr Layout kLayouts[] = {{4, 1, false, true, 1}, {4, 1, true, true, 2}, {1, 1, false, true, 1},
                                {5, 1, false, false, 1}, {4, 2, false, true, 1}, {1, 2, true, true, 2}};
 
 // A line of several chunks of blocks in one layout, against the reference.
 bool ExpectLongLineMatches(const Family& family, int inks, int32_t factor, const Layout& layout, uint32_t seed) {
   Scene scene = cmyk_test::LineScene(family, inks, factor, 300);
-  scene.input_step = layout.input_step;
-  scene.sample_type = layout.sample_type;
-  scene.reversed_planes = layout.reversed_planes;
-  scene.tags = layout.tags;
-  scene.tag_step = layout.tag_step;
+  kernel_test::ApplyLayout(layout, scene);
   scene.x0 = static_cast<int32_t>(seed % 5);
   scene.x1 = scene.width - static_cast<int32_t>(seed % 3);
   if (factor > 0x10000) {
@@ -111,7 +91,7 @@ bool ExpectLongLineMatches(const Family& family, int inks, int32_t factor, const
   scene.noise = seed * 2654435761u;
   kernel_test::FillRandom(scene, seed, kExemptTags);
   Tables tables(inks, seed);
-  RandomLimits(tables, seed);
+  kernel_test::RandomLimits(tables.lut, seed);
   return ExpectMatchesReference(family, scene, tables,
                                 "long line, step " + std::to_string(layout.input_step) + " sample type " +
                                     std::to_string(layout.sample_type) + " factor " + std::to_string(factor));
@@ -233,7 +213,7 @@ TEST(CmykKernelsTest, OptionsWithoutEffectGiveTheirSibling) {
           if (pair.without & kLimits) {
             tables.SetLimits(0, 0, 0, 0);
           } else {
-            RandomLimits(tables, seed);
+            kernel_test::RandomLimits(tables.lut, seed);
           }
           const Output got = cmyk_test::RunMember(option, scene, tables);
           const Output expected = cmyk_test::RunMember(sibling, scene, tables);

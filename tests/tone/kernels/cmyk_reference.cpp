@@ -2,19 +2,13 @@
 
 #include <cstdlib>
 
+#include "tests/tone/kernels/reference_common.h"
 #include "tone/engine/line_buf.h"
 
 namespace cmyk_reference {
 namespace {
 
-int InkOf(const uint32_t* node, int k) {
-  static const int kShift[4] = {0, 16, 8, 24};
-  return static_cast<int>((node[k / 4] >> kShift[k % 4]) & 0xFF);
-}
-
-int ClassOf(int tag) {
-  return (tag & 3) == 1 ? 1 : 0;
-}
+using namespace kernel_reference;
 
 struct Px {
   int v[4];  // C, M, Y, K
@@ -25,11 +19,12 @@ bool AllZero(const int v[4]) {
   return v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0;
 }
 
-class Model {
+class Model : public Dither {
  public:
   Model(Option option, int n, const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise,
         int32_t input_step, int32_t sample_type, int32_t tag_step)
-      : opt_(option),
+      : Dither(noise),
+        opt_(option),
         n_(n),
         words_((n + 3) / 4),
         luts_(luts),
@@ -38,8 +33,7 @@ class Model {
         curve_(luts->lut[0]->input_curve),
         bytes_(sample_type),
         step_(input_step),
-        tag_step_(tag_step),
-        seed_(noise) {}
+        tag_step_(tag_step) {}
 
   // After the range: the white-clear ink, then the limits.
   void ReadSettings() {
@@ -65,18 +59,6 @@ class Model {
     for (int c = 0; c < 4; ++c) planes[c] += pixels * step_ * bytes_;
     *tags += pixels * tag_step_;
   }
-
-  // The dither offset at column x, keyed on bit `bit` of x.
-  uint32_t Offset(int x, int bit) {
-    if ((x & bit) == 0) {
-      held_d_ = (seed_ >> 24) & 0xFE;
-      return held_d_;
-    }
-    return held_d_ ^ 0x80;
-  }
-  void StartDither() { held_d_ = (seed_ >> 24) & 0xFE; }
-  void Step() { seed_ = seed_ * 69069u + 62003u; }
-  uint32_t Bits(int shift, uint32_t mask) const { return (seed_ >> shift) & mask; }
 
   const uint32_t* Node(int cls, const uint32_t g[4], uint32_t o) const {
     const uint32_t index = ((g[0] + o) >> 8) * 32768 + ((g[1] + o) >> 8) * 1024 + ((g[2] + o) >> 8) * 32 +
@@ -168,14 +150,7 @@ class Model {
 
   // Half-width mean of two ink values of pixels p and q.
   int Mean(bool tone, int a, int b, const Px& p, const Px& q) const {
-    if (!tone) return (a + b) >> 1;
-    const uint32_t* f1 = luts_->lut[p.cls]->forward_tone;
-    const uint32_t* f2 = luts_->lut[q.cls]->forward_tone;
-    const uint32_t* inv = luts_->lut[p.cls]->inverse_tone;
-    uint32_t t = (f1[a] + f2[b]) >> 1;
-    if (t > 0xFFFF) t = 0xFFFF;  // the engine's clamp: a light tone table passes a full ink
-    const uint32_t i = t >> 8, f = t & 0xFF;
-    return static_cast<int>(((((inv[i + 1] - inv[i]) * f) >> 8) + inv[i] + 16) >> 5);
+    return PairMean(luts_, tone, a, b, p.cls, q.cls);
   }
 
  private:
@@ -186,8 +161,6 @@ class Model {
   QCE_LINE_BUF* buffer_;
   const int32_t* curve_;
   int bytes_, step_, tag_step_;
-  uint32_t seed_;
-  uint32_t held_d_ = 0;
   int32_t ch_ = -1;
   bool first_ = true;
   int prev_v_[4] = {-9, -9, -9, -9};
@@ -199,10 +172,6 @@ class Model {
   int held0_ = 0, held2_ = 0;
 };
 
-bool Near(int p, int q) {
-  return std::abs(p - q) <= 25;
-}
-
 bool Uniform(const Option& opt, const Px& a, const Px& b, const Px& c, const Px& d) {
   bool near = true;
   for (int ch = 0; ch < 4; ++ch) near = near && Near(a.v[ch], d.v[ch]) && Near(b.v[ch], a.v[ch]) && Near(b.v[ch], c.v[ch]);
@@ -211,21 +180,11 @@ bool Uniform(const Option& opt, const Px& a, const Px& b, const Px& c, const Px&
   return near && classes && !table;
 }
 
-void FetchTwoLines(QCE_LINE_BUF* buffer, int n, uint8_t* lines[2][12], uint8_t** tag0, uint8_t** tag1) {
-  for (int k = 0; k < n; ++k) {
-    lines[0][k] = LineBuf_GetLine8(buffer, k, 0);
-    lines[1][k] = LineBuf_GetLine8(buffer, k, 1);
-  }
-  *tag0 = LineBuf_GetTagLine(buffer, 0);
-  *tag1 = LineBuf_GetTagLine(buffer, 1);
-}
-
 void SkipBoth(Model& m, const uint8_t** row0, const uint8_t** row1, const uint8_t** tag_rows, int32_t x0) {
   if (x0 > 0) {
     m.Skip(row0, &tag_rows[0], x0);
     m.Skip(row1, &tag_rows[1], x0);
   }
-  m.StartDither();
 }
 
 void Row(Option opt, int n, const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise,
@@ -239,7 +198,6 @@ void Row(Option opt, int n, const LUT_PAIR* luts, const void* table_arg, QCE_LIN
   m.ReadSettings();
   const uint8_t** planes = *input_rows;
   if (x0 > 0) m.Skip(planes, &tag_rows[0], x0);
-  m.StartDither();
   for (int i = x0; i < x1; ++i) {
     const Px p = m.Read(planes, tag_rows[0], 0);
     m.Skip(planes, &tag_rows[0], 1);

@@ -76,6 +76,31 @@ void FillFlat(Scene& scene, const std::vector<int>& values, uint8_t t) {
   scene.low.assign(pixels * scene.channels * 2, 0x5A);
 }
 
+void ApplyLayout(const Layout& layout, Scene& scene) {
+  scene.input_step = layout.input_step;
+  scene.sample_type = layout.sample_type;
+  scene.reversed_planes = layout.reversed_planes;
+  scene.tags = layout.tags;
+  scene.tag_step = layout.tag_step;
+}
+
+void SetLimits(DENSE_LUT (&lut)[2], int32_t class0_ink0, int32_t class0_ink2, int32_t class1_ink0,
+               int32_t class1_ink2) {
+  for (int k = 0; k < kConvertInkMax; ++k) {
+    lut[0].limit[k] = 77;
+    lut[1].limit[k] = 99;
+  }
+  lut[0].limit[0] = class0_ink0;
+  lut[0].limit[2] = class0_ink2;
+  lut[1].limit[0] = class1_ink0;
+  lut[1].limit[2] = class1_ink2;
+}
+
+void RandomLimits(DENSE_LUT (&lut)[2], uint32_t seed) {
+  static const int32_t kLimits[] = {0, 40, 128, 255, -1, 200};
+  SetLimits(lut, kLimits[seed % 6], kLimits[(seed / 6) % 6], kLimits[(seed / 36) % 6], kLimits[(seed / 7) % 6]);
+}
+
 int32_t SceneCells(const Scene& scene) {
   return scene.factor > 0x10000 ? (scene.width + 1) / 2 : scene.width * scene.factor;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,38 @@ struct Scene {
 
   uint8_t& At(int row, size_t pixel, int ch) { return samples[row][pixel * static_cast<size_t>(channels) + ch]; }
 };
+
+// One kernel family: its members by ink count and the reference it must
+// match (a shape and an option of the model's reference).
+template <class ShapeT, class OptionT>
+struct FamilyOf {
+  std::string name;
+  ShapeT shape;
+  OptionT option;
+  std::map<int, ConvertKernel> members;
+  std::vector<int32_t> factors;  // the factors it runs with
+  bool two_rows;                 // reads both input rows
+};
+
+// The input layouts the kernels read in different ways: planar,
+// interleaved in either channel order, a wider step, 16-bit samples; tags
+// packed, spaced or absent.
+struct Layout {
+  int32_t input_step;
+  int32_t sample_type;
+  bool reversed_planes;
+  bool tags;
+  int32_t tag_step;
+};
+void ApplyLayout(const Layout& layout, Scene& scene);
+
+// The limits of inks 0 and 2 of both classes' tables; the other entries
+// carry values no kernel may read.
+void SetLimits(DENSE_LUT (&lut)[2], int32_t class0_ink0, int32_t class0_ink2, int32_t class1_ink0,
+               int32_t class1_ink2);
+// Limits from the interesting values: 0 (never), small, 255 and -1 (every
+// nonzero value).
+void RandomLimits(DENSE_LUT (&lut)[2], uint32_t seed);
 
 // Tag mixes of FillRandom.
 enum TagMix {

@@ -112,15 +112,7 @@ void Tables::RandomWPrint(uint32_t seed, int32_t mode, int32_t flags, int32_t wh
 }
 
 void Tables::SetLimits(int32_t class0_ink0, int32_t class0_ink2, int32_t class1_ink0, int32_t class1_ink2) {
-  for (int k = 0; k < kConvertInkMax; ++k) {
-    // Only entries 0 and 2 may matter; the others carry noise.
-    lut[0].limit[k] = 77;
-    lut[1].limit[k] = 99;
-  }
-  lut[0].limit[0] = class0_ink0;
-  lut[0].limit[2] = class0_ink2;
-  lut[1].limit[0] = class1_ink0;
-  lut[1].limit[2] = class1_ink2;
+  kernel_test::SetLimits(lut, class0_ink0, class0_ink2, class1_ink0, class1_ink2);
 }
 
 std::vector<uint32_t>& Tables::OwnNodes0() {

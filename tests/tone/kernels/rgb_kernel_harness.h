@@ -23,15 +23,7 @@ using kernel_test::KernelCall;
 using kernel_test::Output;
 using kernel_test::Scene;
 
-// One family: its members by ink count and the reference it must match.
-struct Family {
-  std::string name;
-  rgb_reference::Shape shape;
-  rgb_reference::Option option;
-  std::map<int, ConvertKernel> members;
-  std::vector<int32_t> factors;  // the factors it runs with
-  bool two_rows;                 // reads both input rows
-};
+using Family = kernel_test::FamilyOf<rgb_reference::Shape, rgb_reference::Option>;
 const std::vector<Family>& AllFamilies();
 
 // A scene for the family: inks, factor, width pixels converted whole, one

@@ -29,13 +29,6 @@ const Family& FamilyNamed(const std::string& name) {
   throw std::runtime_error("no family " + name);
 }
 
-// Random limits from the interesting values: 0 (never), small, 255 and -1
-// (every nonzero value).
-void RandomLimits(Tables& tables, uint32_t seed) {
-  static const int32_t kLimits[] = {0, 40, 128, 255, -1, 200};
-  tables.SetLimits(kLimits[seed % 6], kLimits[(seed / 6) % 6], kLimits[(seed / 36) % 6], kLimits[(seed / 7) % 6]);
-}
-
 bool ExpectMatchesReference(const Family& family, const Scene& scene, const Tables& tables, const std::string& what) {
   const Output kernel = rgb_test::RunMember(family, scene, tables);
   const Output reference = rgb_test::RunReference(family, scene, tables);
@@ -68,7 +61,7 @@ TEST(RgbKernelsTest, EveryFamilyMatchesTheReferenceOnRandomLines) {
           scene.noise = seed * 2246822519u;
           rgb_test::FillRandom(scene, seed, family.option.tag_nodes ? kTableTags : kClassTags);
           Tables tables(inks, seed, trial % 5 != 4);
-          RandomLimits(tables, seed);
+          kernel_test::RandomLimits(tables.lut, seed);
           tables.RandomWPrint(seed, static_cast<int32_t>(trial % 3), static_cast<int32_t>((trial / 2) % 4),
                               static_cast<int32_t>(seed % static_cast<uint32_t>(inks)));
           if (!ExpectMatchesReference(family, scene, tables, "trial " + std::to_string(trial) + " factor " +
@@ -81,16 +74,7 @@ TEST(RgbKernelsTest, EveryFamilyMatchesTheReferenceOnRandomLines) {
   }
 }
 
-// The input layouts the kernels read in different ways: planar, interleaved
-// in either channel order, a wider step, 16-bit samples; tags packed, spaced
-// or absent.
-struct Layout {
-  int32_t input_step;
-  int32_t sample_type;
-  bool reversed_planes;
-  bool tags;
-  int32_t tag_step;
-};
+using kernel_test::Layout;
 constexpr Layout kLayouts[] = {{3, 1, false, true, 1}, {3, 1, true, true, 2}, {1, 1, false, true, 1},
                                {4, 1, false, false, 1}, {3, 2, false, true, 1}, {1, 2, true, true, 2}};
 
@@ -99,11 +83,7 @@ bool ExpectLongLineMatches(const Family& family, int inks, int32_t factor, const
   Scene scene;
   scene.inks = inks;
   scene.factor = factor;
-  scene.input_step = layout.input_step;
-  scene.sample_type = layout.sample_type;
-  scene.reversed_planes = layout.reversed_planes;
-  scene.tags = layout.tags;
-  scene.tag_step = layout.tag_step;
+  kernel_test::ApplyLayout(layout, scene);
   scene.width = 300;
   scene.x0 = static_cast<int32_t>(seed % 5);
   scene.x1 = scene.width - static_cast<int32_t>(seed % 3);
@@ -116,7 +96,7 @@ bool ExpectLongLineMatches(const Family& family, int inks, int32_t factor, const
   scene.noise = seed * 2654435761u;
   rgb_test::FillRandom(scene, seed, family.option.tag_nodes ? kTableTags : kClassTags);
   Tables tables(inks, seed);
-  RandomLimits(tables, seed);
+  kernel_test::RandomLimits(tables.lut, seed);
   tables.RandomWPrint(seed, static_cast<int32_t>(seed % 3), static_cast<int32_t>((seed / 3) % 4),
                       static_cast<int32_t>(seed % static_cast<uint32_t>(inks)));
   return ExpectMatchesReference(family, scene, tables,
