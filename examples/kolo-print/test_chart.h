@@ -1,0 +1,43 @@
+// The test chart kolo-print prints with --chart: in the upper half seven
+// strips of ramps from white to full cyan, magenta, yellow, red, green,
+// blue and black (gray), left to right; in the lower half a smooth,
+// photo-like colour field. Every sample is a function of its position
+// alone, so the chart is made band by band, never whole, and is the same
+// for any band height.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kolo-print/image_source.h"
+
+namespace kolo_print {
+
+class TestChart : public ImageSource {
+ public:
+  static constexpr int32_t kStrips = 7;
+
+  // bits: 8 or 16 per sample. The size must be at least 1 x 1.
+  TestChart(int32_t width, int32_t height, int32_t bits);
+
+  int32_t Width() const override { return width_; }
+  int32_t Height() const override { return height_; }
+  int32_t Bits() const override { return bits_; }
+
+  bool Rewind(std::string* error) override;
+  bool ReadRows(int32_t lines, uint8_t* out, size_t stride, std::string* error) override;
+
+ private:
+  // One row at 16 bits a sample.
+  void Row(int32_t y, uint16_t* rgb) const;
+
+  int32_t width_;
+  int32_t height_;
+  int32_t bits_;
+  int32_t next_row_ = 0;
+  std::vector<uint16_t> ramp_;    // per column: 0 at the left .. 65535 at the right
+  std::vector<uint16_t> wave_[3];  // the photo field's smooth factors per column
+  std::vector<uint16_t> row_;     // the row being made, at 16 bits
+};
+
+}  // namespace kolo_print
