@@ -192,4 +192,125 @@ TEST_F(KoloPrintRunTest, TheStreamDecodesIntoThePlanesOfSpoolTypeThree) {
   }
 }
 
+TEST_F(KoloPrintRunTest, TheStreamIsTheSameForAnyBandHeightWorkersAndRing) {
+  const std::vector<std::string> chart = {"--chart", std::to_string(kWidth) + "x" + std::to_string(kHeight)};
+  const std::string stream = Stream(chart);
+  Decode(stream, 2);
+  const std::vector<std::vector<std::string>> variants = {
+      {"--band", "1"},     {"--band", "7"},       {"--band", "150"},
+      {"--band", "1000"},  {"--threads", "4"},    {"--threads", "16", "--band", "37"},
+      {"--ring", "0"},     {"--ring", "1"},       {"--threads", "3", "--ring", "2"}};
+  for (const auto& v : variants) {
+    std::vector<std::string> args = chart;
+    args.insert(args.end(), v.begin(), v.end());
+    std::string name;
+    for (const std::string& a : v) name += a + " ";
+    EXPECT_TRUE(Stream(args) == stream) << name;
+  }
+  // The workers and the ring came from the INI file written beside the
+  // output, which names the resources by their absolute paths.
+  const std::string ini = kolo_test::ReadFile(File("page.prn.ini"));
+  EXPECT_NE(ini.find("\nHT_ThreadNum=3\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("\nMW_SpoolBufferSize=2\n"), std::string::npos) << ini;
+}
+
+TEST_F(KoloPrintRunTest, PrintsPpmFilesLikeTheChartAndSeveralPages) {
+  for (int32_t bits : {8, 16}) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    // The chart's pixels as a PPM file: big-endian samples at 16 bits.
+    kolo_print::TestChart chart(kWidth, kHeight, bits);
+    std::vector<uint8_t> pixels(static_cast<size_t>(chart.RowBytes()) * kHeight);
+    std::string error;
+    ASSERT_TRUE(chart.ReadRows(kHeight, pixels.data(), static_cast<size_t>(chart.RowBytes()), &error));
+    if (bits == 16)
+      for (size_t i = 0; i < pixels.size(); i += 2) std::swap(pixels[i], pixels[i + 1]);
+    const std::string header = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n" +
+                               (bits == 16 ? "65535" : "255") + "\n";
+    kolo_test::WriteFile(File("page.ppm"), header + std::string(pixels.begin(), pixels.end()));
+
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const std::string from_chart = Stream({"--chart", size, "--bits", std::to_string(bits)});
+    EXPECT_TRUE(Stream({"--in", File("page.ppm"), "--band", "9"}) == from_chart);
+    const Result r = Run({"--in", File("page.ppm"), "--pages", "3", "-o", File("pages.prn")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string stream = kolo_test::ReadFile(File("pages.prn"));
+    EXPECT_TRUE(Decode(stream, 2, 3) == Decode(from_chart, 2));
+    // The summary line counts the pages, the bytes handed over, and the
+    // pixels per second of the time spent in the core.
+    const std::regex summary(
+        "kolo-print: 3 pages, ([0-9]+) bytes, ([0-9]+\\.[0-9]{3}) seconds, ([0-9]+\\.[0-9]{2}) megapixels per second\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.out, m, summary)) << r.out;
+    EXPECT_EQ(m[1].str(), std::to_string(stream.size()));
+    EXPECT_TRUE(r.err.empty()) << r.err;
+  }
+}
+
+TEST_F(KoloPrintRunTest, ReportsFailuresWithTheErrorLogLine) {
+  fs::create_directories(File("log"));
+  kolo_test::IniWriter()
+      .Line(kolo_test::ReadFile(File("kolo.ini")))
+      .Key("OR", File("log"))
+      .Save(File("kolo.ini"));
+  // The double fails the step that outputs row 40, in the second band.
+  platform::DynLib tone;
+  std::string why;
+  ASSERT_TRUE(tone.Open(KOLO_TONE_DOUBLE, &why)) << why;
+  auto fail_at_row = reinterpret_cast<void (*)(int32_t, KOLO_RESULT)>(tone.Symbol("ToneDouble_FailAtRow", &why));
+  ASSERT_NE(fail_at_row, nullptr) << why;
+  fail_at_row(40, 0x7F100123);
+  const Result r = Run({"--chart", "20x60", "--band", "32", "-o", File("page.prn")});
+  fail_at_row(-1, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_NE(r.err.find("kolo-print: KOLO_BandOut failed with status 0x7F000000 (category 0x00100000, detail 291)\n"
+                       "kolo-print: error log: "),
+            std::string::npos)
+      << r.err;
+  const std::vector<std::string> logs = kolo_test::ListDir(File("log"));
+  bool error_log = false;
+  for (const std::string& name : logs)
+    if (name.find("ErrStrInfo.log") != std::string::npos) {
+      error_log = true;
+      const std::string first = kolo_test::ReadFile(File("log/" + name));
+      EXPECT_NE(r.err.find("error log: " + first.substr(0, first.find('\n')) + "\n"), std::string::npos) << r.err;
+    }
+  EXPECT_TRUE(error_log);
+}
+
+TEST_F(KoloPrintRunTest, ReportsWhatItCannotDo) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string error;
+  } cases[] = {
+      {{"--chart", "8x8", "--mode", "poster", "-o", File("x.prn")}, 1, "unknown print mode 'poster' (known: photo, draft)"},
+      {{"--chart", "8x8", "-o", File("no/folder/x.prn")}, 1, "cannot write " + File("no/folder/x.prn")},
+      {{"--in", File("none.ppm"), "-o", File("x.prn")}, 1, "cannot open " + File("none.ppm")},
+      {{"--chart", "8x8", "--spool", "4", "-o", File("x.prn")}, 2, "bad value for --spool: '4'"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.error;
+    EXPECT_NE(r.err.find("kolo-print: " + c.error + "\n"), std::string::npos) << r.err;
+  }
+  // An INI file that does not exist: creation fails without an instance to
+  // ask for details.
+  std::vector<const char*> argv = {"kolo-print", "--ini", "/no/such.ini", "--chart", "8x8", "-o", "/dev/null"};
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(kolo_print::KoloPrintMain(static_cast<int>(argv.size()), argv.data(), out, err), 1);
+  ReadAll(out);
+  EXPECT_EQ(ReadAll(err), "kolo-print: KOLO_CreateInstance2 failed with status 0x06000000\n");
+}
+
+// The program itself: exit status 0 after a page, nonzero for a bad line.
+TEST_F(KoloPrintRunTest, TheProgramExitsWithItsStatus) {
+  const std::string program = std::string(KOLO_PRINT) + " --ini " + File("kolo.ini");
+  EXPECT_EQ(std::system((program + " --chart 30x20 -o " + File("p.prn") + " > " + File("out.txt")).c_str()), 0);
+  EXPECT_EQ(kolo_test::ReadFile(File("out.txt")).rfind("kolo-print: 1 page, ", 0), 0u);
+  EXPECT_NE(std::system((program + " --chart 30x20 2> " + File("err.txt")).c_str()), 0);
+  EXPECT_EQ(kolo_test::ReadFile(File("err.txt")), std::string("kolo-print: -o is required\n") + kolo_print::kUsage);
+}
+
 }  // namespace
