@@ -66,7 +66,7 @@ bool WriteHostIni(const std::string& sample_ini, const std::string& host_ini, in
       const std::string path = (folder / value).lexically_normal().string();
       if (path.size() > kMaxPath) {
         *error = "the path of " + key + " in " + sample_ini + " is longer than " + std::to_string(kMaxPath) +
-                 " characters from " + host_ini;
+                 " characters when made absolute";
         return false;
       }
       out << key << "=" << path << "\n";

@@ -60,7 +60,6 @@ bool PpmReader::Open(const std::string& path, std::string* error) {
     *error = path + ": broken PPM header (width, height and maximum value 1 to 65535)";
     return false;
   }
-  max_value_ = max_value;
   bits_ = max_value < 256 ? 8 : 16;
   // The core takes a row's size as a 32-bit count.
   const int64_t row_bytes = RowBytes();
@@ -82,10 +81,11 @@ bool PpmReader::Open(const std::string& path, std::string* error) {
   }
   row_.resize(static_cast<size_t>(row_bytes));
   const int32_t full = bits_ == 8 ? 255 : 65535;
-  if (max_value_ != full) {
-    scale_.resize(static_cast<size_t>(max_value_) + 1);
-    for (int32_t v = 0; v <= max_value_; ++v)
-      scale_[static_cast<size_t>(v)] = static_cast<uint16_t>((static_cast<int64_t>(v) * full + max_value_ / 2) / max_value_);
+  if (max_value != full) {
+    scale_.resize(static_cast<size_t>(max_value) + 1);
+    for (int32_t v = 0; v <= max_value; ++v)
+      scale_[static_cast<size_t>(v)] =
+          static_cast<uint16_t>((static_cast<int64_t>(v) * full + max_value / 2) / max_value);
   }
   return Rewind(error);
 }
@@ -110,7 +110,8 @@ bool PpmReader::ReadRows(int32_t lines, uint8_t* out, size_t stride, std::string
         std::memcpy(out, row_.data(), row_.size());
       } else {
         // A sample above the maximum value is taken as the maximum.
-        for (size_t i = 0; i < samples; ++i) out[i] = static_cast<uint8_t>(scale_[std::min<size_t>(row_[i], scale_.size() - 1)]);
+        for (size_t i = 0; i < samples; ++i)
+          out[i] = static_cast<uint8_t>(scale_[std::min<size_t>(row_[i], scale_.size() - 1)]);
       }
       continue;
     }

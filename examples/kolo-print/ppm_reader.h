@@ -24,23 +24,15 @@ class PpmReader : public ImageSource {
   // with the reason in `error`.
   bool Open(const std::string& path, std::string* error);
 
-  int32_t Width() const override { return width_; }
-  int32_t Height() const override { return height_; }
-  int32_t Bits() const override { return bits_; }
-
   bool Rewind(std::string* error) override;
   bool ReadRows(int32_t lines, uint8_t* out, size_t stride, std::string* error) override;
 
  private:
   std::FILE* file_ = nullptr;
   std::string path_;
-  int32_t width_ = 0;
-  int32_t height_ = 0;
-  int32_t bits_ = 8;
-  int32_t max_value_ = 255;
   int64_t data_offset_ = 0;
-  std::vector<uint8_t> row_;         // one row as the file holds it
-  std::vector<uint16_t> scale_;      // sample -> full range, when max_value_ is not full scale
+  std::vector<uint8_t> row_;     // one row as the file holds it
+  std::vector<uint16_t> scale_;  // sample -> full range, when the maximum value is not full scale
 };
 
 }  // namespace kolo_print

@@ -1,12 +1,15 @@
 #include "kolo-print/print_job.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "kolo-print/host_ini.h"
+#include "kolo-print/options.h"
 #include "kolo-print/output_sink.h"
 #include "kolo-print/ppm_reader.h"
 #include "kolo-print/test_chart.h"
@@ -41,13 +44,15 @@ class Job {
  public:
   Job(const Options& options, std::FILE* err) : options_(options), err_(err), sink_(options.spool) {}
   ~Job() {
-    if (handle_ != nullptr) KOLO_DeleteInstance(handle_);
+    if (handle_ != nullptr) DeleteInstance();
   }
 
   bool Run();
   int32_t Pages() const { return options_.pages; }
   int64_t Pixels() const { return static_cast<int64_t>(source_->Width()) * source_->Height() * options_.pages; }
   int64_t Bytes() const { return sink_.Bytes(); }
+  // Time spent in the job's calls, from KOLO_StartJob to KOLO_EndJob,
+  // without the time spent reading or making the image.
   double Seconds() const { return seconds_; }
 
  private:
@@ -69,6 +74,7 @@ class Job {
   bool SelectPrintMode(int32_t* mode);
   bool ReadPmInfo(int32_t mode, int32_t id, std::vector<int32_t>* values, bool report);
   bool PrintPage(const IMAGE_INFO& image, const CONV_INFO& conv);
+  bool DeleteInstance();
 
   const Options& options_;
   std::FILE* err_;
@@ -100,8 +106,7 @@ bool Job::Check(const char* call, KOLO_RESULT r) {
 bool Job::OpenSource() {
   std::string error;
   if (options_.image.empty()) {
-    auto chart = std::make_unique<TestChart>(options_.chart_width, options_.chart_height, options_.bits);
-    source_ = std::move(chart);
+    source_ = std::make_unique<TestChart>(options_.chart_width, options_.chart_height, options_.bits);
   } else {
     auto ppm = std::make_unique<PpmReader>();
     if (!ppm->Open(options_.image, &error)) return Fail(error);
@@ -134,11 +139,15 @@ bool Job::SelectPrintMode(int32_t* mode) {
   if (wanted == nullptr) return Fail("unknown print mode '" + options_.mode + "' (known: " + names + ")");
   // The print modes by index: a size query first.
   count = 0;
-  KOLO_RESULT r = KOLO_EnumPmIndex(handle_, nullptr, &count);
-  if (r != kOk && r != KOLO_ERR_BUFFER) return Check("KOLO_EnumPmIndex", r);
-  std::vector<int32_t> indexes(static_cast<size_t>(std::max(count, 0)));
-  if (!Check("KOLO_EnumPmIndex", KOLO_EnumPmIndex(handle_, indexes.data(), &count))) return false;
-  indexes.resize(static_cast<size_t>(std::max(count, 0)));
+  const KOLO_RESULT r = KOLO_EnumPmIndex(handle_, nullptr, &count);
+  std::vector<int32_t> indexes;
+  if (r == KOLO_ERR_BUFFER && count > 0) {
+    indexes.resize(static_cast<size_t>(count));
+    if (!Check("KOLO_EnumPmIndex", KOLO_EnumPmIndex(handle_, indexes.data(), &count))) return false;
+    indexes.resize(static_cast<size_t>(std::clamp(count, 0, static_cast<int32_t>(indexes.size()))));
+  } else if (!Check("KOLO_EnumPmIndex", r)) {
+    return false;
+  }
   std::vector<int32_t> bits, type;
   for (int32_t index : indexes) {
     // A print mode that lacks a value does not match.
@@ -215,13 +224,19 @@ bool Job::Run() {
   for (int32_t page = 0; page < options_.pages; ++page)
     if (!PrintPage(image, conv)) return false;
   if (!Timed("KOLO_EndJob", [&] { return KOLO_EndJob(handle_); })) return false;
-  const KOLO_RESULT r = KOLO_DeleteInstance(handle_);
-  if (r == kOk) handle_ = nullptr;
-  if (!Check("KOLO_DeleteInstance", r)) return false;
+  if (!DeleteInstance()) return false;
   return sink_.Close(&error) || Fail(error);
 }
 
-}  // namespace
+bool Job::DeleteInstance() {
+  const KOLO_RESULT r = KOLO_DeleteInstance(handle_);
+  const bool ok = Check("KOLO_DeleteInstance", r);
+  // A failed deletion leaves the instance without its job controller; the
+  // second one destroys it.
+  if (r != kOk) KOLO_DeleteInstance(handle_);
+  handle_ = nullptr;
+  return ok;
+}
 
 int RunPrintJob(const Options& options, std::FILE* out, std::FILE* err) {
   Job job(options, err);
@@ -232,6 +247,8 @@ int RunPrintJob(const Options& options, std::FILE* out, std::FILE* err) {
                seconds > 0 ? static_cast<double>(job.Pixels()) / seconds / 1e6 : 0.0);
   return 0;
 }
+
+}  // namespace
 
 int KoloPrintMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   Options options;

@@ -4,14 +4,13 @@
 
 #include <cstdio>
 
-#include "kolo-print/options.h"
-
 namespace kolo_print {
 
+// Runs the command line argv[1..]. On success one summary line goes to
+// `out`: pages, bytes handed over, the seconds spent in the job's calls
+// (not in reading or making the image) and megapixels per second of them.
 // Exit status 0 when every call succeeded; 1 when a call or the input or
 // output failed (reported on `err`); 2 for a bad command line.
 int KoloPrintMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
-
-int RunPrintJob(const Options& options, std::FILE* out, std::FILE* err);
 
 }  // namespace kolo_print

@@ -31,7 +31,10 @@ uint32_t Wave(int32_t i, int32_t n, double periods, double phase) {
 
 }  // namespace
 
-TestChart::TestChart(int32_t width, int32_t height, int32_t bits) : width_(width), height_(height), bits_(bits) {
+TestChart::TestChart(int32_t width, int32_t height, int32_t bits) {
+  width_ = width;
+  height_ = height;
+  bits_ = bits;
   const size_t n = static_cast<size_t>(width);
   ramp_.resize(n);
   for (size_t x = 0; x < n; ++x)

@@ -20,10 +20,6 @@ class TestChart : public ImageSource {
   // bits: 8 or 16 per sample. The size must be at least 1 x 1.
   TestChart(int32_t width, int32_t height, int32_t bits);
 
-  int32_t Width() const override { return width_; }
-  int32_t Height() const override { return height_; }
-  int32_t Bits() const override { return bits_; }
-
   bool Rewind(std::string* error) override;
   bool ReadRows(int32_t lines, uint8_t* out, size_t stride, std::string* error) override;
 
@@ -31,13 +27,10 @@ class TestChart : public ImageSource {
   // One row at 16 bits a sample.
   void Row(int32_t y, uint16_t* rgb) const;
 
-  int32_t width_;
-  int32_t height_;
-  int32_t bits_;
   int32_t next_row_ = 0;
-  std::vector<uint16_t> ramp_;    // per column: 0 at the left .. 65535 at the right
+  std::vector<uint16_t> ramp_;     // per column: 0 at the left .. 65535 at the right
   std::vector<uint16_t> wave_[3];  // the photo field's smooth factors per column
-  std::vector<uint16_t> row_;     // the row being made, at 16 bits
+  std::vector<uint16_t> row_;      // the row being made, at 16 bits
 };
 
 }  // namespace kolo_print

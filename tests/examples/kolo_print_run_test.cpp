@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "kolo-print/options.h"
 #include "kolo-print/print_job.h"
 #include "kolo-print/test_chart.h"
 #include "platform/dynlib.h"
@@ -238,7 +239,8 @@ TEST_F(KoloPrintRunTest, PrintsPpmFilesLikeTheChartAndSeveralPages) {
     // The summary line counts the pages, the bytes handed over, and the
     // pixels per second of the time spent in the core.
     const std::regex summary(
-        "kolo-print: 3 pages, ([0-9]+) bytes, ([0-9]+\\.[0-9]{3}) seconds, ([0-9]+\\.[0-9]{2}) megapixels per second\n");
+        "kolo-print: 3 pages, ([0-9]+) bytes, ([0-9]+\\.[0-9]{3}) seconds, "
+        "([0-9]+\\.[0-9]{2}) megapixels per second\n");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(r.out, m, summary)) << r.out;
     EXPECT_EQ(m[1].str(), std::to_string(stream.size()));
@@ -284,7 +286,9 @@ TEST_F(KoloPrintRunTest, ReportsWhatItCannotDo) {
     int status;
     std::string error;
   } cases[] = {
-      {{"--chart", "8x8", "--mode", "poster", "-o", File("x.prn")}, 1, "unknown print mode 'poster' (known: photo, draft)"},
+      {{"--chart", "8x8", "--mode", "poster", "-o", File("x.prn")},
+       1,
+       "unknown print mode 'poster' (known: photo, draft)"},
       {{"--chart", "8x8", "-o", File("no/folder/x.prn")}, 1, "cannot write " + File("no/folder/x.prn")},
       {{"--in", File("none.ppm"), "-o", File("x.prn")}, 1, "cannot open " + File("none.ppm")},
       {{"--chart", "8x8", "--spool", "4", "-o", File("x.prn")}, 2, "bad value for --spool: '4'"},

@@ -50,7 +50,9 @@ TEST(TestChartTest, RampsRunFromWhiteToFullColourAboveAPhotoField) {
   constexpr int32_t kWidth = 50, kHeight = 140;  // 10 rows a strip
   TestChart chart(kWidth, kHeight, 16);
   const std::vector<uint8_t> all = Read(chart, 128);
-  auto pixel = [&](int32_t x, int32_t y, int c) { return Sample16(all, (static_cast<size_t>(y) * kWidth + x) * 3 + c); };
+  auto pixel = [&](int32_t x, int32_t y, int c) {
+    return Sample16(all, (static_cast<size_t>(y) * kWidth + x) * 3 + c);
+  };
   // Cyan, magenta, yellow, red, green, blue, gray: the channels each ramp
   // ends without.
   const bool ends_without[TestChart::kStrips][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1},
