@@ -36,37 +36,41 @@ TestChart::TestChart(int32_t width, int32_t height, int32_t bits) {
   height_ = height;
   bits_ = bits;
   const size_t n = static_cast<size_t>(width);
-  ramp_.resize(n);
-  for (size_t x = 0; x < n; ++x)
-    ramp_[x] = static_cast<uint16_t>(width > 1 ? x * kFull / (n - 1) : 0);
   for (int c = 0; c < 3; ++c) {
     wave_[c].resize(n);
     for (int32_t x = 0; x < width; ++x)
       wave_[c][static_cast<size_t>(x)] = static_cast<uint16_t>(Wave(x, width, kPeriodsX[c], kPhases[c]));
   }
-  row_.resize(n * 3);
+  // The ramp strips' rows do not change down a strip: made once.
+  std::vector<uint16_t> rgb(n * 3);
+  for (const bool* removes : kStripRemoves) {
+    for (size_t x = 0; x < n; ++x) {
+      const uint16_t ramp = static_cast<uint16_t>(width > 1 ? x * kFull / (n - 1) : 0);
+      for (int c = 0; c < 3; ++c) rgb[3 * x + c] = static_cast<uint16_t>(removes[c] ? kFull - ramp : kFull);
+    }
+    std::vector<uint8_t>& strip = strips_.emplace_back(static_cast<size_t>(RowBytes()));
+    if (bits_ == 16) {
+      std::memcpy(strip.data(), rgb.data(), strip.size());
+    } else {
+      for (size_t i = 0; i < strip.size(); ++i) strip[i] = static_cast<uint8_t>(rgb[i] >> 8);
+    }
+  }
+  if (bits_ == 16) row_.resize(n * 3);
 }
 
-void TestChart::Row(int32_t y, uint16_t* rgb) const {
-  const size_t n = static_cast<size_t>(width_);
-  const int32_t ramp_rows = height_ / 2;
-  if (y < ramp_rows) {
-    const bool* removes = kStripRemoves[static_cast<int64_t>(y) * kStrips / ramp_rows];
-    for (size_t x = 0; x < n; ++x) {
-      const uint16_t keep = static_cast<uint16_t>(kFull - ramp_[x]);
-      for (int c = 0; c < 3; ++c) rgb[3 * x + c] = removes[c] ? keep : static_cast<uint16_t>(kFull);
-    }
-    return;
-  }
+template <typename Sample>
+void TestChart::PhotoRow(int32_t y, Sample* rgb) const {
   // Products and means of the factors: soft colour gradients in every
   // direction, with light and dark areas, like a photograph's.
+  constexpr int kShift = sizeof(Sample) == 1 ? 8 : 0;
   uint32_t wy[3];
   for (int c = 0; c < 3; ++c) wy[c] = Wave(y, height_, kPeriodsY[c], 0.5 - kPhases[c]);
+  const size_t n = static_cast<size_t>(width_);
   for (size_t x = 0; x < n; ++x) {
     const uint32_t w0 = wave_[0][x], w1 = wave_[1][x], w2 = wave_[2][x];
-    rgb[3 * x] = static_cast<uint16_t>(kFull - (w0 * (kFull - wy[0]) >> 16));
-    rgb[3 * x + 1] = static_cast<uint16_t>((w1 + wy[1]) >> 1);
-    rgb[3 * x + 2] = static_cast<uint16_t>((w2 * wy[2] >> 16) * 3 / 4 + (kFull - w2) / 4);
+    rgb[3 * x] = static_cast<Sample>((kFull - (w0 * (kFull - wy[0]) >> 16)) >> kShift);
+    rgb[3 * x + 1] = static_cast<Sample>(((w1 + wy[1]) >> 1) >> kShift);
+    rgb[3 * x + 2] = static_cast<Sample>(((w2 * wy[2] >> 16) * 3 / 4 + (kFull - w2) / 4) >> kShift);
   }
 }
 
@@ -80,14 +84,17 @@ bool TestChart::ReadRows(int32_t lines, uint8_t* out, size_t stride, std::string
     *error = "the chart has no rows below " + std::to_string(height_);
     return false;
   }
+  const int32_t ramp_rows = height_ / 2;
   for (const int32_t end = next_row_ + lines; next_row_ < end; ++next_row_, out += stride) {
-    Row(next_row_, row_.data());
-    if (bits_ == 16) {
-      // Copied rather than made in place: `out` need not be aligned for
-      // 16-bit samples.
+    if (next_row_ < ramp_rows) {
+      const std::vector<uint8_t>& strip = strips_[static_cast<size_t>(int64_t{next_row_} * kStrips / ramp_rows)];
+      std::memcpy(out, strip.data(), strip.size());
+    } else if (bits_ == 16) {
+      // Made aside and copied: `out` need not be aligned for 16-bit samples.
+      PhotoRow(next_row_, row_.data());
       std::memcpy(out, row_.data(), row_.size() * 2);
     } else {
-      for (size_t i = 0; i < row_.size(); ++i) out[i] = static_cast<uint8_t>(row_[i] >> 8);
+      PhotoRow(next_row_, out);
     }
   }
   return true;

@@ -24,13 +24,14 @@ class TestChart : public ImageSource {
   bool ReadRows(int32_t lines, uint8_t* out, size_t stride, std::string* error) override;
 
  private:
-  // One row at 16 bits a sample.
-  void Row(int32_t y, uint16_t* rgb) const;
+  // Row y of the photo field, 8-bit or 16-bit samples.
+  template <typename Sample>
+  void PhotoRow(int32_t y, Sample* rgb) const;
 
   int32_t next_row_ = 0;
-  std::vector<uint16_t> ramp_;     // per column: 0 at the left .. 65535 at the right
-  std::vector<uint16_t> wave_[3];  // the photo field's smooth factors per column
-  std::vector<uint16_t> row_;      // the row being made, at 16 bits
+  std::vector<std::vector<uint8_t>> strips_;  // each ramp strip's row as the core takes it
+  std::vector<uint16_t> wave_[3];             // the photo field's smooth factors per column
+  std::vector<uint16_t> row_;                 // a 16-bit photo row, made aside
 };
 
 }  // namespace kolo_print
