@@ -23,11 +23,6 @@ class S4EngineResourcesTest : public ::testing::Test {
     engine_test::Fakes() = {};
     resources_ = S4EngineResources();
     for (const auto& r : resources_) host_.AddResource(r.first, r.second);
-    // The dot and dither resources come from later generator steps.
-    host_.AddResource(resgen::kS4DotPhotoId, engine_test::FakeDotResource(100, 100));
-    host_.AddResource(resgen::kS4DotDraftId, engine_test::FakeDotResource(100, 100));
-    host_.AddResource(resgen::kS4DitherIdsId, {1});
-    host_.AddResource(resgen::kS4OriginsId, {1});
     pool_ = Pool_Create(host_.Services().allocate, host_.Services().free);
   }
   void TearDown() override { Pool_Destroy(pool_); }
@@ -50,7 +45,7 @@ class S4EngineResourcesTest : public ::testing::Test {
 };
 
 TEST_F(S4EngineResourcesTest, IdsAreUniqueAndAvoidTheEngineOwn) {
-  ASSERT_EQ(resources_.size(), 2u);
+  ASSERT_EQ(resources_.size(), 7u);
   EXPECT_EQ(resources_[0].first, 0);
   for (size_t i = 0; i < resources_.size(); ++i) {
     EXPECT_NE(resources_[i].first, 991);
