@@ -3,7 +3,8 @@
 # present.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev liblcms2-dev libgs-common libhwy-dev)
+packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev liblcms2-dev libgs-common
+          icc-profiles-free colord-data)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,48 +1,31 @@
-// The ordered-dither kernels: one template over bits per pixel, sample type
-// and the zero shortcut, compiled once per instruction set that Highway
-// targets and chosen at run time. Eight pixels (two groups of four) go
-// through the vector path at a time: the level tables are gathered, each
-// threshold test is bit 12 of (stored threshold - level), and the lane
-// masks become the packed output bits; a trailing group goes the scalar way.
-#undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "tone/engine/ordered_dither_kernels.cpp"
-#include <hwy/foreach_target.h>  // IWYU pragma: keep
-#include <hwy/highway.h>
-
+// The ordered-dither kernels: one template over bits per pixel, sample type,
+// the zero shortcut and the presence of tags.
+//
+// The kernels are bound by one table read per pixel. Vector gathers are
+// slower than plain loads for that on common x86-64 parts, so the loops read
+// the tables with plain loads and keep the arithmetic narrow instead: a
+// threshold test is bit 12 of (stored threshold - level), and for 2-bit dots
+// of 8-bit lines the three levels of a sample are packed into one 64-bit
+// word per call, so one subtraction tests all three. The matrix walk is
+// taken a run at a time: between two tile wraps the thresholds lie side by
+// side, so a run's inner loop reads them straight.
 #include <cstring>
 #include <type_traits>
 
 #include "tone/engine/ordered_dither.h"
 
-#ifndef KOLO_ORDERED_DITHER_SHARED
-#define KOLO_ORDERED_DITHER_SHARED
-
-namespace kolo_dither {
+namespace {
 
 constexpr uint32_t kDecisionBit = 0x1000;
 constexpr uint32_t kTagBit = 0x40;
-constexpr uint16_t kLastRow16 = 65534;
+constexpr uint32_t kLastRow16 = 65534;
 
-// Bit i of a lane mask is pixel i; output bytes carry pixel 0 highest.
-struct BitTables {
-  uint8_t reverse[256];   // 1 bit per pixel: lane bits 0..7 to output bits 7..0
-  uint16_t spread[256];   // 2 bits per pixel: lane bit i to the high bit of pixel i's pair
-  constexpr BitTables() : reverse(), spread() {
-    for (int m = 0; m < 256; ++m) {
-      int r = 0;
-      int s = 0;
-      for (int i = 0; i < 8; ++i) {
-        if (m & (1 << i)) {
-          r |= 1 << (7 - i);
-          s |= 1 << ((i / 4) * 8 + 7 - 2 * (i % 4));
-        }
-      }
-      reverse[m] = static_cast<uint8_t>(r);
-      spread[m] = static_cast<uint16_t>(s);
-    }
-  }
-};
-constexpr BitTables kBits;
+// Packed levels: a sample's three levels in the 16-bit lanes of one word.
+// Levels lie in 0..4080 and stored thresholds in 8192..12287, so (threshold
+// in every lane - packed levels) never borrows across lanes, and each lane's
+// bit 12 is the test of that level.
+constexpr uint64_t kLanes = 1 | uint64_t{1} << 16 | uint64_t{1} << 32;
+constexpr uint64_t kLaneBits = kLanes << 12;
 
 inline int64_t Mod(int64_t a, int64_t m) {
   const int64_t r = a % m;
@@ -72,13 +55,19 @@ struct Walk {
     wrap = h * m->stride;
   }
 
-  const uint16_t* Next() {
-    const uint16_t* p = thresholds + row + x;
-    for (x += 4; x >= width; x -= width) {
+  // Groups until the next wrap (at most `limit`) and where their thresholds
+  // start; the walk moves past them.
+  int64_t Run(int64_t limit, const uint16_t** start) {
+    *start = thresholds + row + x;
+    int64_t groups = (static_cast<int64_t>(width) - x + 3) / 4;
+    if (groups > limit) groups = limit;
+    int64_t next = x + 4 * groups;
+    for (; next >= width; next -= width) {
       row += step;
       if (row >= wrap) row -= wrap;
     }
-    return p;
+    x = static_cast<int32_t>(next);
+    return groups;
   }
 };
 
@@ -96,28 +85,66 @@ inline uint32_t Row(Sample v) {
   return sizeof(Sample) == 1 ? v : (v > kLastRow16 ? kLastRow16 : v);
 }
 
-inline uint32_t Exceeds(uint32_t threshold, int32_t level) {
-  return ((threshold - static_cast<uint32_t>(level)) & kDecisionBit) >> 12;
+// The decision bit, in place (Test) or as 0/1 (Exceeds).
+inline uint32_t Test(uint32_t threshold, int32_t level) {
+  return (threshold - static_cast<uint32_t>(level)) & kDecisionBit;
+}
+inline uint32_t Exceeds(uint32_t threshold, int32_t level) { return Test(threshold, level) >> 12; }
+
+inline uint64_t Pack(const int32_t* l) {
+  return static_cast<uint64_t>(l[0] & 0xFFFF) | static_cast<uint64_t>(l[1] & 0xFFFF) << 16 |
+         static_cast<uint64_t>(l[2] & 0xFFFF) << 32;
 }
 
-// One group the scalar way: 4 bits (1 bit per pixel) or 8 bits (2 bits per
-// pixel), pixel 0 highest.
-template <int Bits, typename Sample, bool kZero>
-inline uint32_t ScalarGroup(const Sample* s, const uint8_t* tags, const int32_t* const tables[2],
-                            const uint16_t* t) {
-  if (kZero && ZeroGroup(s)) return 0;
-  uint32_t out = 0;
-  for (int j = 0; j < 4; ++j) {
-    const int32_t* table = tables[tags && (tags[j] & kTagBit) ? 1 : 0];
-    const uint32_t v = Row(s[j]);
-    if (Bits == 1) {
-      out = out << 1 | Exceeds(t[j], table[v]);
-    } else {
-      const int32_t* l = table + 3 * v;
-      out = out << 2 | (Exceeds(t[j], l[0]) + Exceeds(t[j], l[1]) + Exceeds(t[j], l[2]));
-    }
+// The per-call tables of one kernel: the callers' arrays, and for 2-bit dots
+// of 8-bit lines the packed form of both.
+template <int Bits, typename Sample>
+struct Tables {
+  static constexpr bool kPacked = Bits == 2 && sizeof(Sample) == 1;
+  const int32_t* plain[2];
+  uint64_t packed[kPacked ? 2 : 1][kPacked ? 256 : 1];
+  uint64_t lanes = kLanes;
+
+  Tables(const int32_t* const t[2], bool tagged) : plain{t[0], t[1]} {
+    if (!kPacked) return;
+    for (int32_t i = 0; i < (tagged ? 2 : 1); ++i)
+      for (int32_t v = 0; v < 256; ++v) packed[i][v] = Pack(t[i] + 3 * v);
+    // Kept opaque: one multiplication spreads a threshold over the lanes
+    // (and sums their bits) where the compiler would chain shifts and adds.
+    __asm__("" : "+r"(lanes));
   }
-  return out;
+
+  // The dot of one pixel: 0/1, or 0..3 levels exceeded.
+  inline uint32_t Dot(uint32_t threshold, uint32_t v, int32_t which) const {
+    if (Bits == 1) return Exceeds(threshold, plain[which][v]);
+    const int32_t* l = plain[which] + 3 * v;
+    return (Test(threshold, l[0]) + Test(threshold, l[1]) + Test(threshold, l[2])) >> 12;
+  }
+
+  // A pixel's three tests in place, at bits 12, 28 and 44 (packed tables).
+  inline uint64_t Tests(uint32_t threshold, uint32_t v, int32_t which) const {
+    return (threshold * lanes - packed[which][v]) & kLaneBits;
+  }
+};
+
+// One group: 4 bits (1 bit per pixel) or 8 bits (2 bits per pixel), pixel 0
+// highest.
+template <int Bits, typename Sample, bool kZero, bool kTags>
+inline uint32_t Group(const Tables<Bits, Sample>& tables, const Sample* s, const uint8_t* tags, const uint16_t* t) {
+  if (kZero && ZeroGroup(s)) return 0;
+  auto which = [tags](int j) { return kTags && (tags[j] & kTagBit) ? 1 : 0; };
+  if constexpr (Tables<Bits, Sample>::kPacked) {
+    // The four pixels' tests side by side, two bits apart; one
+    // multiplication then adds each pixel's three lanes into its 2-bit code,
+    // and bits 44-51 hold the output byte.
+    const uint64_t tests = tables.Tests(t[0], s[0], which(0)) << 6 | tables.Tests(t[1], s[1], which(1)) << 4 |
+                           tables.Tests(t[2], s[2], which(2)) << 2 | tables.Tests(t[3], s[3], which(3));
+    return static_cast<uint32_t>((tests * tables.lanes) >> 44) & 0xFF;
+  }
+  uint32_t dots[4];
+  for (int j = 0; j < 4; ++j) dots[j] = tables.Dot(t[j], Row(s[j]), which(j));
+  // Combined as a tree, not a chain of shifts.
+  return (dots[0] << (3 * Bits) | dots[1] << (2 * Bits)) | (dots[2] << Bits | dots[3]);
 }
 
 // Keeps the bits of pixels before the start from the old first byte and
@@ -132,71 +159,33 @@ inline void MergeEdges(uint8_t* out, int32_t bits, int32_t start, int32_t end, i
   if (const int32_t tail = end % per_byte) out[last] &= static_cast<uint8_t>(0xFF << (8 - tail * bits));
 }
 
-}  // namespace kolo_dither
-
-#endif  // KOLO_ORDERED_DITHER_SHARED
-
-HWY_BEFORE_NAMESPACE();
-namespace kolo_dither {
-namespace HWY_NAMESPACE {
-namespace hn = hwy::HWY_NAMESPACE;
-
-#if HWY_TARGET != HWY_SCALAR
-
-// Lane masks of up to eight pixels: for each of the Bits == 1 ? 1 : 3 level
-// columns, bit i set when pixel i's level exceeds its threshold.
-template <int Bits, typename Sample, class D>
-HWY_INLINE void LaneMasks(D d, const Sample* s, const uint8_t* tags, const int32_t* const tables[2],
-                          hn::Vec<D> thresholds, uint32_t masks[3], int shift) {
-  const hn::RebindToSigned<D> di;
-  const hn::Rebind<Sample, D> ds;
-  auto v = hn::PromoteTo(d, hn::LoadU(ds, s));
-  if (sizeof(Sample) == 2) v = hn::Min(v, hn::Set(d, kLastRow16));
-  auto index = hn::BitCast(di, v);
-  if (Bits == 2) index = hn::Add(hn::ShiftLeft<1>(index), index);
-  hn::Mask<D> tagged = hn::FirstN(d, 0);
-  if (tags) {
-    const hn::Rebind<uint8_t, D> d8;
-    tagged = hn::TestBit(hn::PromoteTo(d, hn::LoadU(d8, tags)), hn::Set(d, kTagBit));
-  }
-  const auto bit = hn::Set(d, kDecisionBit);
-  for (int c = 0; c < (Bits == 1 ? 1 : 3); ++c) {
-    auto level = hn::BitCast(d, hn::GatherIndex(di, tables[0] + c, index));
-    if (tags) level = hn::IfThenElse(tagged, hn::BitCast(d, hn::GatherIndex(di, tables[1] + c, index)), level);
-    uint8_t bits[8] = {};
-    hn::StoreMaskBits(d, hn::TestBit(hn::Sub(thresholds, level), bit), bits);
-    masks[c] |= static_cast<uint32_t>(bits[0]) << shift;
+template <int Bits, typename Sample, bool kZero, bool kTags>
+void Walked(uint8_t* out, const Sample* line, const uint8_t* tags, const Tables<Bits, Sample>& tables, Walk& walk,
+            int64_t first_pixel, int64_t groups) {
+  uint8_t* o = out;
+  const Sample* s = line + first_pixel;
+  const uint8_t* g = kTags ? tags + first_pixel : nullptr;
+  uint32_t pending = 0;  // 1 bit: the first half of a byte
+  bool half = false;
+  while (groups > 0) {
+    const uint16_t* t = nullptr;
+    const int64_t run = walk.Run(groups, &t);
+    groups -= run;
+    for (int64_t k = 0; k < run; ++k, s += 4, t += 4) {
+      const uint32_t bits = Group<Bits, Sample, kZero, kTags>(tables, s, g, t);
+      if (kTags) g += 4;
+      if (Bits == 2) {
+        *o++ = static_cast<uint8_t>(bits);
+      } else if (half) {
+        *o++ = static_cast<uint8_t>(pending << 4 | bits);
+        half = false;
+      } else {
+        pending = bits;
+        half = true;
+      }
+    }
   }
 }
-
-// Eight pixels whose groups start at thresholds g0 and g1: the masks of all
-// eight, with a zero group's bits cleared when the shortcut applies.
-template <int Bits, typename Sample, bool kZero>
-HWY_INLINE bool EightPixels(const Sample* s, const uint8_t* tags, const int32_t* const tables[2],
-                            const uint16_t* g0, const uint16_t* g1, uint32_t masks[3]) {
-  uint32_t keep = 0xFF;
-  if (kZero) {
-    keep = (ZeroGroup(s) ? 0 : 0x0F) | (ZeroGroup(s + 4) ? 0 : 0xF0);
-    if (keep == 0) return false;
-  }
-  masks[0] = masks[1] = masks[2] = 0;
-  const hn::CappedTag<uint32_t, 8> d;
-  if constexpr (hn::MaxLanes(d) >= 8) {
-    const hn::Rebind<uint16_t, decltype(d)> d16;
-    const hn::Half<decltype(d16)> d16h;
-    const auto t = hn::PromoteTo(d, hn::Combine(d16, hn::LoadU(d16h, g1), hn::LoadU(d16h, g0)));
-    LaneMasks<Bits>(d, s, tags, tables, t, masks, 0);
-  } else {
-    const hn::CappedTag<uint32_t, 4> d4;
-    const hn::Rebind<uint16_t, decltype(d4)> d16;
-    LaneMasks<Bits>(d4, s, tags, tables, hn::PromoteTo(d4, hn::LoadU(d16, g0)), masks, 0);
-    LaneMasks<Bits>(d4, s + 4, tags ? tags + 4 : nullptr, tables, hn::PromoteTo(d4, hn::LoadU(d16, g1)), masks, 4);
-  }
-  for (int c = 0; c < 3; ++c) masks[c] &= keep;
-  return true;
-}
-
-#endif  // HWY_TARGET != HWY_SCALAR
 
 template <int Bits, typename Sample, bool kZero>
 void Kernel(uint8_t* out, const Sample* line, const uint8_t* tags, const int32_t* const tables[2],
@@ -207,89 +196,30 @@ void Kernel(uint8_t* out, const Sample* line, const uint8_t* tags, const int32_t
   const int32_t first = start / kPerByte;
   const int32_t last = (end - 1) / kPerByte;
   const uint8_t old_first = out[first];
-  Walk walk(m, origin, static_cast<int64_t>(first) * kPerByte, y);
-  auto tags_at = [tags](int64_t p) { return tags ? tags + p : nullptr; };
-
-  int32_t byte = first;
-  for (; byte + (Bits == 1 ? 0 : 1) <= last; byte += Bits) {
-    const int64_t p = static_cast<int64_t>(byte) * kPerByte;
-    const uint16_t* g0 = walk.Next();
-    const uint16_t* g1 = walk.Next();
-#if HWY_TARGET == HWY_SCALAR
-    const uint32_t a = ScalarGroup<Bits, Sample, kZero>(line + p, tags_at(p), tables, g0);
-    const uint32_t b = ScalarGroup<Bits, Sample, kZero>(line + p + 4, tags_at(p + 4), tables, g1);
-    if (Bits == 1) {
-      out[byte] = static_cast<uint8_t>(a << 4 | b);
-    } else {
-      out[byte] = static_cast<uint8_t>(a);
-      out[byte + 1] = static_cast<uint8_t>(b);
-    }
-#else
-    uint32_t masks[3];
-    if (!EightPixels<Bits, Sample, kZero>(line + p, tags_at(p), tables, g0, g1, masks)) {
-      out[byte] = 0;
-      if (Bits == 2) out[byte + 1] = 0;
-      continue;
-    }
-    if (Bits == 1) {
-      out[byte] = kBits.reverse[masks[0]];
-    } else {
-      // The 2-bit code counts the columns exceeded: its high bit is the
-      // majority of the three masks, its low bit their parity.
-      const uint32_t high = (masks[0] & masks[1]) | (masks[0] & masks[2]) | (masks[1] & masks[2]);
-      const uint32_t low = masks[0] ^ masks[1] ^ masks[2];
-      const uint32_t pairs = kBits.spread[high] | kBits.spread[low] >> 1;
-      out[byte] = static_cast<uint8_t>(pairs);
-      out[byte + 1] = static_cast<uint8_t>(pairs >> 8);
-    }
-#endif
-  }
-  if (byte <= last) {  // one group of four 2-bit pixels left
-    const int64_t p = static_cast<int64_t>(byte) * kPerByte;
-    out[byte] = static_cast<uint8_t>(ScalarGroup<Bits, Sample, kZero>(line + p, tags_at(p), tables, walk.Next()));
+  const int64_t first_pixel = static_cast<int64_t>(first) * kPerByte;
+  const int64_t groups = (static_cast<int64_t>(last) + 1 - first) * kPerByte / 4;
+  Walk walk(m, origin, first_pixel, y);
+  const Tables<Bits, Sample> t(tables, tags != nullptr);
+  if (tags) {
+    Walked<Bits, Sample, kZero, true>(out + first, line, tags, t, walk, first_pixel, groups);
+  } else {
+    Walked<Bits, Sample, kZero, false>(out + first, line, tags, t, walk, first_pixel, groups);
   }
   MergeEdges(out, Bits, start, end, first, last, old_first);
 }
 
+}  // namespace
+
 #define KOLO_DITHER_KERNEL(name, bits, sample, zero)                                                            \
-  void name(uint8_t* out, const sample* line, const uint8_t* tags, const int32_t* const tables[2],              \
-            const QCE_THRESHOLD_MATRIX* m, const QCE_ORIGIN_PAIR* origin, int32_t start, int32_t count,        \
-            int32_t y) {                                                                                         \
-    Kernel<bits, sample, zero>(out, line, tags, tables, m, origin, start, count, y);                             \
-  }
-KOLO_DITHER_KERNEL(Dither1Bit, 1, uint8_t, true)
-KOLO_DITHER_KERNEL(Dither2Bit, 2, uint8_t, true)
-KOLO_DITHER_KERNEL(Dither1BitType46, 1, uint8_t, false)
-KOLO_DITHER_KERNEL(Dither2BitType46, 2, uint8_t, false)
-KOLO_DITHER_KERNEL(Dither1Bit16, 1, uint16_t, true)
-KOLO_DITHER_KERNEL(Dither2Bit16, 2, uint16_t, true)
-#undef KOLO_DITHER_KERNEL
-
-}  // namespace HWY_NAMESPACE
-}  // namespace kolo_dither
-HWY_AFTER_NAMESPACE();
-
-#if HWY_ONCE
-namespace kolo_dither {
-HWY_EXPORT(Dither1Bit);
-HWY_EXPORT(Dither2Bit);
-HWY_EXPORT(Dither1BitType46);
-HWY_EXPORT(Dither2BitType46);
-HWY_EXPORT(Dither1Bit16);
-HWY_EXPORT(Dither2Bit16);
-}  // namespace kolo_dither
-
-#define KOLO_DITHER_ENTRY(name, impl, sample)                                                                   \
   void name(uint8_t* out, int32_t, const sample* line, const uint8_t* tags, const int32_t* const tables[2],     \
             const QCE_THRESHOLD_MATRIX* matrix, const QCE_ORIGIN_PAIR* origin, int32_t start, int32_t count,    \
             int32_t y) {                                                                                          \
-    HWY_DYNAMIC_DISPATCH(kolo_dither::impl)(out, line, tags, tables, matrix, origin, start, count, y);            \
+    Kernel<bits, sample, zero>(out, line, tags, tables, matrix, origin, start, count, y);                        \
   }
-KOLO_DITHER_ENTRY(DitherKernel1Bit, Dither1Bit, uint8_t)
-KOLO_DITHER_ENTRY(DitherKernel2Bit, Dither2Bit, uint8_t)
-KOLO_DITHER_ENTRY(DitherKernel1BitType46, Dither1BitType46, uint8_t)
-KOLO_DITHER_ENTRY(DitherKernel2BitType46, Dither2BitType46, uint8_t)
-KOLO_DITHER_ENTRY(DitherKernel1Bit16, Dither1Bit16, uint16_t)
-KOLO_DITHER_ENTRY(DitherKernel2Bit16, Dither2Bit16, uint16_t)
-#undef KOLO_DITHER_ENTRY
-#endif  // HWY_ONCE
+KOLO_DITHER_KERNEL(DitherKernel1Bit, 1, uint8_t, true)
+KOLO_DITHER_KERNEL(DitherKernel2Bit, 2, uint8_t, true)
+KOLO_DITHER_KERNEL(DitherKernel1BitType46, 1, uint8_t, false)
+KOLO_DITHER_KERNEL(DitherKernel2BitType46, 2, uint8_t, false)
+KOLO_DITHER_KERNEL(DitherKernel1Bit16, 1, uint16_t, true)
+KOLO_DITHER_KERNEL(DitherKernel2Bit16, 2, uint16_t, true)
+#undef KOLO_DITHER_KERNEL

@@ -1,7 +1,6 @@
 #include "tone/engine/ordered_dither.h"
 
 #include <gtest/gtest.h>
-#include <hwy/targets.h>
 
 #include <cstring>
 #include <functional>
@@ -93,7 +92,6 @@ class OrderedDitherTest : public ::testing::Test {
     ink_set_ = InkSet_Create(1, 2, 0, pool_);
   }
   void TearDown() override {
-    hwy::SetSupportedTargetsForTest(0);
     QCE_SetError(0);
     for (QCE_PROVIDER* p : providers_) Provider_Destroy(p);
     Pool_Destroy(pool_);
@@ -141,9 +139,8 @@ class OrderedDitherTest : public ::testing::Test {
 };
 
 // Every kernel against the reference on random lines, tags, tables and
-// matrices, for every start, count and raster line tried, on every
-// instruction set this machine runs.
-TEST_F(OrderedDitherTest, KernelsMatchTheReferenceOnEveryTarget) {
+// matrices, for every start, count and raster line tried.
+TEST_F(OrderedDitherTest, KernelsMatchTheReference) {
   std::mt19937 rng(7);
   const Matrix matrices[] = {Random(13, 7, 3, 0, 1), Random(16, 8, 5, 1, 2), Random(2, 3, 1, 0, 3),
                              Random(24, 5, 0, 0, 4)};
@@ -178,31 +175,26 @@ TEST_F(OrderedDitherTest, KernelsMatchTheReferenceOnEveryTarget) {
     QCE_ORIGIN_PAIR origin;
   } calls[] = {{0, 96, 0, {0, 0}},  {3, 10, 1, {5, 2}},  {7, 1, 9, {1, 0}},   {8, 64, 100, {19, 3}},
                {1, 94, 2, {0, 6}},  {4, 5, 3, {2, 1}},   {0, 93, 7, {0, 0}},  {13, 83, 2147483000, {200, 9}}};
-  std::vector<int64_t> targets = hwy::SupportedAndGeneratedTargets();
-  ASSERT_FALSE(targets.empty());
-  for (int64_t target : targets) {
-    hwy::SetSupportedTargetsForTest(target);
-    for (const Kernel& k : kernels) {
-      const Table& normal = k.bits == 1 ? (k.k16 ? t1w : t1) : (k.k16 ? t3w : t3);
-      const Table& tagged = k.bits == 1 ? (k.k16 ? t1w : t1b) : (k.k16 ? t3w : t3b);
-      const int32_t* tables[2] = {normal.values.data(), tagged.values.data()};
-      for (const Matrix& m : matrices) {
-        for (const auto& c : calls) {
-          for (const uint8_t* tag : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(tags.data())}) {
-            std::vector<uint8_t> out(kWidth / 4 + 1);
-            for (uint8_t& b : out) b = static_cast<uint8_t>(rng());
-            std::vector<uint8_t> expected;
-            if (k.k8) {
-              expected = Reference(out, k.bits, k.zero, line8, tag, normal, tagged, m, c.origin, c.start, c.count, c.y);
-              k.k8(out.data(), 0, line8.data(), tag, tables, m.laid_out, &c.origin, c.start, c.count, c.y);
-            } else {
-              expected =
-                  Reference(out, k.bits, k.zero, line16, tag, normal, tagged, m, c.origin, c.start, c.count, c.y);
-              k.k16(out.data(), 0, line16.data(), tag, tables, m.laid_out, &c.origin, c.start, c.count, c.y);
-            }
-            ASSERT_EQ(out, expected) << hwy::TargetName(target) << " " << k.name << " w " << m.w << " start "
-                                     << c.start << " count " << c.count << (tag ? " tags" : "");
+  for (const Kernel& k : kernels) {
+    const Table& normal = k.bits == 1 ? (k.k16 ? t1w : t1) : (k.k16 ? t3w : t3);
+    const Table& tagged = k.bits == 1 ? (k.k16 ? t1w : t1b) : (k.k16 ? t3w : t3b);
+    const int32_t* tables[2] = {normal.values.data(), tagged.values.data()};
+    for (const Matrix& m : matrices) {
+      for (const auto& c : calls) {
+        for (const uint8_t* tag : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(tags.data())}) {
+          std::vector<uint8_t> out(kWidth / 4 + 1);
+          for (uint8_t& b : out) b = static_cast<uint8_t>(rng());
+          std::vector<uint8_t> expected;
+          if (k.k8) {
+            expected = Reference(out, k.bits, k.zero, line8, tag, normal, tagged, m, c.origin, c.start, c.count, c.y);
+            k.k8(out.data(), 0, line8.data(), tag, tables, m.laid_out, &c.origin, c.start, c.count, c.y);
+          } else {
+            expected =
+                Reference(out, k.bits, k.zero, line16, tag, normal, tagged, m, c.origin, c.start, c.count, c.y);
+            k.k16(out.data(), 0, line16.data(), tag, tables, m.laid_out, &c.origin, c.start, c.count, c.y);
           }
+          ASSERT_EQ(out, expected) << k.name << " w " << m.w << " start "
+                                   << c.start << " count " << c.count << (tag ? " tags" : "");
         }
       }
     }
