@@ -1,7 +1,6 @@
 // Ordered dither: one ink line of one plane into one row of 1-bit or 2-bit
 // dots, each pixel's level (from a level table) against a threshold of a
-// tiled matrix laid out with the engine's dither-state offset. The kernels
-// are vectorised per instruction set and chosen at run time; the dither
+// tiled matrix laid out with the engine's dither-state offset. The dither
 // context fixes a job's kernel once.
 #pragma once
 
@@ -18,8 +17,9 @@ struct QCE_POOL;
 // line. Whole bytes from the start pixel's to the last pixel's are written;
 // the bits of pixels before the start keep their value and those after the
 // last are cleared. The ink line and tags are read for every pixel of those
-// bytes. 16-bit samples index tables of at least 65535 rows (65535 reads as
-// 65534).
+// bytes. Levels lie in 0..4080 (others give wrong dots, never a read out of
+// bounds). 16-bit samples index tables of at least 65535 rows (65535 reads
+// as 65534).
 typedef void (*DitherKernel8)(uint8_t* out, int32_t bit_offset, const uint8_t* line, const uint8_t* tags,
                               const int32_t* const tables[2], const QCE_THRESHOLD_MATRIX* matrix,
                               const QCE_ORIGIN_PAIR* origin, int32_t start, int32_t count, int32_t y);
