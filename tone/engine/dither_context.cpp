@@ -52,6 +52,19 @@ int32_t Check(const QCE_DITHER_CONTEXT* c, const void* out, const void* line, in
   return count <= 0 ? -1 : 0;
 }
 
+// The kernel of the context's cell size over tables of at least `rows` rows.
+template <typename Sample, typename Kernel>
+int32_t Run(const QCE_DITHER_CONTEXT* c, Kernel kernel, int32_t rows, uint8_t* out, int32_t bit_offset,
+            const Sample* line, const uint8_t* tags, int32_t start, int32_t count, const QCE_THRESHOLD_MATRIX* m,
+            const QCE_ORIGIN_PAIR* origin, const QCE_LEVEL_TABLE* const tables[2], int32_t y) {
+  const int32_t* values[2];
+  const int32_t r = Check(c, out, line, start, count, m, origin, tables, rows, values);
+  if (r != 0) return r < 0 ? 0 : 1;
+  if (!kernel) return 1;
+  kernel(out, bit_offset, line, tags, values, m, origin, start, count, y);
+  return 0;
+}
+
 }  // namespace
 
 QCE_DITHER_CONTEXT* DitherContext_Create(int32_t conversion_type, int32_t cell_size, int32_t bit_per_color,
@@ -71,24 +84,16 @@ QCE_DITHER_CONTEXT* DitherContext_Create(int32_t conversion_type, int32_t cell_s
 int32_t DitherContext_Run8(const QCE_DITHER_CONTEXT* context, uint8_t* out, int32_t bit_offset, const uint8_t* line,
                            const uint8_t* tags, int32_t start, int32_t count, const QCE_THRESHOLD_MATRIX* matrix,
                            const QCE_ORIGIN_PAIR* origin, const QCE_LEVEL_TABLE* const tables[2], int32_t y) {
-  const int32_t* values[2];
-  const int32_t r = Check(context, out, line, start, count, matrix, origin, tables, kRows8, values);
-  if (r != 0) return r < 0 ? 0 : 1;
-  if (!context->kernel8) return 1;
-  context->kernel8(out, bit_offset, line, tags, values, matrix, origin, start, count, y);
-  return 0;
+  return Run(context, context ? context->kernel8 : nullptr, kRows8, out, bit_offset, line, tags, start, count, matrix,
+             origin, tables, y);
 }
 
 int32_t DitherContext_Run16(const QCE_DITHER_CONTEXT* context, uint8_t* out, int32_t bit_offset,
                             const uint16_t* line, const uint8_t* tags, int32_t start, int32_t count,
                             const QCE_THRESHOLD_MATRIX* matrix, const QCE_ORIGIN_PAIR* origin,
                             const QCE_LEVEL_TABLE* const tables[2], int32_t y) {
-  const int32_t* values[2];
-  const int32_t r = Check(context, out, line, start, count, matrix, origin, tables, kRows16, values);
-  if (r != 0) return r < 0 ? 0 : 1;
-  if (!context->kernel16) return 1;
-  context->kernel16(out, bit_offset, line, tags, values, matrix, origin, start, count, y);
-  return 0;
+  return Run(context, context ? context->kernel16 : nullptr, kRows16, out, bit_offset, line, tags, start, count,
+             matrix, origin, tables, y);
 }
 
 int32_t DitherContext_GetState(const QCE_DITHER_CONTEXT* context) { return context ? kDitherStateOffset : 0; }

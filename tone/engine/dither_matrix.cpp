@@ -33,11 +33,6 @@ constexpr char kTiledMagic[] = "\xE7\xCB\x0D\x1E";
 constexpr size_t kPlainHeader = 28;
 constexpr size_t kTiledHeader = 72;
 
-bool Fail(int32_t code) {
-  if (code) QCE_SetError(code);
-  return false;
-}
-
 int32_t Read32(const uint8_t* data, size_t offset) { return static_cast<int32_t>(ReadLe32(data + offset)); }
 
 // Bytes that n thresholds of a plain matrix take.
@@ -51,13 +46,13 @@ uint32_t PlainValue(const QCE_DITHER_MATRIX* m, size_t i) {
 
 bool ParsePlain(const uint8_t* data, size_t size, QCE_DITHER_MATRIX* m) {
   if (!Fits(size, 0, kPlainHeader)) return false;
-  if (data[8] != 3 || data[9] != 3) return Fail(kErrForm);
+  if (data[8] != 3 || data[9] != 3) return ParseFail(kErrForm);
   const size_t offset = ReadLe16(data + 10);
   m->width = static_cast<int32_t>(ReadLe16(data + 12));
   m->height = static_cast<int32_t>(ReadLe16(data + 14));
   m->full_scale = Read32(data, 16);
-  if (m->width == 0 || m->height == 0) return Fail(kErrPlainSize);
-  if (m->full_scale != kThresholdFullScale) return Fail(kErrPlainScale);
+  if (m->width == 0 || m->height == 0) return ParseFail(kErrPlainSize);
+  if (m->full_scale != kThresholdFullScale) return ParseFail(kErrPlainScale);
   const int32_t bytes = data[22];
   const int32_t bits = data[23];
   if (bytes == 2 && bits == 0) {
@@ -65,13 +60,13 @@ bool ParsePlain(const uint8_t* data, size_t size, QCE_DITHER_MATRIX* m) {
   } else if (bytes == 1 && bits == 4) {
     m->bits = 12;
   } else {
-    return Fail(kErrThresholdSize);
+    return ParseFail(kErrThresholdSize);
   }
   const int32_t shift = static_cast<int32_t>(ReadLe16(data + 24));
-  if (data[26] > 1) return Fail(kErrShiftAxis);
+  if (data[26] > 1) return ParseFail(kErrShiftAxis);
   m->x_shift = data[26] == 1 ? shift : 0;
   m->y_shift = data[26] == 0 ? shift : 0;
-  if (data[27] != 0) return Fail(kErrByte27);
+  if (data[27] != 0) return ParseFail(kErrByte27);
   const size_t n = static_cast<size_t>(m->width) * static_cast<size_t>(m->height);
   if (!Fits(size, offset, PlainBytes(n, m->bits))) return false;
   m->data = data + offset;
@@ -87,32 +82,32 @@ bool ValidTileShape(int32_t entries, int32_t w, int32_t h) {
 
 bool ParseTiled(const uint8_t* data, size_t size, QCE_DITHER_MATRIX* m) {
   if (!Fits(size, 0, kTiledHeader)) return false;
-  if (Read32(data, 8) != 2) return Fail(kErrForm);
+  if (Read32(data, 8) != 2) return ParseFail(kErrForm);
   const int64_t offset = Read32(data, 12);
   if (offset != static_cast<int64_t>(Read32(data, 68)) + static_cast<int64_t>(kTiledHeader))
-    return Fail(kErrDataOffset);
+    return ParseFail(kErrDataOffset);
   m->tile_entries = Read32(data, 16);
-  if (m->tile_entries != 8 && m->tile_entries != 16) return Fail(kErrTileEntries);
+  if (m->tile_entries != 8 && m->tile_entries != 16) return ParseFail(kErrTileEntries);
   m->tile_width = Read32(data, 20);
   m->tile_height = Read32(data, 24);
-  if (!ValidTileShape(m->tile_entries, m->tile_width, m->tile_height)) return Fail(kErrTileShape);
+  if (!ValidTileShape(m->tile_entries, m->tile_width, m->tile_height)) return ParseFail(kErrTileShape);
   m->tile_count = Read32(data, 28);
   m->width = Read32(data, 32);
   m->height = Read32(data, 36);
   const int64_t tiles = static_cast<int64_t>(m->width) * m->height / (m->tile_width * m->tile_height);
-  if (m->tile_count != tiles) return Fail(kErrTileCount);
-  if (m->width <= 0 || m->height <= 0) return Fail(kErrTiledSize);
-  if (m->width % m->tile_width != 0) return Fail(kErrWidthMultiple);
-  if (m->height % m->tile_height != 0) return Fail(kErrHeightMultiple);
+  if (m->tile_count != tiles) return ParseFail(kErrTileCount);
+  if (m->width <= 0 || m->height <= 0) return ParseFail(kErrTiledSize);
+  if (m->width % m->tile_width != 0) return ParseFail(kErrWidthMultiple);
+  if (m->height % m->tile_height != 0) return ParseFail(kErrHeightMultiple);
   m->full_scale = Read32(data, 40);
-  if (m->full_scale != kThresholdFullScale) return Fail(kErrTiledScale);
+  if (m->full_scale != kThresholdFullScale) return ParseFail(kErrTiledScale);
   m->x_shift = Read32(data, 52);
   m->y_shift = Read32(data, 56);
-  if (m->x_shift % m->tile_width != 0) return Fail(kErrXShiftMultiple);
-  if (m->y_shift % m->tile_height != 0) return Fail(kErrYShiftMultiple);
-  if (m->x_shift > 0 && m->y_shift > 0) return Fail(kErrBothShifts);
+  if (m->x_shift % m->tile_width != 0) return ParseFail(kErrXShiftMultiple);
+  if (m->y_shift % m->tile_height != 0) return ParseFail(kErrYShiftMultiple);
+  if (m->x_shift > 0 && m->y_shift > 0) return ParseFail(kErrBothShifts);
   m->reserved_word = Read32(data, 60);
-  if (m->reserved_word != 0) return Fail(kErrWord60);
+  if (m->reserved_word != 0) return ParseFail(kErrWord60);
   const size_t entries = static_cast<size_t>(m->tile_count) * static_cast<size_t>(m->tile_entries);
   if (offset < 0 || !Fits(size, static_cast<size_t>(offset), 2 * entries)) return false;
   m->data = data + offset;
@@ -140,7 +135,7 @@ QCE_DITHER_MATRIX* DitherMatrix_Parse(const uint8_t* data, int32_t size, QCE_STR
   if (Fits(n, 4, 4) && compare_n(magic, kPlainMagic, 4) == 0) {
     plain = true;
   } else if (!Fits(n, 4, 4) || compare_n(magic, kTiledMagic, 4) != 0) {
-    Fail(kErrMagic);
+    ParseFail(kErrMagic);
     return nullptr;
   }
   QCE_DITHER_MATRIX m{};

@@ -33,21 +33,16 @@ struct DitherIds {
   const uint8_t* levels[kDitherLevelMax];
 };
 
-bool Fail(int32_t code) {
-  if (code) QCE_SetError(code);
-  return false;
-}
-
 bool ParseIds(const uint8_t* data, size_t size, QCE_STRNCMP_FUNC compare_n, DitherIds* ids) {
   if (!Fits(size, 4, 4) || compare_n(reinterpret_cast<const char*>(data + 4), kIdsMagic, 4) != 0)
-    return Fail(kErrIdsMagic);
+    return ParseFail(kErrIdsMagic);
   if (!Fits(size, 0, kIdsTable)) return false;
   const int32_t form = data[8];
-  if (form != 1 && form != 2) return Fail(kErrIdsForm);
+  if (form != 1 && form != 2) return ParseFail(kErrIdsForm);
   ids->ink_count = data[9];
-  if (ids->ink_count > kQceInkMax) return Fail(kErrIdsInkCount);
+  if (ids->ink_count > kQceInkMax) return ParseFail(kErrIdsInkCount);
   ids->level_count = form == 1 ? 1 : data[10];
-  if (ids->level_count < 1 || ids->level_count > kDitherLevelMax) return Fail(kErrIdsLevelCount);
+  if (ids->level_count < 1 || ids->level_count > kDitherLevelMax) return ParseFail(kErrIdsLevelCount);
   const size_t table_bytes = 2 * static_cast<size_t>(ids->ink_count);
   for (int32_t level = 0; level < ids->level_count; ++level) {
     size_t table = kIdsTable;
@@ -63,12 +58,12 @@ bool ParseIds(const uint8_t* data, size_t size, QCE_STRNCMP_FUNC compare_n, Dith
 
 QCE_ORIGIN_TABLE* ParseOrigins(const uint8_t* data, size_t size, QCE_STRNCMP_FUNC compare_n, QCE_POOL* pool) {
   if (!Fits(size, 4, 4) || compare_n(reinterpret_cast<const char*>(data + 4), kOriginsMagic, 4) != 0) {
-    Fail(kErrOriginsMagic);
+    ParseFail(kErrOriginsMagic);
     return nullptr;
   }
   if (!Fits(size, 0, kOriginsHeader)) return nullptr;
   if (ReadLe32(data + 8) != 1) {
-    Fail(kErrOriginsForm);
+    ParseFail(kErrOriginsForm);
     return nullptr;
   }
   const uint32_t records = ReadLe32(data + 12);
@@ -93,6 +88,8 @@ const QCE_DITHER_MATRIX* Tiled(const QCE_DITHER_SET* set, int32_t level, int32_t
   return m && m->kind == 1 ? m : nullptr;
 }
 
+int32_t Field(const QCE_DITHER_MATRIX* m, int32_t QCE_DITHER_MATRIX::*field) { return m ? m->*field : -1; }
+
 // numerator x size / denominator + addend from bytes 0..2 (x) or 3..5 (y)
 // of the ink's origin record.
 int32_t Origin(const QCE_DITHER_SET* set, int32_t level, int32_t ink, int32_t axis) {
@@ -100,12 +97,12 @@ int32_t Origin(const QCE_DITHER_SET* set, int32_t level, int32_t ink, int32_t ax
   if (!m || !set->origins) return -1;
   const int32_t column = InkSet_GetOrder(set->ink_set, ink);
   if (column >= set->origins->ink_count) {
-    Fail(kErrOriginsColumn);
+    ParseFail(kErrOriginsColumn);
     return -1;
   }
   const uint8_t* r = set->origins->records[level] + kOriginBytes * static_cast<size_t>(column) + 3 * axis;
   if (r[1] == 0) {
-    Fail(kErrOriginsDenominator);
+    ParseFail(kErrOriginsDenominator);
     return -1;
   }
   return r[0] * (axis == 0 ? m->width : m->height) / r[1] + r[2];
@@ -136,7 +133,7 @@ bool FillIds(QCE_DITHER_SET* set, int32_t dither_id, int32_t ink_count, QCE_STRN
     for (int32_t c = 0; c < ink_count; ++c) ids[0][c] = dither_id;
     return true;
   }
-  if (ink_count > table.ink_count) return Fail(kErrIdsColumn);
+  if (ink_count > table.ink_count) return ParseFail(kErrIdsColumn);
   set->level_count = table.level_count;
   for (int32_t l = 0; l < table.level_count; ++l)
     for (int32_t c = 0; c < ink_count; ++c) ids[l][c] = static_cast<int32_t>(ReadLe16(table.levels[l] + 2 * c));
@@ -215,28 +212,23 @@ int32_t DitherSet_Destroy(QCE_DITHER_SET* set, QCE_POOL* pool) {
 }
 
 int32_t DitherSet_GetWidth(const QCE_DITHER_SET* set, int32_t level, int32_t ink) {
-  const QCE_DITHER_MATRIX* m = Matrix(set, level, ink);
-  return m ? m->width : -1;
+  return Field(Matrix(set, level, ink), &QCE_DITHER_MATRIX::width);
 }
 
 int32_t DitherSet_GetHeight(const QCE_DITHER_SET* set, int32_t level, int32_t ink) {
-  const QCE_DITHER_MATRIX* m = Matrix(set, level, ink);
-  return m ? m->height : -1;
+  return Field(Matrix(set, level, ink), &QCE_DITHER_MATRIX::height);
 }
 
 int32_t DitherSet_GetXShift(const QCE_DITHER_SET* set, int32_t level, int32_t ink) {
-  const QCE_DITHER_MATRIX* m = Matrix(set, level, ink);
-  return m ? m->x_shift : -1;
+  return Field(Matrix(set, level, ink), &QCE_DITHER_MATRIX::x_shift);
 }
 
 int32_t DitherSet_GetYShift(const QCE_DITHER_SET* set, int32_t level, int32_t ink) {
-  const QCE_DITHER_MATRIX* m = Matrix(set, level, ink);
-  return m ? m->y_shift : -1;
+  return Field(Matrix(set, level, ink), &QCE_DITHER_MATRIX::y_shift);
 }
 
 int32_t DitherSet_GetTileCount(const QCE_DITHER_SET* set, int32_t level, int32_t ink) {
-  const QCE_DITHER_MATRIX* m = Tiled(set, level, ink);
-  return m ? m->tile_count : -1;
+  return Field(Tiled(set, level, ink), &QCE_DITHER_MATRIX::tile_count);
 }
 
 int32_t DitherSet_GetTilesPerRow(const QCE_DITHER_SET* set, int32_t level, int32_t ink) {
@@ -250,13 +242,11 @@ int32_t DitherSet_GetTilesPerColumn(const QCE_DITHER_SET* set, int32_t level, in
 }
 
 int32_t DitherSet_GetTileWidth(const QCE_DITHER_SET* set, int32_t level, int32_t ink) {
-  const QCE_DITHER_MATRIX* m = Tiled(set, level, ink);
-  return m ? m->tile_width : -1;
+  return Field(Tiled(set, level, ink), &QCE_DITHER_MATRIX::tile_width);
 }
 
 int32_t DitherSet_GetTileHeight(const QCE_DITHER_SET* set, int32_t level, int32_t ink) {
-  const QCE_DITHER_MATRIX* m = Tiled(set, level, ink);
-  return m ? m->tile_height : -1;
+  return Field(Tiled(set, level, ink), &QCE_DITHER_MATRIX::tile_height);
 }
 
 int32_t DitherSet_GetOriginX(const QCE_DITHER_SET* set, int32_t level, int32_t ink) {

@@ -20,33 +20,23 @@ struct QCE_POOL;
 // bytes. Levels lie in 0..4080 (others give wrong dots, never a read out of
 // bounds). 16-bit samples index tables of at least 65535 rows (65535 reads
 // as 65534).
-typedef void (*DitherKernel8)(uint8_t* out, int32_t bit_offset, const uint8_t* line, const uint8_t* tags,
+typedef void DitherKernel8Fn(uint8_t* out, int32_t bit_offset, const uint8_t* line, const uint8_t* tags,
+                             const int32_t* const tables[2], const QCE_THRESHOLD_MATRIX* matrix,
+                             const QCE_ORIGIN_PAIR* origin, int32_t start, int32_t count, int32_t y);
+typedef void DitherKernel16Fn(uint8_t* out, int32_t bit_offset, const uint16_t* line, const uint8_t* tags,
                               const int32_t* const tables[2], const QCE_THRESHOLD_MATRIX* matrix,
                               const QCE_ORIGIN_PAIR* origin, int32_t start, int32_t count, int32_t y);
-typedef void (*DitherKernel16)(uint8_t* out, int32_t bit_offset, const uint16_t* line, const uint8_t* tags,
-                               const int32_t* const tables[2], const QCE_THRESHOLD_MATRIX* matrix,
-                               const QCE_ORIGIN_PAIR* origin, int32_t start, int32_t count, int32_t y);
+typedef DitherKernel8Fn* DitherKernel8;
+typedef DitherKernel16Fn* DitherKernel16;
 
 // A group of four samples that are all 0 gives no dots without a look-up,
 // but in the kernels of conversion types 4 and 6.
-void DitherKernel1Bit(uint8_t* out, int32_t bit_offset, const uint8_t* line, const uint8_t* tags,
-                      const int32_t* const tables[2], const QCE_THRESHOLD_MATRIX* matrix,
-                      const QCE_ORIGIN_PAIR* origin, int32_t start, int32_t count, int32_t y);
-void DitherKernel2Bit(uint8_t* out, int32_t bit_offset, const uint8_t* line, const uint8_t* tags,
-                      const int32_t* const tables[2], const QCE_THRESHOLD_MATRIX* matrix,
-                      const QCE_ORIGIN_PAIR* origin, int32_t start, int32_t count, int32_t y);
-void DitherKernel1BitType46(uint8_t* out, int32_t bit_offset, const uint8_t* line, const uint8_t* tags,
-                            const int32_t* const tables[2], const QCE_THRESHOLD_MATRIX* matrix,
-                            const QCE_ORIGIN_PAIR* origin, int32_t start, int32_t count, int32_t y);
-void DitherKernel2BitType46(uint8_t* out, int32_t bit_offset, const uint8_t* line, const uint8_t* tags,
-                            const int32_t* const tables[2], const QCE_THRESHOLD_MATRIX* matrix,
-                            const QCE_ORIGIN_PAIR* origin, int32_t start, int32_t count, int32_t y);
-void DitherKernel1Bit16(uint8_t* out, int32_t bit_offset, const uint16_t* line, const uint8_t* tags,
-                        const int32_t* const tables[2], const QCE_THRESHOLD_MATRIX* matrix,
-                        const QCE_ORIGIN_PAIR* origin, int32_t start, int32_t count, int32_t y);
-void DitherKernel2Bit16(uint8_t* out, int32_t bit_offset, const uint16_t* line, const uint8_t* tags,
-                        const int32_t* const tables[2], const QCE_THRESHOLD_MATRIX* matrix,
-                        const QCE_ORIGIN_PAIR* origin, int32_t start, int32_t count, int32_t y);
+DitherKernel8Fn DitherKernel1Bit;
+DitherKernel8Fn DitherKernel2Bit;
+DitherKernel8Fn DitherKernel1BitType46;
+DitherKernel8Fn DitherKernel2BitType46;
+DitherKernel16Fn DitherKernel1Bit16;
+DitherKernel16Fn DitherKernel2Bit16;
 
 struct QCE_DITHER_CONTEXT {
   int32_t conversion_type;

@@ -63,35 +63,30 @@ struct Reader {
   }
 };
 
-bool Fail(int32_t code) {
-  if (code) QCE_SetError(code);
-  return false;
-}
-
 bool ParseInk(const Reader& r, const uint8_t* row, int32_t rows, QCE_SMB_INK* ink) {
   const uint32_t descriptor = ReadLe32(row + 1);
   if (descriptor == 0) return false;
-  if (!r.Has(descriptor, 2) || r.data[descriptor + 1] != 0xFF) return Fail(kErrInkDescriptor);
+  if (!r.Has(descriptor, 2) || r.data[descriptor + 1] != 0xFF) return ParseFail(kErrInkDescriptor);
 
   const uint32_t header = r.RowOffset(3, r.data[descriptor]);
-  if (header == 0 || !r.Has(header, 6)) return Fail(kErrTable);
+  if (header == 0 || !r.Has(header, 6)) return ParseFail(kErrTable);
   const int32_t header_dots = r.data[header + 3];
 
   const uint32_t sizes = r.RowOffset(1, r.data[header + 2]);
-  if (sizes == 0 || !r.Has(sizes, 4)) return Fail(kErrDotSizes);
+  if (sizes == 0 || !r.Has(sizes, 4)) return ParseFail(kErrDotSizes);
   const int32_t dots = r.data[sizes + 3];
-  if (dots > kSmbDotMax || dots != header_dots) return Fail(kErrDotCount);
+  if (dots > kSmbDotMax || dots != header_dots) return ParseFail(kErrDotCount);
   const int32_t entry_size = r.data[sizes];
   // Entries are read as 16-bit values.
-  if (entry_size < 2 || !r.Has(sizes + 4, static_cast<size_t>(dots) * kDotBytes)) return Fail(kErrDotSizes);
+  if (entry_size < 2 || !r.Has(sizes + 4, static_cast<size_t>(dots) * kDotBytes)) return ParseFail(kErrDotSizes);
 
   const uint32_t gamma = r.RowOffset(2, r.data[header + 4]);
-  if (gamma == 0 || !r.Has(gamma, 5)) return Fail(kErrGamma);
+  if (gamma == 0 || !r.Has(gamma, 5)) return ParseFail(kErrGamma);
 
   const size_t table = header + 6;
   if (rows > 0 && dots > 0) {
     const size_t last = (static_cast<size_t>(rows) * static_cast<size_t>(dots) - 1) * static_cast<size_t>(entry_size);
-    if (!r.Has(table, last + 2)) return Fail(kErrTable);
+    if (!r.Has(table, last + 2)) return ParseFail(kErrTable);
   }
 
   ink->table = r.data + table;
@@ -119,13 +114,13 @@ QCE_SMB_RES* SmbRes_Parse(const uint8_t* data, int32_t size, QCE_STRNCMP_FUNC co
   if (!data || size < 0 || !compare_n) return nullptr;
   Reader r{data, static_cast<size_t>(size), {}};
   if (!r.Has(4, 4) || compare_n(reinterpret_cast<const char*>(data + 4), kMagic, 4) != 0) {
-    Fail(kErrMagic);
+    ParseFail(kErrMagic);
     return nullptr;
   }
   auto* record = Pool_New<QCE_SMB_RES>(pool);
   if (!record) return nullptr;
   auto refuse = [&](int32_t code) {
-    Fail(code);
+    ParseFail(code);
     Pool_Free(pool, record);
     return nullptr;
   };

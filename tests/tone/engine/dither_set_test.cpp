@@ -7,19 +7,14 @@
 #include <vector>
 
 #include "tests/support/halftone_res_builder.h"
-#include "tests/tone/engine/engine_host.h"
-#include "tone/engine/engine_pool.h"
-#include "tone/engine/ink_set.h"
-#include "tone/engine/resource_provider.h"
+#include "tests/tone/engine/dither_fixture.h"
 
 namespace {
 
 using engine_test::BlockCount;
-using engine_test::EngineHost;
 using htres::Bytes;
 
-// Ink set 1 (2 bits): inks cyan, magenta, yellow, black at indices 0..3, in
-// the columns 1, 2, 3, 0 (black first in processing order).
+// The fixture's inks: cyan in column 1, black in column 0.
 constexpr int32_t kCyan = 0;
 constexpr int32_t kBlack = 3;
 
@@ -63,31 +58,13 @@ std::vector<std::array<uint8_t, 6>> Origins(size_t n) {
   return r;
 }
 
-class DitherSetTest : public ::testing::Test {
+class DitherSetTest : public engine_test::DitherFixture {
  protected:
   void SetUp() override {
-    QCE_SetError(0);
-    pool_ = Pool_Create(host_.Services().allocate, host_.Services().free);
-    ink_set_ = InkSet_Create(1, 2, 0, pool_);
+    DitherFixture::SetUp();
     host_.AddResource(310, htres::OriginTable(Origins(4)));
   }
-  void TearDown() override {
-    QCE_SetError(0);
-    if (provider_) Provider_Destroy(provider_);
-    Pool_Destroy(pool_);
-  }
-  // A fresh provider each time: it caches by id.
-  QCE_DITHER_SET* Create(int32_t dither_id, int32_t origin_id = 310) {
-    if (provider_) Provider_Destroy(provider_);
-    const QCE_SERVICES& s = host_.Services();
-    provider_ = Provider_Create(s.get_resource, s.release_resource, s.user_data, s.copy_memory, pool_);
-    return DitherSet_Create(dither_id, origin_id, ink_set_, s.compare_n_characters, provider_, pool_);
-  }
-
-  EngineHost host_;
-  QCE_POOL* pool_ = nullptr;
-  QCE_INK_SET* ink_set_ = nullptr;
-  QCE_PROVIDER* provider_ = nullptr;
+  QCE_DITHER_SET* Create(int32_t dither_id, int32_t origin_id = 310) { return Set(dither_id, origin_id); }
 };
 
 TEST_F(DitherSetTest, AnIdWithoutATableNamesTheMatrixOfEveryInk) {

@@ -10,16 +10,13 @@
 #include <vector>
 
 #include "tests/support/halftone_res_builder.h"
-#include "tests/tone/engine/engine_host.h"
+#include "tests/tone/engine/dither_fixture.h"
 #include "tone/engine/dot_resources.h"
-#include "tone/engine/engine_pool.h"
 #include "tone/engine/ink_set.h"
-#include "tone/engine/resource_provider.h"
 #include "tools/resgen/s4_engine_ids.h"
 
 namespace {
 
-using engine_test::EngineHost;
 using htres::Bytes;
 
 // A matrix as the logical thresholds (w x h, y shift), and the same laid out
@@ -84,19 +81,8 @@ std::vector<uint8_t> Reference(const std::vector<uint8_t>& before, int32_t bits,
   return out;
 }
 
-class OrderedDitherTest : public ::testing::Test {
+class OrderedDitherTest : public engine_test::DitherFixture {
  protected:
-  void SetUp() override {
-    QCE_SetError(0);
-    pool_ = Pool_Create(host_.Services().allocate, host_.Services().free);
-    ink_set_ = InkSet_Create(1, 2, 0, pool_);
-  }
-  void TearDown() override {
-    QCE_SetError(0);
-    for (QCE_PROVIDER* p : providers_) Provider_Destroy(p);
-    Pool_Destroy(pool_);
-  }
-
   // The engine's layout of a plain matrix (every ink uses it).
   Matrix Lay(int32_t w, int32_t h, int32_t shift, int32_t axis, const std::vector<uint16_t>& t) {
     htres::PlainMatrix pm;
@@ -105,13 +91,10 @@ class OrderedDitherTest : public ::testing::Test {
     pm.shift = shift;
     pm.axis = axis;
     pm.thresholds = t;
-    const int32_t id = 320 + static_cast<int32_t>(providers_.size());
+    const int32_t id = 320 + static_cast<int32_t>(providers_.size());  // a new id per matrix
     host_.AddResource(id, htres::PlainMatrixResource(pm));
     host_.AddResource(310, htres::OriginTable({{0, 1, 0, 0, 1, 0}}));
-    const QCE_SERVICES& s = host_.Services();
-    providers_.push_back(Provider_Create(s.get_resource, s.release_resource, s.user_data, s.copy_memory, pool_));
-    QCE_INK_SET* one = InkSet_Create(0, 2, 0, pool_);
-    QCE_DITHER_SET* set = DitherSet_Create(id, 310, one, s.compare_n_characters, providers_.back(), pool_);
+    QCE_DITHER_SET* set = Set(id, 310, InkSet_Create(0, 2, 0, pool_));
     Matrix m;
     m.w = w;
     m.h = h;
@@ -131,11 +114,6 @@ class OrderedDitherTest : public ::testing::Test {
   QCE_DITHER_CONTEXT* Context(int32_t conversion, int32_t cell, int32_t bits) {
     return DitherContext_Create(conversion, cell, bits, pool_);
   }
-
-  EngineHost host_;
-  QCE_POOL* pool_ = nullptr;
-  QCE_INK_SET* ink_set_ = nullptr;
-  std::vector<QCE_PROVIDER*> providers_;
 };
 
 // Every kernel against the reference on random lines, tags, tables and

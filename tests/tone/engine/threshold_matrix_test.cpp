@@ -5,15 +5,11 @@
 #include <vector>
 
 #include "tests/support/halftone_res_builder.h"
-#include "tests/tone/engine/engine_host.h"
-#include "tone/engine/engine_pool.h"
-#include "tone/engine/ink_set.h"
-#include "tone/engine/resource_provider.h"
+#include "tests/tone/engine/dither_fixture.h"
 
 namespace {
 
 using engine_test::BlockCount;
-using engine_test::EngineHost;
 using htres::Bytes;
 
 // Threshold (x, y) = 10 y + x.
@@ -40,34 +36,18 @@ htres::TiledMatrix TwoTiles() {
   return m;
 }
 
-class ThresholdMatrixTest : public ::testing::Test {
+class ThresholdMatrixTest : public engine_test::DitherFixture {
  protected:
   void SetUp() override {
-    QCE_SetError(0);
-    pool_ = Pool_Create(host_.Services().allocate, host_.Services().free);
-    ink_set_ = InkSet_Create(1, 2, 0, pool_);
+    DitherFixture::SetUp();
     host_.AddResource(310, htres::OriginTable({{0, 1, 1, 0, 1, 2}, {1, 2, 0, 0, 1, 0}, {0, 1, 0, 0, 1, 0},
                                                {0, 1, 0, 1, 4, 0}}));
   }
-  void TearDown() override {
-    QCE_SetError(0);
-    for (QCE_PROVIDER* p : providers_) Provider_Destroy(p);
-    Pool_Destroy(pool_);
-  }
-  QCE_DITHER_SET* Set(int32_t dither_id) {
-    const QCE_SERVICES& s = host_.Services();
-    providers_.push_back(Provider_Create(s.get_resource, s.release_resource, s.user_data, s.copy_memory, pool_));
-    return DitherSet_Create(dither_id, 310, ink_set_, s.compare_n_characters, providers_.back(), pool_);
-  }
+  QCE_DITHER_SET* Set(int32_t dither_id) { return DitherFixture::Set(dither_id, 310); }
   QCE_DITHER_SET* PlainSet(const htres::PlainMatrix& m) {
     host_.AddResource(320, htres::PlainMatrixResource(m));
     return Set(320);
   }
-
-  EngineHost host_;
-  QCE_POOL* pool_ = nullptr;
-  QCE_INK_SET* ink_set_ = nullptr;
-  std::vector<QCE_PROVIDER*> providers_;
 };
 
 uint16_t At(const QCE_THRESHOLD_MATRIX* m, int32_t x, int32_t y) { return m->thresholds[y * m->stride + x]; }
