@@ -9,6 +9,7 @@ enum : int32_t {
   kFileModeRead = 1,          // "r"
   kFileModeReadBinary = 6,    // "rb"
   kFileModeWriteBinary = 7,   // "wb"
+  kFileModeUpdateBinary = 8,  // "rb+"
   kFileModeAppendBinary = 10, // "ab+"
   kFileModeAppendText = 15,   // "at+"
 };

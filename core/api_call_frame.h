@@ -17,17 +17,19 @@ struct ApiCallFrame {
   bool trace;             // entry and return traces
   bool entry_after_work;  // calls that return data trace their entry with the results
   bool clear_and_check;   // clear the last error text and check the call order
-  CApiTraceLog::TraceCall call;
 };
 
+// entry(CApiInstance&, status) writes the call's entry trace with its
+// arguments and does not throw; it sees the work's status when it runs
+// after the work, else 0.
 // work(CApiInstance&) returns the full status code; it may throw, and an
 // exception becomes a status (KoloException's code, else 0x7F000000).
-template <typename Work>
-KOLO_RESULT RunApiCall(KOLOHANDLE handle, const ApiCallFrame& frame, Work&& work) noexcept {
+template <typename Entry, typename Work>
+KOLO_RESULT RunApiCall(KOLOHANDLE handle, const ApiCallFrame& frame, Entry&& entry, Work&& work) noexcept {
   CApiInstance* api = CApiInstance::FromHandle(handle);
   if (!api) return KOLO_ERR_PARAM_NOT_SUPPORT;
   CApiTraceLog& trace = api->TraceLog();
-  if (frame.trace && !frame.entry_after_work) trace.TraceEntry(frame.call);
+  if (frame.trace && !frame.entry_after_work) entry(*api, KOLO_OK);
 
   KOLO_RESULT status = KOLO_OK;
   if (frame.clear_and_check) {
@@ -41,8 +43,11 @@ KOLO_RESULT RunApiCall(KOLOHANDLE handle, const ApiCallFrame& frame, Work&& work
   api->StoreStatus(status);
 
   if (frame.trace) {
-    if (frame.entry_after_work) trace.TraceEntry(frame.call);
+    if (frame.entry_after_work) entry(*api, status);
     trace.TraceReturn(status);
   }
   return KoloMainCode(status);
 }
+
+// The entry of the calls without trace.
+inline void NoEntry(CApiInstance&, KOLO_RESULT) {}

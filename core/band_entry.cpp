@@ -25,17 +25,10 @@ int32_t GroupChannelParam(int32_t code) {
   }
 }
 
-// The number of planes the host supplies for image i: its derived channel
-// count, or, when the host's record names one group code, the number of
-// channels of that group (an RGB image of code 50 has the planes of 517).
 KOLO_RESULT PlaneCount(CApiInstance& api, int32_t i, int32_t* count) {
-  const CPRTInfoSet& page = api.PrtInfo();
-  int32_t c = page.Images()[i].data_ch_num;
-  const int32_t group_param = GroupChannelParam(page.SourceFirstCode(i));
-  if (page.SourceChannelCount(i) == 1 && group_param != 0) {
-    const KOLO_RESULT r = api.Store().GetCount(group_param, &c, 0);
-    if (r != KOLO_OK) return r;
-  }
+  int32_t c = 0;
+  const KOLO_RESULT r = HostPlaneCount(api, i, &c);
+  if (r != KOLO_OK) return r;
   if (c < 1 || c > KOLO_INK_NUM_MAX) {
     api.ReportError("IMAGE_INFO[%d] channel count (%d) for the band is not supported\n", i, c);
     return KOLO_ERR_PARAM_OUTRANGE;
@@ -44,7 +37,7 @@ KOLO_RESULT PlaneCount(CApiInstance& api, int32_t i, int32_t* count) {
   return KOLO_OK;
 }
 
-enum class Routine { kBandOut, kHtBandOut };
+enum class Routine { kBandOut, kBandOut2, kHtBandOut };
 
 // Check and copy of the planar records, then the job controller's band
 // routine.
@@ -127,10 +120,39 @@ KOLO_RESULT CheckAndRun(CApiInstance& api, int32_t area_num, const AREA_INFO* ar
     return job->HtBandOut(area_num, areas, bitmap_num, scratch.copies, image_num, page.Images(),
                           page.ConvCount(), 0);
   return job->BandOut(area_num, areas, bitmap_num, scratch.copies, image_num, page.Images(),
-                      page.ConvCount(), 0);
+                      page.ConvCount(),
+                      routine == Routine::kBandOut ? CApiTraceLog::BandForm::kInterleaved
+                                                   : CApiTraceLog::BandForm::kPlanar);
+}
+
+KOLO_RESULT BandOutPlanarAs(CApiInstance& api, int32_t area_info_num, const AREA_INFO* p_area_info,
+                            int32_t bandbmp_info_num, const BANDBMP_INFO2* p_bandbmp_info,
+                            Routine routine) {
+  int32_t bitmap_max = 0;
+  if (!api.Params().ReadFirstInt(param_id::kMaxBandBitmapRecords, &bitmap_max)) bitmap_max = 0;
+  api.SetBandBmpInfoMax(bitmap_max);
+  if (bitmap_max < 1) {
+    api.ReportError("bandbmp_info num(%d) >= 1\n", bitmap_max);
+    return KOLO_ERR_PARAM_OUTRANGE;
+  }
+  return CheckAndRun(api, area_info_num, p_area_info, bandbmp_info_num, p_bandbmp_info, bitmap_max,
+                     routine);
 }
 
 }  // namespace
+
+KOLO_RESULT HostPlaneCount(CApiInstance& api, int32_t i, int32_t* count) {
+  const CPRTInfoSet& page = api.PrtInfo();
+  if (i < 0 || i >= page.ImageCount()) return KOLO_ERR_PARAM_OUTRANGE;
+  int32_t c = page.Images()[i].data_ch_num;
+  const int32_t group_param = GroupChannelParam(page.SourceFirstCode(i));
+  if (page.SourceChannelCount(i) == 1 && group_param != 0) {
+    const KOLO_RESULT r = api.Store().GetCount(group_param, &c, 0);
+    if (r != KOLO_OK) return r;
+  }
+  *count = c;
+  return KOLO_OK;
+}
 
 void InterleavedPlanes(uint8_t* p_bits, int32_t step, int32_t channels, uint8_t** planes) {
   for (int32_t k = 0; k < channels; ++k)
@@ -179,20 +201,14 @@ KOLO_RESULT BandOutInterleaved(CApiInstance& api, int32_t area_info_num,
     planar.bytes_for_next_line = host.bytes_for_next_line;
     planar.area_info_index = host.area_info_index;
   }
-  return BandOutPlanar(api, area_info_num, p_area_info, bandbmp_info_num, scratch.planar);
+  return BandOutPlanarAs(api, area_info_num, p_area_info, bandbmp_info_num, scratch.planar,
+                         Routine::kBandOut);
 }
 
 KOLO_RESULT BandOutPlanar(CApiInstance& api, int32_t area_info_num, const AREA_INFO* p_area_info,
                           int32_t bandbmp_info_num, const BANDBMP_INFO2* p_bandbmp_info) {
-  int32_t bitmap_max = 0;
-  if (!api.Params().ReadFirstInt(param_id::kMaxBandBitmapRecords, &bitmap_max)) bitmap_max = 0;
-  api.SetBandBmpInfoMax(bitmap_max);
-  if (bitmap_max < 1) {
-    api.ReportError("bandbmp_info num(%d) >= 1\n", bitmap_max);
-    return KOLO_ERR_PARAM_OUTRANGE;
-  }
-  return CheckAndRun(api, area_info_num, p_area_info, bandbmp_info_num, p_bandbmp_info, bitmap_max,
-                     Routine::kBandOut);
+  return BandOutPlanarAs(api, area_info_num, p_area_info, bandbmp_info_num, p_bandbmp_info,
+                         Routine::kBandOut2);
 }
 
 KOLO_RESULT HtBandOutPlanar(CApiInstance& api, int32_t area_info_num,

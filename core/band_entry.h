@@ -35,6 +35,12 @@ KOLO_RESULT HtBandOutPlanar(CApiInstance& api, int32_t area_info_num,
                             const AREA_INFO* p_area_info, int32_t bandbmp_info_num,
                             const BANDBMP_INFO2* p_bandbmp_info);
 
+// The number of planes the host supplies for image i of the page: its
+// derived channel count, or, when the host's record names one group code,
+// the number of channels of that group (an RGB image of code 50 has the
+// planes of 517). 0x03000000 for an image the page does not have.
+KOLO_RESULT HostPlaneCount(CApiInstance& api, int32_t i, int32_t* count);
+
 // The planes of a pixel-interleaved line: the channels of one pixel lie side
 // by side within `step` bytes, so plane k starts at p_bits + (k * step) / c.
 void InterleavedPlanes(uint8_t* p_bits, int32_t step, int32_t channels, uint8_t** planes);

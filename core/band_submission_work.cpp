@@ -76,6 +76,7 @@ void BandSubmissionWork::StartPage(const BAND_PAGE& page) {
   band_width_ = band_height_ = 0;
   EndPending();
   rounding_.StartPage(page.image_num, page.source_images != nullptr ? page.source_images : page.images);
+  copier_.Setup(page.halftoned_bits);
 }
 
 // ---------------------------------------------------------------------------
@@ -307,6 +308,8 @@ KOLO_RESULT BandSubmissionWork::SplitBand(const BAND_AREA* areas, int32_t area_n
       HTIF_DO_PARAM& rec = records_[static_cast<size_t>(c) * kBandSlotMax + static_cast<size_t>(k)];
       std::memset(&rec, 0, sizeof(rec));
       const int64_t row = start - offset - band_top_;
+      share_rows_[static_cast<size_t>(c) * kBandSlotMax + static_cast<size_t>(k)] =
+          static_cast<int32_t>(std::max<int64_t>(bitmap_rows - row, 0));
       const ptrdiff_t advance = static_cast<ptrdiff_t>(row * bitmap.bytes_for_next_line);
       for (int32_t ch = 0; ch < channels; ++ch) {
         const uint8_t* plane = bitmap.pp_bits != nullptr ? bitmap.pp_bits[ch] : nullptr;
@@ -364,6 +367,7 @@ KOLO_RESULT BandSubmissionWork::SubmitBand(const BAND_AREA* areas, int32_t area_
     conv_num_ = conv_num;
     shared_convs_.resize(static_cast<size_t>(conv_num));
     records_.resize(static_cast<size_t>(conv_num) * kBandSlotMax);
+    share_rows_.resize(static_cast<size_t>(conv_num) * kBandSlotMax);
     for (Slot& slot : slots_) slot.convs.resize(static_cast<size_t>(conv_num));
   } catch (const std::bad_alloc&) {
     band_width_ = band_height_ = 0;
@@ -490,6 +494,39 @@ KOLO_RESULT BandSubmissionWork::Step(Slot& slot, int32_t conv, HTIF_DO_OUTPUT& o
   return KOLO_OK;
 }
 
+// The conversions' lines of a step into the slot's group rasters, and the
+// slot's count of lines.
+KOLO_RESULT BandSubmissionWork::MergeStep(Slot& slot, int32_t group_num) {
+  const KOLO_RESULT r = Merge(slot.convs.data(), slot.conv_line, slot.groups);
+  if (r != KOLO_OK) return r | KOLO_CAT_HALFTONE;
+  for (int32_t h = 0; h < group_num; ++h)
+    if (slot.groups[h].inkNum > 0) slot.group_line[h] = slot.groups[h].outputLineSize / slot.groups[h].inkNum;
+  const HTIF_DO_OUTPUT& first = slot.convs[0];
+  if (slot.first_vpos < 0) slot.first_vpos = first.vPos;
+  slot.lines += first.outputLineNum;
+  return KOLO_OK;
+}
+
+KOLO_RESULT BandSubmissionWork::CopyWork(Slot& slot) {
+  const int32_t k = slot.index;
+  const int32_t group_num = std::clamp(page_.group_num, 1, kBandGroupMax);
+  const int64_t at = slot.base;
+  for (int32_t h = 0; h < group_num; ++h)
+    slot.groups[h].outputData = shared_groups_[h].outputData + at * slot.group_line[h];
+  for (int32_t c = 0; c < conv_num_; ++c) {
+    const size_t index = static_cast<size_t>(c) * kBandSlotMax + static_cast<size_t>(k);
+    const int32_t m = page_.convs[c].image_index;
+    if (m < 0 || m >= page_.image_num) return KOLO_ERR_INTERNAL;
+    HTIF_DO_OUTPUT& out = slot.convs[static_cast<size_t>(c)];
+    out.outputData = conv_buffers_[static_cast<size_t>(c)].bytes.data() + at * slot.conv_line[c];
+    const KOLO_RESULT r = copier_.CopyShare(records_[index], page_.images[m], page_.convs[c], share_rows_[index],
+                                            slot.conv_line[c], static_cast<int32_t>(buffer_lines_ - at), &out);
+    if (r != KOLO_OK) return r;
+  }
+  if (slot.convs[0].outputLineNum == 0) return KOLO_OK;
+  return MergeStep(slot, group_num);
+}
+
 KOLO_RESULT BandSubmissionWork::Work(Slot& slot) {
   slot.first_vpos = -1;
   slot.lines = 0;
@@ -501,6 +538,7 @@ KOLO_RESULT BandSubmissionWork::Work(Slot& slot) {
   std::memcpy(slot.groups, shared_groups_, sizeof(slot.groups));
   KOLO_RESULT r = LineSizes(slot, Instance(0, k));
   if (r != KOLO_OK) return r;
+  if (page_.halftoned_bits != 0) return CopyWork(slot);
 
   const HTIF_DO_PARAM& rec0 = records_[static_cast<size_t>(k)];
   const int32_t group_num = std::clamp(page_.group_num, 1, kBandGroupMax);
@@ -534,14 +572,8 @@ KOLO_RESULT BandSubmissionWork::Work(Slot& slot) {
         }
       }
     }
-    const HTIF_DO_OUTPUT& first = slot.convs[0];
-    if (ended || first.outputLineNum == 0) break;
-    r = Merge(slot.convs.data(), slot.conv_line, slot.groups);
-    if (r != KOLO_OK) return r | KOLO_CAT_HALFTONE;
-    for (int32_t h = 0; h < group_num; ++h)
-      if (slot.groups[h].inkNum > 0) slot.group_line[h] = slot.groups[h].outputLineSize / slot.groups[h].inkNum;
-    if (slot.first_vpos < 0) slot.first_vpos = first.vPos;
-    slot.lines += first.outputLineNum;
+    if (ended || slot.convs[0].outputLineNum == 0) break;
+    if ((r = MergeStep(slot, group_num)) != KOLO_OK) return r;
   }
   return KOLO_OK;
 }

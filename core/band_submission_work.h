@@ -20,6 +20,7 @@
 #include "common/strings.h"
 #include "common/threads.h"
 #include "core/band_submission.h"
+#include "core/bit_packed_band_copier.h"
 #include "core/input_rounding.h"
 #include "core/library_binding.h"
 
@@ -55,6 +56,7 @@ struct BAND_PAGE {
   int32_t ccc_num;                  // colour-convert-channel records and their images
   const int32_t* ccc_images;
   RasterDumpWriter* const* ink_dumps;  // [conv], the "INK[%d]" dumps of spool type 2; may be null
+  int32_t halftoned_bits;           // 1 or 2: the images are already halftoned (data type 8); else 0
   const CParamTable* table;
   CApiTraceLog* log;                // error log; may be null
 };
@@ -122,6 +124,10 @@ class BandSubmissionWork {
   static uint32_t ThreadMain(void* slot);
   KOLO_RESULT Work(Slot& slot);
   KOLO_RESULT Step(Slot& slot, int32_t conv, HTIF_DO_OUTPUT& out);
+  // The worker of a page whose input is already halftoned: the whole share
+  // in one step, by the band copier instead of kolotone.
+  KOLO_RESULT CopyWork(Slot& slot);
+  KOLO_RESULT MergeStep(Slot& slot, int32_t group_num);
   KOLO_RESULT LineSizes(Slot& slot, void* instance);
   KOLO_RESULT Merge(const HTIF_DO_OUTPUT* convs, const int32_t* conv_line, HTIF_DO_OUTPUT* groups);
   bool FitsConv(int32_t conv, const HTIF_DO_OUTPUT& out, int32_t line) const;
@@ -147,6 +153,8 @@ class BandSubmissionWork {
   int32_t expansion_ = 1;      // of conversion 0
   int32_t lines_done_ = 0;
   std::vector<HTIF_DO_PARAM> records_;   // [conv * kBandSlotMax + slot]
+  std::vector<int32_t> share_rows_;      // [conv * kBandSlotMax + slot]: the bitmap's rows from the share's first
+  BitPackedBandCopier copier_;
   std::vector<HTIF_DO_OUTPUT> shared_convs_;
   HTIF_DO_OUTPUT shared_groups_[kBandGroupMax];
   BANDBMP_INFO2 ccc_bitmaps_[kBandConvMax];

@@ -270,7 +270,8 @@ KOLO_RESULT JOBCtrl::HtBandOut(int32_t, const AREA_INFO*, int32_t, const BANDBMP
 
 KOLO_RESULT JOBCtrl::BandOut(int32_t area_num, const AREA_INFO* areas, int32_t bitmap_num,
                              const BANDBMP_INFO2* bitmaps, int32_t image_num,
-                             const IMAGE_INFO* images, int32_t conv_num, int32_t /*flag*/) {
+                             const IMAGE_INFO* images, int32_t conv_num,
+                             CApiTraceLog::BandForm form) {
   if (!stage_ || !halftone_) return KOLO_ERR_INTERNAL;
   // The records are checked before anything reads them.
   if (!images) return KOLO_ERR_PARAM;
@@ -288,6 +289,9 @@ KOLO_RESULT JOBCtrl::BandOut(int32_t area_num, const AREA_INFO* areas, int32_t b
   KOLO_RESULT r = PrepareBitmaps(area_num, areas, bitmap_num, bitmaps, image_num, images, &work);
   if (r != KOLO_OK || !work) return r;
   if ((r = CheckBitmaps(area_num, bitmap_num, image_num, images)) != KOLO_OK) return r;
+  // The band as the host gave it, now that each bitmap's area is known to
+  // hold its lines.
+  if (log_) log_->DumpBand(form, area_num, areas, bitmap_num, bitmaps, image_num, images);
 
   for (int32_t i = 0; i < area_num; ++i) {
     const RECT_INFO& band = work_areas_[i].band_rect;

@@ -16,11 +16,11 @@
 
 #include "common/status.h"
 #include "common/strings.h"
+#include "core/api_trace_log.h"
 #include "core/band_submission.h"
 #include "core/job_ctrl_dependencies.h"
 #include "kolo/kolocore.h"
 
-class CApiTraceLog;
 class CParamStore;
 class CParamTable;
 class CPRTInfoSet;
@@ -47,10 +47,11 @@ class JOBCtrl {
   KOLO_RESULT StartJob();
   KOLO_RESULT StartPage(CPRTInfoSet* job_info);
   // bitmaps: the band entry's planar copies, bitmap j belonging to image j;
-  // images: the page's derived image records. The flag is not used.
+  // images: the page's derived image records; form: the export the band
+  // came through, which names its binary dumps.
   KOLO_RESULT BandOut(int32_t area_num, const AREA_INFO* areas, int32_t bitmap_num,
                       const BANDBMP_INFO2* bitmaps, int32_t image_num, const IMAGE_INFO* images,
-                      int32_t conv_num, int32_t flag);
+                      int32_t conv_num, CApiTraceLog::BandForm form);
   // No work: 0 when an output stage exists, else 0x7F000000.
   KOLO_RESULT HtBandOut(int32_t area_num, const AREA_INFO* areas, int32_t bitmap_num,
                         const BANDBMP_INFO2* bitmaps, int32_t image_num, const IMAGE_INFO* images,

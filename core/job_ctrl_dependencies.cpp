@@ -7,24 +7,6 @@
 
 namespace {
 
-// Raster dumps are not written by this build: every call succeeds.
-class NoRasterDump final : public RasterDumpWriter {
- public:
-  void Enable(int32_t) override {}
-  KOLO_RESULT OpenHalftonePage(const char*, const char*, int32_t, int32_t, int32_t, int32_t,
-                               int32_t, const int32_t*, int32_t, int32_t) override {
-    return KOLO_OK;
-  }
-  KOLO_RESULT OpenInkPage(const char*, const char*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                          const int32_t*, int32_t) override {
-    return KOLO_OK;
-  }
-  KOLO_RESULT WriteInkLines(const uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t) override {
-    return KOLO_OK;
-  }
-  KOLO_RESULT ClosePage() override { return KOLO_OK; }
-};
-
 std::unique_ptr<JobCtrlDependencies>& InstalledDependencies() {
   static std::unique_ptr<JobCtrlDependencies> deps;
   return deps;
@@ -36,7 +18,7 @@ JobCtrlDependencies DefaultJobCtrlDependencies() {
   JobCtrlDependencies deps;
   deps.make_output_stage = CreateOutputStage;
   deps.make_raster_dump = []() -> std::unique_ptr<RasterDumpWriter> {
-    return std::unique_ptr<RasterDumpWriter>(new (std::nothrow) NoRasterDump);
+    return std::unique_ptr<RasterDumpWriter>(new (std::nothrow) RasterDumpWriter);
   };
   deps.make_halftone = [make_dump = deps.make_raster_dump]() { return NewKolotoneController(make_dump); };
   return deps;

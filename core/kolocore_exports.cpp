@@ -4,6 +4,7 @@
 // The job, page, band and repeat-mode calls go to the instance's job
 // controller; an instance without one (a deletion failed half-way) answers
 // KOLO_ERR_INTERNAL there.
+#include <algorithm>
 #include <new>
 
 #include "common/exception.h"
@@ -21,24 +22,35 @@ using Call = CApiTraceLog;
 using State = CCallOrderState;
 
 // Traced calls that move the state on success.
-constexpr ApiCallFrame Moving(int32_t event, CApiTraceLog::TraceCall call) {
-  return ApiCallFrame{event, true, true, false, true, call};
-}
+constexpr ApiCallFrame Moving(int32_t event) { return ApiCallFrame{event, true, true, false, true}; }
 // Traced calls whose event only stays.
-constexpr ApiCallFrame Staying(int32_t event, CApiTraceLog::TraceCall call) {
-  return ApiCallFrame{event, false, true, false, true, call};
-}
+constexpr ApiCallFrame Staying(int32_t event) { return ApiCallFrame{event, false, true, false, true}; }
 // Traced calls that return data: the entry trace shows the results.
-constexpr ApiCallFrame Returning(int32_t event, CApiTraceLog::TraceCall call) {
-  return ApiCallFrame{event, false, true, true, true, call};
-}
+constexpr ApiCallFrame Returning(int32_t event) { return ApiCallFrame{event, false, true, true, true}; }
 // The internal-id value calls: checked, not traced.
-constexpr ApiCallFrame Untraced(int32_t event) {
-  return ApiCallFrame{event, false, false, false, true, Call::kCallGetValue};
-}
+constexpr ApiCallFrame Untraced(int32_t event) { return ApiCallFrame{event, false, false, false, true}; }
 // The resource requests: no trace, no clearing, no event.
-constexpr ApiCallFrame Bare() {
-  return ApiCallFrame{ApiCallFrame::kNoEvent, false, false, false, false, Call::kCallGetValue};
+constexpr ApiCallFrame Bare() { return ApiCallFrame{ApiCallFrame::kNoEvent, false, false, false, false}; }
+
+// The entry of a call without arguments.
+auto Entry(CApiTraceLog::TraceCall call) {
+  return [call](CApiInstance& api, KOLO_RESULT) { api.TraceLog().TraceEntry(call); };
+}
+
+// The entries of a call that returns a list: what the list holds after a
+// successful call, nothing of it after a failure.
+int32_t Shown(KOLO_RESULT status, const void* list, const int32_t* count) {
+  return status == KOLO_OK && list && count ? *count : 0;
+}
+
+// Bytes per value of a custom parameter, for the page's trace.
+int32_t CustomValueBytes(void* context, int32_t public_id) {
+  CApiInstance& api = *static_cast<CApiInstance*>(context);
+  int32_t id = 0;
+  PARAM_TYPE type = kParamTypeNone;
+  if (api.Params().ConvertParamID(public_id, &id) != KOLO_OK || api.Store().GetType(id, &type) != KOLO_OK)
+    return 0;
+  return ParamElementBytes(type);
 }
 
 // Writes the parameter table's message, when it left one, to the error log.
@@ -59,14 +71,17 @@ KOLO_RESULT SetRepeatModeFlag(CApiInstance& api, int32_t flag) {
 // the outcome.
 KOLO_RESULT CreateInstance(KOLOHANDLE* p_handle, const char* p_ini_filepath,
                            int32_t spool_func_type, KOLO_SPOOL_PROC spool_func, void* user_data,
-                           CApiTraceLog::TraceCall call) {
+                           bool second_form) {
   if (!p_handle) return KOLO_ERR_PARAM_NOT_SUPPORT;
   CApiInstance* api = new (std::nothrow) CApiInstance;
   if (!api) return KOLO_ERR_MEMORY;
   const KOLO_RESULT status = KoloGuard(
       [&] { return api->Create(p_ini_filepath, spool_func_type, spool_func, user_data); });
   api->StoreStatus(status);
-  api->TraceLog().TraceEntry(call);
+  if (second_form)
+    api->TraceLog().TraceCreateInstance2(p_ini_filepath, spool_func_type);
+  else
+    api->TraceLog().TraceCreateInstance(p_ini_filepath);
   api->TraceLog().TraceReturn(status);
   if (status != KOLO_OK) {
     delete api;
@@ -80,15 +95,13 @@ KOLO_RESULT CreateInstance(KOLOHANDLE* p_handle, const char* p_ini_filepath,
 
 KOLO_EXPORT KOLO_RESULT KOLO_CreateInstance(KOLOHANDLE* p_handle, const char* p_ini_filepath,
                                             KOLO_SPOOL_PROC spool_func, void* user_data) {
-  return CreateInstance(p_handle, p_ini_filepath, 0, spool_func, user_data,
-                        Call::kCallCreateInstance);
+  return CreateInstance(p_handle, p_ini_filepath, 0, spool_func, user_data, false);
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_CreateInstance2(KOLOHANDLE* p_handle, const char* p_ini_filepath,
                                              int32_t spool_func_type, KOLO_SPOOL_PROC spool_func,
                                              void* user_data) {
-  return CreateInstance(p_handle, p_ini_filepath, spool_func_type, spool_func, user_data,
-                        Call::kCallCreateInstance2);
+  return CreateInstance(p_handle, p_ini_filepath, spool_func_type, spool_func, user_data, true);
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_DeleteInstance(KOLOHANDLE handle) {
@@ -108,7 +121,7 @@ KOLO_EXPORT KOLO_RESULT KOLO_DeleteInstance(KOLOHANDLE handle) {
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_StartJob(KOLOHANDLE handle) {
-  return RunApiCall(handle, Moving(State::kEventStartJob, Call::kCallStartJob),
+  return RunApiCall(handle, Moving(State::kEventStartJob), Entry(Call::kCallStartJob),
                     [](CApiInstance& api) -> KOLO_RESULT {
                       JOBCtrl* job = api.JobCtrl();
                       if (!job) return KOLO_ERR_INTERNAL;
@@ -119,7 +132,7 @@ KOLO_EXPORT KOLO_RESULT KOLO_StartJob(KOLOHANDLE handle) {
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_EndJob(KOLOHANDLE handle) {
-  return RunApiCall(handle, Moving(State::kEventEndJob, Call::kCallEndJob),
+  return RunApiCall(handle, Moving(State::kEventEndJob), Entry(Call::kCallEndJob),
                     [](CApiInstance& api) -> KOLO_RESULT {
                       JOBCtrl* job = api.JobCtrl();
                       return job ? job->EndJob() : KOLO_ERR_INTERNAL;
@@ -129,7 +142,11 @@ KOLO_EXPORT KOLO_RESULT KOLO_EndJob(KOLOHANDLE handle) {
 KOLO_EXPORT KOLO_RESULT KOLO_StartPage(KOLOHANDLE handle, BASE_INFO* p_base_info,
                                        int32_t image_info_num, const IMAGE_INFO* p_image_info,
                                        int32_t conv_info_num, const CONV_INFO* p_conv_info) {
-  return RunApiCall(handle, Moving(State::kEventStartPage, Call::kCallStartPage),
+  auto entry = [&](CApiInstance& api, KOLO_RESULT) {
+    api.TraceLog().TraceStartPage(p_base_info, image_info_num, p_image_info, conv_info_num, p_conv_info,
+                                  CustomValueBytes, &api);
+  };
+  return RunApiCall(handle, Moving(State::kEventStartPage), entry,
                     [&](CApiInstance& api) -> KOLO_RESULT {
                       if (!p_base_info) {
                         api.ReportError("base_info = NULL\n");
@@ -161,7 +178,8 @@ KOLO_EXPORT KOLO_RESULT KOLO_StartPage(KOLOHANDLE handle, BASE_INFO* p_base_info
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_EndPage(KOLOHANDLE handle, int32_t terminate) {
-  return RunApiCall(handle, Moving(State::kEventEndPage, Call::kCallEndPage),
+  auto entry = [&](CApiInstance& api, KOLO_RESULT) { api.TraceLog().TraceEndPage(terminate); };
+  return RunApiCall(handle, Moving(State::kEventEndPage), entry,
                     [&](CApiInstance& api) -> KOLO_RESULT {
                       JOBCtrl* job = api.JobCtrl();
                       return job ? job->EndPage(terminate) : KOLO_ERR_INTERNAL;
@@ -171,7 +189,10 @@ KOLO_EXPORT KOLO_RESULT KOLO_EndPage(KOLOHANDLE handle, int32_t terminate) {
 KOLO_EXPORT KOLO_RESULT KOLO_BandOut(KOLOHANDLE handle, int32_t area_info_num,
                                      const AREA_INFO* p_area_info, int32_t bandbmp_info_num,
                                      const BANDBMP_INFO* p_bandbmp_info) {
-  return RunApiCall(handle, Staying(State::kEventBand, Call::kCallBandOut),
+  auto entry = [&](CApiInstance& api, KOLO_RESULT) {
+    api.TraceLog().TraceBandOut(area_info_num, p_area_info, bandbmp_info_num, p_bandbmp_info);
+  };
+  return RunApiCall(handle, Staying(State::kEventBand), entry,
                     [&](CApiInstance& api) -> KOLO_RESULT {
                       return BandOutInterleaved(api, area_info_num, p_area_info, bandbmp_info_num,
                                                 p_bandbmp_info);
@@ -181,7 +202,14 @@ KOLO_EXPORT KOLO_RESULT KOLO_BandOut(KOLOHANDLE handle, int32_t area_info_num,
 KOLO_EXPORT KOLO_RESULT KOLO_BandOut2(KOLOHANDLE handle, int32_t area_info_num,
                                       const AREA_INFO* p_area_info, int32_t bandbmp_info_num,
                                       const BANDBMP_INFO2* p_bandbmp_info, int32_t /*reserved*/) {
-  return RunApiCall(handle, Staying(State::kEventBand, Call::kCallBandOut2),
+  auto entry = [&](CApiInstance& api, KOLO_RESULT) {
+    if (!api.TraceLog().IsLogLevel(CApiTraceLog::kTraceBit)) return;
+    int32_t planes[kBandBitmapMax];
+    for (int32_t i = 0; i < std::min(bandbmp_info_num, kBandBitmapMax); ++i)
+      if (HostPlaneCount(api, i, &planes[i]) != KOLO_OK) planes[i] = -1;
+    api.TraceLog().TraceBandOut2(area_info_num, p_area_info, bandbmp_info_num, p_bandbmp_info, planes);
+  };
+  return RunApiCall(handle, Staying(State::kEventBand), entry,
                     [&](CApiInstance& api) -> KOLO_RESULT {
                       return BandOutPlanar(api, area_info_num, p_area_info, bandbmp_info_num,
                                            p_bandbmp_info);
@@ -191,7 +219,7 @@ KOLO_EXPORT KOLO_RESULT KOLO_BandOut2(KOLOHANDLE handle, int32_t area_info_num,
 KOLO_EXPORT KOLO_RESULT KOLO_HtBandOutIA(KOLOHANDLE handle, int32_t area_info_num,
                                          const AREA_INFO* p_area_info, int32_t bandbmp_info_num,
                                          const BANDBMP_INFO2* p_bandbmp_info, int32_t /*reserved*/) {
-  return RunApiCall(handle, Staying(State::kEventBand, Call::kCallHtBandOutIA),
+  return RunApiCall(handle, Staying(State::kEventBand), Entry(Call::kCallHtBandOutIA),
                     [&](CApiInstance& api) -> KOLO_RESULT {
                       return HtBandOutPlanar(api, area_info_num, p_area_info, bandbmp_info_num,
                                              p_bandbmp_info);
@@ -199,7 +227,7 @@ KOLO_EXPORT KOLO_RESULT KOLO_HtBandOutIA(KOLOHANDLE handle, int32_t area_info_nu
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_StartRepeatMode(KOLOHANDLE handle) {
-  return RunApiCall(handle, Moving(State::kEventStartRepeatMode, Call::kCallStartRepeatMode),
+  return RunApiCall(handle, Moving(State::kEventStartRepeatMode), Entry(Call::kCallStartRepeatMode),
                     [](CApiInstance& api) -> KOLO_RESULT {
                       int32_t supported = 0;
                       if (!api.Params().ReadFirstInt(kRepeatPrintSupported, &supported))
@@ -218,7 +246,7 @@ KOLO_EXPORT KOLO_RESULT KOLO_StartRepeatMode(KOLOHANDLE handle) {
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_DoRepeat(KOLOHANDLE handle) {
-  return RunApiCall(handle, Moving(State::kEventDoRepeat, Call::kCallDoRepeat),
+  return RunApiCall(handle, Moving(State::kEventDoRepeat), Entry(Call::kCallDoRepeat),
                     [](CApiInstance& api) -> KOLO_RESULT {
                       KOLO_RESULT r = api.Params().ApplyInternalSettings();
                       if (r != KOLO_OK) {
@@ -231,7 +259,7 @@ KOLO_EXPORT KOLO_RESULT KOLO_DoRepeat(KOLOHANDLE handle) {
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_EndRepeatMode(KOLOHANDLE handle) {
-  return RunApiCall(handle, Moving(State::kEventEndRepeatMode, Call::kCallEndRepeatMode),
+  return RunApiCall(handle, Moving(State::kEventEndRepeatMode), Entry(Call::kCallEndRepeatMode),
                     [](CApiInstance& api) -> KOLO_RESULT {
                       JOBCtrl* job = api.JobCtrl();
                       if (!job) return KOLO_ERR_INTERNAL;
@@ -243,7 +271,10 @@ KOLO_EXPORT KOLO_RESULT KOLO_EndRepeatMode(KOLOHANDLE handle) {
 
 KOLO_EXPORT KOLO_RESULT KOLO_SetValue(KOLOHANDLE handle, int32_t param_id, const void* p_value,
                                       int32_t value_num) {
-  return RunApiCall(handle, Staying(State::kEventSetValue, Call::kCallSetValue),
+  auto entry = [&](CApiInstance& api, KOLO_RESULT) {
+    api.Params().TraceSetValue(&api.TraceLog(), param_id, p_value, value_num);
+  };
+  return RunApiCall(handle, Staying(State::kEventSetValue), entry,
                     [&](CApiInstance& api) -> KOLO_RESULT {
                       if (value_num < 0) {
                         api.ReportError("SetValue num(%d) < 0\n", value_num);
@@ -263,7 +294,11 @@ KOLO_EXPORT KOLO_RESULT KOLO_SetValue(KOLOHANDLE handle, int32_t param_id, const
 
 KOLO_EXPORT KOLO_RESULT KOLO_GetValue(KOLOHANDLE handle, int32_t param_id, void* p_value,
                                       int32_t* p_value_num) {
-  return RunApiCall(handle, Returning(State::kEventGetValue, Call::kCallGetValue),
+  auto entry = [&](CApiInstance& api, KOLO_RESULT status) {
+    api.Params().TraceGetValue(&api.TraceLog(), param_id, p_value, p_value_num,
+                               Shown(status, p_value, p_value_num));
+  };
+  return RunApiCall(handle, Returning(State::kEventGetValue), entry,
                     [&](CApiInstance& api) -> KOLO_RESULT {
                       if (!p_value_num) {
                         api.ReportError("pNum = KR_NULL\n");
@@ -281,7 +316,10 @@ KOLO_EXPORT KOLO_RESULT KOLO_GetValue(KOLOHANDLE handle, int32_t param_id, void*
 
 KOLO_EXPORT KOLO_RESULT KOLO_EnumPmIndex(KOLOHANDLE handle, int32_t* p_pm_index,
                                          int32_t* p_data_num) {
-  return RunApiCall(handle, Returning(State::kEventEnumPmIndex, Call::kCallEnumPmIndex),
+  auto entry = [&](CApiInstance& api, KOLO_RESULT status) {
+    api.TraceLog().TraceEnumPmIndex(p_pm_index, p_data_num, Shown(status, p_pm_index, p_data_num));
+  };
+  return RunApiCall(handle, Returning(State::kEventEnumPmIndex), entry,
                     [&](CApiInstance& api) -> KOLO_RESULT {
                       if (!p_data_num) {
                         api.ReportError("p_data_num = NULL\n");
@@ -293,7 +331,10 @@ KOLO_EXPORT KOLO_RESULT KOLO_EnumPmIndex(KOLOHANDLE handle, int32_t* p_pm_index,
 
 KOLO_EXPORT KOLO_RESULT KOLO_EnumPmInfoID(KOLOHANDLE handle, int32_t* p_param_id,
                                           int32_t* p_data_num) {
-  return RunApiCall(handle, Returning(State::kEventEnumPmInfoId, Call::kCallEnumPmInfoID),
+  auto entry = [&](CApiInstance& api, KOLO_RESULT status) {
+    api.TraceLog().TraceEnumPmInfoID(p_param_id, p_data_num, Shown(status, p_param_id, p_data_num));
+  };
+  return RunApiCall(handle, Returning(State::kEventEnumPmInfoId), entry,
                     [&](CApiInstance& api) -> KOLO_RESULT {
                       if (!p_data_num) {
                         api.ReportError("p_data_num = KR_NULL\n");
@@ -315,7 +356,11 @@ KOLO_EXPORT KOLO_RESULT KOLO_EnumPmInfoID(KOLOHANDLE handle, int32_t* p_param_id
 
 KOLO_EXPORT KOLO_RESULT KOLO_GetPmInfoValue(KOLOHANDLE handle, int32_t pmindex, int32_t param_id,
                                             int32_t* p_value, int32_t* p_data_num) {
-  return RunApiCall(handle, Returning(State::kEventGetPmInfoValue, Call::kCallGetPmInfoValue),
+  auto entry = [&](CApiInstance& api, KOLO_RESULT status) {
+    api.TraceLog().TraceGetPmInfoValue(pmindex, param_id, p_value, p_data_num,
+                                       Shown(status, p_value, p_data_num));
+  };
+  return RunApiCall(handle, Returning(State::kEventGetPmInfoValue), entry,
                     [&](CApiInstance& api) -> KOLO_RESULT {
                       if (!p_data_num) {
                         api.ReportError("p_data_num = KR_NULL\n");
@@ -376,7 +421,7 @@ KOLO_EXPORT KOLO_RESULT KOLO_GetErrDetails(KOLOHANDLE handle, int32_t* p_categor
 KOLO_EXPORT KOLO_RESULT KOLO_PrvGetValue(KOLOHANDLE handle, int32_t param_id, void* p_value,
                                          int32_t* p_value_num) {
   // The table refuses a null count itself (0x04000000).
-  return RunApiCall(handle, Untraced(State::kEventGetValue),
+  return RunApiCall(handle, Untraced(State::kEventGetValue), NoEntry,
                     [&](CApiInstance& api) -> KOLO_RESULT {
                       return api.Params().GetValue(param_id, p_value, p_value_num, 0);
                     });
@@ -384,7 +429,7 @@ KOLO_EXPORT KOLO_RESULT KOLO_PrvGetValue(KOLOHANDLE handle, int32_t param_id, vo
 
 KOLO_EXPORT KOLO_RESULT KOLO_PrvSetValue(KOLOHANDLE handle, int32_t param_id,
                                          const void* the_value, int32_t value_num) {
-  return RunApiCall(handle, Untraced(State::kEventSetValue),
+  return RunApiCall(handle, Untraced(State::kEventSetValue), NoEntry,
                     [&](CApiInstance& api) -> KOLO_RESULT {
                       if (!the_value) {
                         api.ReportError("the_value = NULL\n");
@@ -401,7 +446,7 @@ KOLO_EXPORT KOLO_RESULT KOLO_PrvSetValue(KOLOHANDLE handle, int32_t param_id,
 }
 
 KOLO_EXPORT KOLO_RESULT KOLO_PrvPrepareReqResource(KOLOHANDLE handle) {
-  return RunApiCall(handle, Bare(), [](CApiInstance& api) -> KOLO_RESULT {
+  return RunApiCall(handle, Bare(), NoEntry, [](CApiInstance& api) -> KOLO_RESULT {
     int32_t print_mode = 0;
     return api.Params().ReadFirstInt(param_id::kPrintMode, &print_mode) ? KOLO_OK : KOLO_ERR_PARAM;
   });
@@ -409,7 +454,7 @@ KOLO_EXPORT KOLO_RESULT KOLO_PrvPrepareReqResource(KOLOHANDLE handle) {
 
 KOLO_EXPORT KOLO_RESULT KOLO_PrvReqResourece(KOLOHANDLE handle, int32_t index, int32_t flag,
                                              void* pointer) {
-  return RunApiCall(handle, Bare(), [&](CApiInstance&) -> KOLO_RESULT {
+  return RunApiCall(handle, Bare(), NoEntry, [&](CApiInstance&) -> KOLO_RESULT {
     if (!pointer) return KOLO_ERR_PARAM_NOT_SUPPORT;
     if (index < 0) return KOLO_ERR_PARAM_OUTRANGE;
     if (flag == 0) return KOLO_ERR_BUFFER;

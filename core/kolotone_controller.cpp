@@ -169,10 +169,10 @@ KOLO_RESULT KolotoneController::SetupPageSteps(CPRTInfoSet* job_info, int32_t ba
 
   // Input that is already halftoned is copied by the band work at the
   // printer's bits per colour, so that value must be there.
+  halftoned_bits_ = 0;
   for (int32_t i = 0; i < image_num_; ++i) {
     if (images_[i].data_type != KOLO_HALFTONE_DIRECT) continue;
-    int32_t bits = 0;
-    if (!table_->ReadFirstInt(kParamBitsPerColor, &bits)) return KOLO_ERR_INTERNAL;
+    if (!table_->ReadFirstInt(kParamBitsPerColor, &halftoned_bits_)) return KOLO_ERR_INTERNAL;
     break;
   }
 
@@ -215,6 +215,7 @@ void KolotoneController::StartBandWork(const CPRTInfoSet& job) {
   page.ccc_num = ccc_num_;
   page.ccc_images = ccc_images_;
   page.ink_dumps = band_ink_dumps_;
+  page.halftoned_bits = halftoned_bits_;
   page.table = table_;
   page.log = log_;
   band_.StartPage(page);

@@ -140,6 +140,7 @@ class KolotoneController final : public HalftoneController {
   int32_t repeat_ = 0;
   int32_t instances_started_ = 0;
   int32_t first_slot_ = 0;
+  int32_t halftoned_bits_ = 0;  // bits per pixel of input already halftoned, 0 for none
 
   char slot_messages_[kSlotMax][kMessageSize];
   char message_[kMessageSize];

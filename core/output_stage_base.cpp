@@ -398,6 +398,37 @@ KOLO_RESULT OutputStageBase::WriteRaster(const HTIF_DO_OUTPUT* rasters, int32_t 
   return CountDots(&dot_counter_, rasters, std::min(raster_num, GroupCount()), order_);
 }
 
+KOLO_RESULT OutputStageBase::WriteBandRasters(int32_t rect_num, const RECT_INFO* rects, int32_t ink_raster_num,
+                                              const INK_RASTER_INFO* ink_rasters, int32_t head_raster_num,
+                                              const HEAD_RASTER_INFO* head_rasters, int32_t flag, int32_t ink_num,
+                                              const int32_t* ink_codes) {
+  int32_t start = 0;
+  int32_t lines = 0;
+  const KOLO_RESULT r =
+      BuildBandRasters(rect_num, rects, ink_raster_num, ink_rasters, head_raster_num, head_rasters, &start, &lines);
+  if (r != KOLO_OK) return r;
+  const int32_t count = std::min(head_raster_num, ink_raster_num);
+  if (ink_codes == nullptr) {
+    ink_num = head_rasters[0].ink_num;
+    ink_codes = head_rasters[0].ink_code;
+  }
+  return WriteRaster(band_rasters_.data(), count, start, 0, lines, ink_num, ink_codes, flag);
+}
+
+KOLO_RESULT OutputStageBase::BeginRaster(const HTIF_DO_OUTPUT* rasters, int32_t raster_num, int32_t start_line,
+                                         int32_t lines, int32_t ink_num, const int32_t* ink_codes, bool* write_stream) {
+  *write_stream = false;
+  if (rasters == nullptr || raster_num < 1 || !writer_) return KOLO_ERR_PARAM;
+  KOLO_RESULT r = OutputStageBase::WriteRaster(rasters, raster_num, start_line, 0, lines, ink_num, ink_codes, 0);
+  if (r != KOLO_OK) return r;
+  const int32_t type = writer_->SpoolType();
+  if (type == KOLO_SPOOL_HALFTONE || type == KOLO_SPOOL_INKAMOUNT)
+    return CallRasterCallbacks(rasters, raster_num, start_line, lines);
+  if (!IsCommandStreamEnabled()) return KOLO_OK;
+  *write_stream = true;
+  return Sync();
+}
+
 KOLO_RESULT OutputStageBase::CallRasterCallbacks(const HTIF_DO_OUTPUT* rasters, int32_t raster_num,
                                                  int32_t start_line, int32_t lines) {
   if (job_info_ == nullptr || job_info_->Groups() == nullptr || job_info_->Images() == nullptr ||
@@ -432,6 +463,10 @@ KOLO_RESULT OutputStageBase::CallRasterCallbacks(const HTIF_DO_OUTPUT* rasters, 
       if (found != ink_codes_ + ink_num_)
         planes[i] = raster.outputData + static_cast<ptrdiff_t>(found - ink_codes_) * raster.inkOffset;
     }
+    if (log_ != nullptr)
+      log_->TraceRasterCallback(type == KOLO_SPOOL_HALFTONE ? CApiTraceLog::Callback::kHalftone
+                                                            : CApiTraceLog::Callback::kInkAmount,
+                                planes, group_inks, codes, rect, bits, bytes_per_line, g);
     const int32_t ok = type == KOLO_SPOOL_HALFTONE
                            ? writer_->CallHalftone(planes, group_inks, codes, &rect, bits, bytes_per_line, g)
                            : writer_->CallInkAmount(planes, group_inks, codes, &rect, bits, bytes_per_line, g);

@@ -92,6 +92,17 @@ class OutputStageBase : public OutputStage {
   KOLO_RESULT BuildBandRasters(int32_t rect_num, const RECT_INFO* rects, int32_t ink_raster_num,
                                const INK_RASTER_INFO* ink_rasters, int32_t head_raster_num,
                                const HEAD_RASTER_INFO* head_rasters, int32_t* start_line, int32_t* lines);
+  // WriteBand of the derived stages: the band rasters to WriteRaster with
+  // the ink list given, or head raster 0's when it is null.
+  KOLO_RESULT WriteBandRasters(int32_t rect_num, const RECT_INFO* rects, int32_t ink_raster_num,
+                               const INK_RASTER_INFO* ink_rasters, int32_t head_raster_num,
+                               const HEAD_RASTER_INFO* head_rasters, int32_t flag, int32_t ink_num,
+                               const int32_t* ink_codes);
+  // What a stage's WriteRaster does before its own output: the dot counts,
+  // the raster callbacks of spool types 3 and 2, and a sync when the command
+  // stream is on. *write_stream tells whether the stage writes the band.
+  KOLO_RESULT BeginRaster(const HTIF_DO_OUTPUT* rasters, int32_t raster_num, int32_t start_line, int32_t lines,
+                          int32_t ink_num, const int32_t* ink_codes, bool* write_stream);
   // The page's planes of each output group to the host's raster callback
   // (spool types 3 and 2).
   KOLO_RESULT CallRasterCallbacks(const HTIF_DO_OUTPUT* rasters, int32_t raster_num, int32_t start_line,

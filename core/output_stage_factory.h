@@ -6,7 +6,7 @@
 
 #include "core/output_stage.h"
 
-// Spool type 5 has no stage, and neither have the raster-packet types 6
-// and 7 in this build; every other type gets the microweave stage. Null
-// also when memory runs out (instance creation then fails with 0x09000000).
+// Spool type 5 has no stage; types 6 and 7 get the raster-packet stages,
+// every other type the microweave stage. Null also when memory runs out
+// (instance creation then fails with 0x09000000).
 std::unique_ptr<OutputStage> CreateOutputStage(int32_t spool_func_type);

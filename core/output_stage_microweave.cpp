@@ -152,31 +152,18 @@ void MicroweaveOutputStage::Release() {
 KOLO_RESULT MicroweaveOutputStage::WriteBand(int32_t rect_num, const RECT_INFO* rects, int32_t ink_raster_num,
                                              const INK_RASTER_INFO* ink_rasters, int32_t head_raster_num,
                                              const HEAD_RASTER_INFO* head_rasters, int32_t flag) {
-  int32_t start = 0;
-  int32_t lines = 0;
-  const KOLO_RESULT r =
-      BuildBandRasters(rect_num, rects, ink_raster_num, ink_rasters, head_raster_num, head_rasters, &start, &lines);
-  if (r != KOLO_OK) return r;
-  const int32_t count = std::min(head_raster_num, ink_raster_num);
-  return WriteRaster(band_rasters_.data(), count, start, 0, lines, head_rasters[0].ink_num, head_rasters[0].ink_code,
-                     flag);
+  return WriteBandRasters(rect_num, rects, ink_raster_num, ink_rasters, head_raster_num, head_rasters, flag, 0,
+                          nullptr);
 }
 
 KOLO_RESULT MicroweaveOutputStage::WriteRaster(const HTIF_DO_OUTPUT* rasters, int32_t raster_num, int32_t start_line,
-                                               int32_t reserved, int32_t lines, int32_t ink_num,
-                                               const int32_t* ink_codes, int32_t flag) {
-  if (rasters == nullptr || raster_num < 1 || !writer_) return KOLO_ERR_PARAM;
-  KOLO_RESULT r =
-      OutputStageBase::WriteRaster(rasters, raster_num, start_line, reserved, lines, ink_num, ink_codes, flag);
-  if (r != KOLO_OK) return r;
-  const int32_t type = writer_->SpoolType();
-  if (type == KOLO_SPOOL_HALFTONE || type == KOLO_SPOOL_INKAMOUNT)
-    return CallRasterCallbacks(rasters, raster_num, start_line, lines);
-  if (!IsCommandStreamEnabled()) return KOLO_OK;
+                                               int32_t /*reserved*/, int32_t lines, int32_t ink_num,
+                                               const int32_t* ink_codes, int32_t /*flag*/) {
+  bool stream = false;
+  KOLO_RESULT r = BeginRaster(rasters, raster_num, start_line, lines, ink_num, ink_codes, &stream);
+  if (r != KOLO_OK || !stream) return r;
   const MWIF_FUNCTIONS* f = Functions();
   if (f == nullptr || handle_ == nullptr) return KOLO_ERR_INTERNAL;
-
-  if ((r = Sync()) != KOLO_OK) return r;
   // The groups' slices lie one after the other, so all their inks make one
   // raster line of groups x inks lines.
   const int64_t groups = GroupCount();

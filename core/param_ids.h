@@ -120,10 +120,14 @@ constexpr int32_t kMediaProfile = 0x656;
 constexpr int32_t kCalibMatch = 0x657;       // 1 when resource and profile belong together
 constexpr int32_t kInputColorTypes = 0x11D;  // 1/-1 admit an RGB profile, 2/-2 a CMYK one
 constexpr int32_t kInkAmountModeCopy = 0x50F;  // follows 0x513, 0 when 0x513 refuses
-constexpr int32_t kCountedList = 0x516;        // its count - 1 goes to kCountedListLast
-constexpr int32_t kCountedListLast = 0x928;
-constexpr int32_t kCountSource = 0x929;        // its count goes to kCountOfSource
-constexpr int32_t kCountOfSource = 0x92A;
+// The raster packets of spool types 6 and 7.
+constexpr int32_t kJobText = 0x516;            // UTF-8; its count - 1 goes to kJobTextUnits
+constexpr int32_t kJobTextUtf16 = 0x927;       // the job text as UTF-16LE bytes (type 6)
+constexpr int32_t kJobTextUnits = 0x928;
+constexpr int32_t kPacketInks = 0x929;         // ink codes in output order; its count goes to kPacketInkCount
+constexpr int32_t kPacketInkCount = 0x92A;
+constexpr int32_t kPacketRowBytes = 0x92B;     // the aligned row width in bytes (type 7)
+constexpr int32_t kPacketInkIds = 0x92C;       // per ink of kPacketInks, its packet id (type 6)
 constexpr int32_t kRasterBlockStarted = 0x913;
 
 // Written back by the libraries.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/strings.h"
+#include "core/api_trace_log.h"
 
 namespace {
 
@@ -393,11 +394,11 @@ KOLO_RESULT CParamTable::SetValue(int32_t id, const void* values, int32_t count,
       return r;
     }
 
-    case kCountedList:
+    case kJobText:
       r = store_->SetValue(id, values, count, check);
       if (r == KOLO_OK && count > 0) {
         const int32_t last = count - 1;
-        store_->SetValue(kCountedListLast, &last, 1, 0);
+        store_->SetValue(kJobTextUnits, &last, 1, 0);
       }
       return r;
 
@@ -558,4 +559,30 @@ KOLO_RESULT CParamTable::GetPublicID(int32_t internal_id, int32_t* public_id) co
   if (!e || e->internal_id == 0 || e->public_id <= 0) return KOLO_ERR_PARAM_OUTRANGE;
   *public_id = e->public_id;
   return KOLO_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Call trace
+
+namespace {
+
+bool TraceType(const CParamTable& table, const CParamStore* store, const CApiTraceLog* trace,
+               int32_t public_id, PARAM_TYPE* type) {
+  int32_t id = 0;
+  return trace && store && trace->IsLogLevel(CApiTraceLog::kTraceBit) &&
+         table.ConvertParamID(public_id, &id) == KOLO_OK && store->GetType(id, type) == KOLO_OK;
+}
+
+}  // namespace
+
+void CParamTable::TraceSetValue(CApiTraceLog* trace, int32_t public_id, const void* values,
+                                int32_t count) const {
+  PARAM_TYPE type = kParamTypeNone;
+  if (TraceType(*this, store_, trace, public_id, &type)) trace->TraceSetValue(public_id, type, values, count);
+}
+
+void CParamTable::TraceGetValue(CApiTraceLog* trace, int32_t public_id, const void* values,
+                                const int32_t* count, int32_t shown) const {
+  PARAM_TYPE type = kParamTypeNone;
+  if (TraceType(*this, store_, trace, public_id, &type)) trace->TraceGetValue(public_id, type, values, count, shown);
 }

@@ -18,6 +18,8 @@
 #include "core/param_store.h"
 #include "core/pm_info_reader.h"
 
+class CApiTraceLog;
+
 // The INI values handed over at creation: paths (texts) and integers.
 struct PARAM_TEXT_VALUE {
   int32_t id;
@@ -87,6 +89,13 @@ class CParamTable {
 
   // The first value of an id as a 32-bit integer; false without a value.
   bool ReadFirstInt(int32_t id, int32_t* value) const;
+
+  // The value entries of the call trace, written when its level asks for
+  // them and the public id converts (its type says how the values read).
+  // `shown` is the number of values the host's buffer holds after the call.
+  void TraceSetValue(CApiTraceLog* trace, int32_t public_id, const void* values, int32_t count) const;
+  void TraceGetValue(CApiTraceLog* trace, int32_t public_id, const void* values, const int32_t* count,
+                     int32_t shown) const;
 
  private:
   void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));

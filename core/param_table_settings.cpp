@@ -151,10 +151,10 @@ KOLO_RESULT CParamTable::ApplyInternalSettings() {
     if (e && ParamElementBytes(e->type) == 4 && e->count > 0 && e->values)
       TagDuplicateInks(static_cast<int32_t*>(e->values), e->count);
   }
-  const PARAM_ENTRY* source = store_->FindEntry(kCountSource);
+  const PARAM_ENTRY* source = store_->FindEntry(kPacketInks);
   if (source && source->count > 0) {
     const int32_t count = source->count;
-    store_->SetValue(kCountOfSource, &count, 1, 0);
+    store_->SetValue(kPacketInkCount, &count, 1, 0);
   }
   return KOLO_OK;
 }

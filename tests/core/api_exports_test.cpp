@@ -201,7 +201,8 @@ TEST_F(ApiExportsTest, RefusedCallsStopBeforeTheirChecks) {
 TEST_F(ApiExportsTest, BadArgumentsGetAStatusAndAMessage) {
   LoggedInstance api(Dir(), 2);
   KOLOHANDLE h = api.Handle();
-  int32_t base[8] = {};
+  BASE_INFO base = {};
+  const IMAGE_INFO image = {};
   struct Case {
     const char* name;
     std::function<KOLO_RESULT()> call;
@@ -211,13 +212,10 @@ TEST_F(ApiExportsTest, BadArgumentsGetAStatusAndAMessage) {
       {"StartPage base", [&] { return KOLO_StartPage(h, nullptr, 1, nullptr, 1, nullptr); },
        KOLO_ERR_PARAM_NOT_SUPPORT, "base_info = NULL\n"},
       {"StartPage image",
-       [&] { return KOLO_StartPage(h, reinterpret_cast<BASE_INFO*>(base), 1, nullptr, 1, nullptr); },
+       [&] { return KOLO_StartPage(h, &base, 1, nullptr, 1, nullptr); },
        KOLO_ERR_PARAM_NOT_SUPPORT, "image_info = NULL\n"},
       {"StartPage conv",
-       [&] {
-         return KOLO_StartPage(h, reinterpret_cast<BASE_INFO*>(base), 1,
-                               reinterpret_cast<const IMAGE_INFO*>(base), 1, nullptr);
-       },
+       [&] { return KOLO_StartPage(h, &base, 1, &image, 1, nullptr); },
        KOLO_ERR_PARAM_NOT_SUPPORT, "conv_info = NULL\n"},
       {"SetValue count", [&] { return KOLO_SetValue(h, 1, &g_int, -1); }, KOLO_ERR_PARAM_OUTRANGE,
        "SetValue num(-1) < 0\n"},
@@ -290,7 +288,7 @@ TEST(ApiExports, WithoutALogFolderTheMessageStaysEmpty) {
 
 // The frame itself, with work of the test's choosing.
 TEST(ApiCallFrame, ReturnsTheMainCodeAndKeepsCategoryAndDetail) {
-  const ApiCallFrame moving{2, true, true, false, true, CApiTraceLog::kCallStartJob};
+  const ApiCallFrame moving{2, true, true, false, true};
   struct Case {
     const char* name;
     std::function<KOLO_RESULT()> work;
@@ -310,7 +308,7 @@ TEST(ApiCallFrame, ReturnsTheMainCodeAndKeepsCategoryAndDetail) {
   };
   for (const Case& c : cases) {
     auto api = InstanceInState(1);
-    EXPECT_EQ(RunApiCall(api->Handle(), moving, [&](CApiInstance&) { return c.work(); }), c.returned)
+    EXPECT_EQ(RunApiCall(api->Handle(), moving, NoEntry, [&](CApiInstance&) { return c.work(); }), c.returned)
         << c.name;
     EXPECT_EQ(api->LastCategory(), c.category) << c.name;
     EXPECT_EQ(api->LastDetail(), c.detail) << c.name;
@@ -322,8 +320,8 @@ TEST(ApiCallFrame, RefusalSkipsTheWorkAndStaysDoNotMove) {
   auto api = InstanceInState(3);
   api->StoreStatus(0x03603200);
   bool ran = false;
-  const ApiCallFrame set_value{13, false, true, false, true, CApiTraceLog::kCallSetValue};
-  EXPECT_EQ(RunApiCall(api->Handle(), set_value,
+  const ApiCallFrame set_value{13, false, true, false, true};
+  EXPECT_EQ(RunApiCall(api->Handle(), set_value, NoEntry,
                        [&](CApiInstance&) {
                          ran = true;
                          return KOLO_OK;
@@ -331,8 +329,8 @@ TEST(ApiCallFrame, RefusalSkipsTheWorkAndStaysDoNotMove) {
             KOLO_ERR_SEQUENCE);
   EXPECT_FALSE(ran);
   EXPECT_EQ(api->LastDetail(), 0u);
-  const ApiCallFrame band{11, false, true, false, true, CApiTraceLog::kCallBandOut};
-  EXPECT_EQ(RunApiCall(api->Handle(), band,
+  const ApiCallFrame band{11, false, true, false, true};
+  EXPECT_EQ(RunApiCall(api->Handle(), band, NoEntry,
                        [&](CApiInstance&) {
                          ran = true;
                          return KOLO_OK;

@@ -256,6 +256,41 @@ TEST(BandSplit, ARefusedBandLeavesTheRoundingAsItWas) {
   EXPECT_TRUE(out.rows == reference.rows);
 }
 
+// Input already halftoned goes through the band copier: the rows of a page
+// halftoned before, sent as bitmaps that start at an odd column and clipped
+// to odd columns, come out as they were within the clip, for any worker
+// count.
+TEST(BandSplit, HalftonedInputComesOutAsItWentIn) {
+  const std::vector<int32_t> bands = {33, 6, 40};
+  for (int32_t bits : {1, 2}) {
+    const PageOutput halftoned = RunPage(Make(720, bits), bands);
+    Config config = Make(720, bits);
+    config.halftoned = &halftoned.rows;
+    config.band_left = 3;
+    config.clip_left = 5;
+    config.clip_right = 37;
+    Rig rig(config);
+    const int32_t line = rig.InkLineBytes();
+    for (int32_t threads : {1, 3}) {
+      config.threads = threads;
+      const PageOutput out = RunPage(config, bands);
+      ASSERT_EQ(out.rows.size(), halftoned.rows.size()) << bits;
+      for (const auto& [row, bytes] : halftoned.rows) {
+        std::vector<uint8_t> expected(bytes.size(), 0);
+        for (size_t c = 0; c < bytes.size() / static_cast<size_t>(line); ++c)
+          for (int32_t x = config.clip_left; x < config.clip_right; ++x) {
+            const size_t at = c * static_cast<size_t>(line) + static_cast<size_t>(x * bits / 8);
+            const uint8_t mask = static_cast<uint8_t>(((1 << bits) - 1) << (8 - bits - x * bits % 8));
+            expected[at] = static_cast<uint8_t>(expected[at] | (bytes[at] & mask));
+          }
+        ASSERT_EQ(out.rows.at(row), expected) << bits << " bits, " << threads << " workers, row " << row;
+      }
+      // Nothing is held back: the bands come out as they went in.
+      EXPECT_EQ(out.bands, (std::vector<BandRect>{{0, 33}, {33, 6}, {39, 40}}));
+    }
+  }
+}
+
 TEST(BandWorkers, NoWorkerCountFailsLongBandsOnly) {
   Config config;
   config.threads = 0;

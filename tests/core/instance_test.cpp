@@ -239,14 +239,12 @@ TEST_F(InstanceTest, ANegativeLogLevelIsIgnored) {
   EXPECT_EQ(Api().TraceLog().IsLogLevel(4), 0);
 }
 
-// Spool type 6 reads the command resource from "CD"; s4 does not take the
-// type, so the instance is looked at before it goes.
+// Spool type 6 reads the command resource from "CD".
 TEST_F(InstanceTest, SpoolTypeSixTakesItsOwnCommandResource) {
-  const std::string ini = Save(S4Ini().Key("CR", "/res/cr.res").Key("CD", "/res/cd.res"));
-  auto api = std::make_unique<CApiInstance>();
-  EXPECT_EQ(api->Create(ini.c_str(), 6, Spool(), nullptr), KOLO_ERR_PARAM_OUTRANGE);
+  UseDoubles();
+  ASSERT_EQ(Create(Save(S4Ini().Key("CR", "/res/cr.res").Key("CD", "/res/cd.res")), 6), KOLO_OK);
   void* value = nullptr;
-  ASSERT_EQ(api->Store().GetValuePointer(param_id::kIniPathCR, &value, 0), KOLO_OK);
+  ASSERT_EQ(Api().Store().GetValuePointer(param_id::kIniPathCR, &value, 0), KOLO_OK);
   ASSERT_NE(value, nullptr);
   EXPECT_STREQ(static_cast<const char*>(value), "/res/cd.res");
 }

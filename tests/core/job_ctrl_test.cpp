@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr CApiTraceLog::BandForm kPlanar = CApiTraceLog::BandForm::kPlanar;
+
 using kolo_test::PartsScript;
 using kolo_test::S4Params;
 using kolo_test::TestPage;
@@ -79,7 +81,7 @@ class JobCtrlTest : public kolo_test::TempDirTest {
     return job_->BandOut(static_cast<int32_t>(band.areas.size()), band.areas.data(),
                          bitmap_num < 0 ? static_cast<int32_t>(band.bitmaps.size()) : bitmap_num,
                          band.bitmaps.data(), page_.ImageCount(), page_.Images(),
-                         page_.ConvCount(), 0);
+                         page_.ConvCount(), kPlanar);
   }
   std::string Error() const { return log_.GetLastErrorText(); }
 
@@ -298,13 +300,13 @@ TEST_F(JobCtrlTest, BandChecksRefuseBadRecords) {
   }
   // Arrays that are missing are refused before anything reads them.
   Band band(RECT_INFO{0, 0, 100, 10});
-  EXPECT_EQ(job_->BandOut(1, band.areas.data(), 1, band.bitmaps.data(), 1, nullptr, 1, 0),
+  EXPECT_EQ(job_->BandOut(1, band.areas.data(), 1, band.bitmaps.data(), 1, nullptr, 1, kPlanar),
             KOLO_ERR_PARAM);
-  EXPECT_EQ(job_->BandOut(1, band.areas.data(), 1, band.bitmaps.data(), 0, page_.Images(), 1, 0),
+  EXPECT_EQ(job_->BandOut(1, band.areas.data(), 1, band.bitmaps.data(), 0, page_.Images(), 1, kPlanar),
             KOLO_ERR_PARAM_OUTRANGE);
-  EXPECT_EQ(job_->BandOut(1, nullptr, 1, band.bitmaps.data(), 1, page_.Images(), 1, 0),
+  EXPECT_EQ(job_->BandOut(1, nullptr, 1, band.bitmaps.data(), 1, page_.Images(), 1, kPlanar),
             KOLO_ERR_PARAM);
-  EXPECT_EQ(job_->BandOut(201, band.areas.data(), 1, band.bitmaps.data(), 1, page_.Images(), 1, 0),
+  EXPECT_EQ(job_->BandOut(201, band.areas.data(), 1, band.bitmaps.data(), 1, page_.Images(), 1, kPlanar),
             KOLO_ERR_PARAM_OUTRANGE);
 }
 

@@ -20,6 +20,7 @@
 #include "core/api_trace_log.h"
 #include "core/output_stage_factory.h"
 #include "core/output_stage_microweave.h"
+#include "core/output_stage_raster_packet.h"
 #include "core/param_ids.h"
 #include "tests/core/s4_fixture.h"
 #include "tests/support/comres_builder.h"
@@ -172,13 +173,7 @@ class OutputStageTest : public kolo_test::TempDirTest {
     auto folder = Dir().PathBuffer();
     ASSERT_EQ(log_.SetTraceFolder(folder.data()), 1);
     // Every group the stages emit renders its own mark.
-    comres::Builder b(101);
-    for (int32_t id = 0; id <= 13; ++id) {
-      char mark[8];
-      std::snprintf(mark, sizeof(mark), "G%02d", id);
-      b.Group(id).Sequence().Literal(std::string(mark));
-    }
-    ASSERT_TRUE(b.Write(File("s.comres")));
+    ASSERT_TRUE(comres::WriteMarkCommandResource(File("s.comres")));
     SetPath(File("s.comres"));
     page_ = kolo_test::TestPage::Rgb(64, 32);
   }
@@ -386,6 +381,40 @@ TEST_F(OutputStageTest, HalftonePlanesToTheRasterCallback) {
   EXPECT_EQ(n, 0);  // never counted
 }
 
+// Every raster callback is traced (level bit 1) and its planes dumped line
+// by line (level bit 2), one file per layer and ink.
+TEST_F(OutputStageTest, RasterCallbacksAreTracedAndDumped) {
+  log_.AddLogLevel(CApiTraceLog::kDumpBit);
+  const struct Case {
+    int32_t spool_type;
+    CApiTraceLog::TracePath trace, dump;
+    const char* name;
+    int32_t bits;
+  } cases[] = {
+      {3, CApiTraceLog::kPathHalftoneLog, CApiTraceLog::kPathHalftoneDump, "CallBack_Halftone", 2},
+      {2, CApiTraceLog::kPathInkAmountLog, CApiTraceLog::kPathInkAmountDump, "CallBack_InkAmount", 8},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Make(c.spool_type), KOLO_OK);
+    ASSERT_EQ(stage_->StartJob(), KOLO_OK);
+    ASSERT_EQ(StartPage(0), KOLO_OK);
+    ASSERT_EQ(Band(kLines, 0x3C), KOLO_OK);
+    std::string trace = kolo_test::ReadFile(log_.Path(c.trace));
+    for (size_t at = trace.find("] = "); at != std::string::npos; at = trace.find("] = ", at + 1))
+      trace.replace(at + 4, trace.find('\n', at) - at - 4, "PTR");
+    EXPECT_EQ(trace, std::string(c.name) +
+                         "\n\t pp_data[0] = PTR\n\t pp_data[1] = PTR\n\t pp_data[2] = PTR\n\t pp_data[3] = PTR\n"
+                         "\t ink_num = 4\n\t p_ink_order = 200 201 202 203 \n"
+                         "\t p_data_rect = {left = 0, top = 6, right = 64, bottom = 12}\n"
+                         "\t bit_per_pixel = " + std::to_string(c.bits) +
+                         "\n\t bytes_for_next_line = 8\n\t layer_number = 0\n\n");
+    for (int32_t ink = 0; ink < 4; ++ink)
+      EXPECT_EQ(kolo_test::ReadFile(std::string(log_.Path(c.dump)) + "_p0_g0_c" + std::to_string(ink) + ".dat"),
+                std::string(kLines * kBytesPerLine, '\x3C'));
+    stage_.reset();
+  }
+}
+
 // Spool type 2: the ink-amount planes at 8 bits, the image's own width.
 TEST_F(OutputStageTest, InkAmountPlanesToTheRasterCallback) {
   page_ = kolo_test::TestPage::Rgb(50, 32);
@@ -517,7 +546,9 @@ TEST(OutputStageFactory, StagesBySpoolType) {
     std::unique_ptr<OutputStage> stage = CreateOutputStage(type);
     EXPECT_NE(dynamic_cast<MicroweaveOutputStage*>(stage.get()), nullptr) << type;
   }
-  for (int32_t type : {5, 6, 7}) EXPECT_EQ(CreateOutputStage(type), nullptr) << type;
+  EXPECT_EQ(CreateOutputStage(5), nullptr);
+  EXPECT_NE(dynamic_cast<RasterPacketOutputStage*>(CreateOutputStage(6).get()), nullptr);
+  EXPECT_NE(dynamic_cast<AlignedRasterPacketOutputStage*>(CreateOutputStage(7).get()), nullptr);
 }
 
 }  // namespace

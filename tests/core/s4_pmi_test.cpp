@@ -71,8 +71,8 @@ TEST_F(S4Pmi, EachPrintModeCarriesItsValues) {
     size_t droplets;
     std::vector<int32_t> input_types;
   } modes[] = {
-      {kS4PrintModePhoto, 2, 1, 12, {1, -1}},
-      {kS4PrintModeDraft, 1, 0, 4, {1}},
+      {kS4PrintModePhoto, 2, 1, 12, {1, -1, 8}},
+      {kS4PrintModeDraft, 1, 0, 4, {1, 8}},
   };
   for (const Mode& m : modes) {
     ASSERT_EQ(table_.SetValue(kPrintMode, &m.pm, 1, 1), KOLO_OK) << m.pm << table_.Message();

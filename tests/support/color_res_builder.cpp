@@ -16,7 +16,13 @@ void Put32(Bytes& b, uint32_t v) {
 
 Bytes Tag(const char* tag) { return Bytes(tag, tag + 4); }
 
-void Append(Bytes& b, const std::vector<uint8_t>& more) { b.insert(b.end(), more.begin(), more.end()); }
+// Grown, then copied into: an insert after a short tag trips GCC 12's bounds
+// warning at -O3.
+void Append(Bytes& b, const std::vector<uint8_t>& more) {
+  const size_t at = b.size();
+  b.resize(at + more.size());
+  if (!more.empty()) std::memcpy(b.data() + at, more.data(), more.size());
+}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "core/command_resource.h"
 #include "core/param_ids.h"
+#include "kolo/kolocore.h"
 
 namespace comres {
 
@@ -144,6 +145,15 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 bool Builder::Write(const std::string& path) const { return WriteBytes(path, Bytes()); }
 
+bool WriteMarkCommandResource(const std::string& path) {
+  Builder b(101);
+  for (int32_t id = 0; id <= 13; ++id) {
+    const std::string mark = (id < 10 ? "G0" : "G") + std::to_string(id);
+    b.Group(id).Sequence().Literal(mark);
+  }
+  return b.Write(path);
+}
+
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
@@ -153,6 +163,9 @@ constexpr uint8_t kFormFeed = 0x0C;
 constexpr int32_t kPageLengthParam = 0x91D;  // paper length less the bottom margin
 constexpr int32_t kPaperWidthParam = 0x91E;
 constexpr int32_t kPaperLengthParam = 0x91F;
+// The page size in printer dots that the page set-up stores.
+constexpr int32_t kPageWidthDots = 0x925;
+constexpr int32_t kPageHeightDots = 0x926;
 
 // ESC ( letter, a 16-bit little-endian length, then the parameter values in
 // the given element format; the length is worked out over those values.
@@ -187,5 +200,31 @@ std::vector<uint8_t> SampleCommandResource() {
 }
 
 bool WriteSampleCommandResource(const std::string& path) { return WriteBytes(path, SampleCommandResource()); }
+
+std::vector<uint8_t> SamplePacketCommandResource(int32_t spool_type) {
+  Builder b(101);
+  b.Group(CMD_JOB_START);
+  b.Sequence().Literal(std::vector<uint8_t>{kEsc, '@'});
+  if (spool_type == KOLO_SPOOL_RASTER_PACKET) {
+    // The job text, when the host gave one: its unit count, then its units.
+    // Without a text the text element has no size and the command drops.
+    b.Sequence().Literal(std::vector<uint8_t>{kEsc, '(', 'N'});
+    b.Length(2, 3, 2);
+    b.Param(param_id::kJobTextUnits, 2);
+    b.Param(param_id::kJobTextUtf16, 6);
+  }
+  b.Group(CMD_PAGE_START);
+  ParamCommand(&b, 'S', {kPageWidthDots, kPageHeightDots}, 4);
+  if (spool_type == KOLO_SPOOL_ALIGNED_RASTER) ParamCommand(&b, 'W', {param_id::kPacketRowBytes}, 4);
+  b.Group(CMD_PAGE_END);
+  b.Sequence().Literal(std::vector<uint8_t>{kFormFeed});
+  b.Group(CMD_JOB_END);
+  b.Sequence().Literal(std::vector<uint8_t>{kEsc, '@'});
+  return b.Bytes();
+}
+
+bool WriteSamplePacketCommandResource(const std::string& path, int32_t spool_type) {
+  return WriteBytes(path, SamplePacketCommandResource(spool_type));
+}
 
 }  // namespace comres

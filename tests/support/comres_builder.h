@@ -65,6 +65,10 @@ class Builder {
   bool group_count_overridden_ = false;
 };
 
+// A resource in which every group from 0 to 13 renders its own mark, "G00"
+// to "G13", so a stream shows the groups in the order they were emitted.
+bool WriteMarkCommandResource(const std::string& path);
+
 // Little-endian helpers for bodies of raw elements.
 void PutInt(std::vector<uint8_t>* out, int32_t value);
 
@@ -74,5 +78,13 @@ void PutInt(std::vector<uint8_t>* out, int32_t value);
 // parameters.
 std::vector<uint8_t> SampleCommandResource();
 bool WriteSampleCommandResource(const std::string& path);
+
+// The sample printer's command resources of the raster-packet spool types
+// 6 ("CD") and 7 ("CU"): job start (reset, and for type 6 the job text in
+// UTF-16LE with its unit count), page start (the page size in printer dots,
+// and for type 7 the aligned row width), a form feed ending every page, and
+// a reset at job end.
+std::vector<uint8_t> SamplePacketCommandResource(int32_t spool_type);
+bool WriteSamplePacketCommandResource(const std::string& path, int32_t spool_type);
 
 }  // namespace comres

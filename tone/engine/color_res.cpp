@@ -414,8 +414,10 @@ int32_t ColorRes_GetToneSets(const QCE_COLOR_RES* r, int32_t tone[3][6], int32_t
   }
   types[2] = 3;
   for (int32_t o = 0; o < 3; ++o) {
-    const int32_t* q = r->ctcn.quads[ToneSlot(types[o])];
-    const int32_t* s = r->ctcn.sextets[ToneSlot(types[o])];
+    const int32_t slot = ToneSlot(types[o]);
+    if (slot < 0 || slot >= kToneTypes) return -1;  // types 1 to 5 always have a slot
+    const int32_t* q = r->ctcn.quads[slot];
+    const int32_t* s = r->ctcn.sextets[slot];
     const int32_t* range = r->ctcn.ranges[ToneRange(types[o])];
     const int32_t t[6] = {q[2], q[0], q[3], q[1], range[0], range[1]};
     const int32_t h[6] = {s[4], s[2], s[5], s[3], s[1], s[0]};

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     resgen::WriteS4PrintModeInformation(folder);
     resgen::WriteS4CommandResource(folder);
     resgen::WriteS4HalftoneResource(folder, cmyk_profile);
+    resgen::WriteS4MicroweaveResource(folder);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kolo-resgen: %s\n", e.what());
     return 1;

@@ -102,7 +102,9 @@ std::vector<PmiParam> Declarations() {
   p.push_back(Own(Scalar(kSpoolBufferSize, "mw_spool_buffer_size", 0)).ReadOnly());
   p.push_back(Own(Scalar(kCreationMark, "creation_mark", 0)).ReadOnly());
   p.push_back(Own(TextValue(kVersionText, "version_text")).ReadOnly());
-  p.push_back(Own(IntArray(0x12F, "support_spool_func_type", {0, 1, 2, 3})).ReadOnly());
+  // Spool types: printer commands (0, 1), planes (2, 3) and raster packets
+  // (6, 7).
+  p.push_back(Own(IntArray(0x12F, "support_spool_func_type", {0, 1, 2, 3, 6, 7})).ReadOnly());
   p.push_back(Own(Scalar(0x134, "spool_func_type", 0).Range(0, 7)).ReadOnly());
   // Additional print-mode information: none unless the host names a folder.
   p.push_back(Legacy(TextValue(kAdditionalPmiFolder, "additional_pmi_folder")));
@@ -121,12 +123,14 @@ std::vector<PmiParam> Declarations() {
   // (101) and the four single inks.
   p.push_back(Own(IntArray(0x11C, "support_ink_code", {100, 101, kCyan, kMagenta, kYellow, kBlack}))
                   .ReadOnly());
-  // Input data types: RGB of 8 bits (1); photo also takes 16 bits (-1),
-  // given per print mode.
-  p.push_back(Own(IntArray(kInputColorTypes, "support_input_data_type", {1})).ReadOnly());
-  // An RGB image is one channel of the group code 50.
+  // Input data types: RGB of 8 bits (1) and input already halftoned at the
+  // print mode's bits (8); photo also takes RGB of 16 bits (-1), given per
+  // print mode.
+  p.push_back(Own(IntArray(kInputColorTypes, "support_input_data_type", {1, 8})).ReadOnly());
+  // An RGB image is one channel of the group code 50, a halftoned image one
+  // channel of the group code 100 (a plane per ink of 518).
   p.push_back(Own(IntArray(0x11E, "support_input_data_ch", {1})).ReadOnly());
-  p.push_back(Own(IntArray(0x11F, "support_input_data_ch_code", {50})).ReadOnly());
+  p.push_back(Own(IntArray(0x11F, "support_input_data_ch_code", {50, 100})).ReadOnly());
   // Repeat printing: per print mode (photo only).
   p.push_back(Own(Scalar(0x120, "support_repeat_print", 0).Allowed({0, 1})).ReadOnly());
   // Host image resolutions, (x, y) pairs.
@@ -273,16 +277,20 @@ std::vector<PmiParam> Declarations() {
   p.push_back(Own(Scalar(KRIDS32_J_INKAMOUNT_SKIP_PIXEL, "KRIDS32_J_INKAMOUNT_SKIP_PIXEL", 0)
                       .Range(0, 255)));
   p.push_back(Own(IntArray(KRIDS32_J_INKAMOUNT_DATA, "KRIDS32_J_INKAMOUNT_DATA", {})).ReadOnly());
-  p.push_back(Own(IntArray(kCountedList, "job_text", {})));
+  // The job text (UTF-8) the host may set; type 6 sends it as UTF-16LE.
+  p.push_back(Own(TextValue(kJobText, "job_text")));
   p.push_back(Own(IntArray(IDS32_PRT_INK_DROPLET_SIZE, "IDS32_PRT_INK_DROPLET_SIZE", {})).ReadOnly());
   p.push_back(Own(Scalar(0x31B, "repeat_mode_flag", 0).Allowed({0, 1})).ReadOnly());
   p.push_back(Own(Scalar(kRasterBlockStarted, "raster_block_started", 0).Allowed({0, 1})).ReadOnly());
   p.push_back(Own(ByteArray(0x927, "job_text_utf16")).ReadOnly());
-  p.push_back(Own(Scalar(kCountedListLast, "job_text_units", 0)).ReadOnly());
-  p.push_back(Own(IntArray(kCountSource, "packet_ink_codes", {})).ReadOnly());
-  p.push_back(Own(Scalar(kCountOfSource, "packet_ink_count", 0)).ReadOnly());
-  p.push_back(Own(Scalar(0x92B, "packet_row_bytes", 0)).ReadOnly());
-  p.push_back(Own(IntArray(0x92C, "packet_ink_ids", {})).ReadOnly());
+  p.push_back(Own(Scalar(kJobTextUnits, "job_text_units", 0)).ReadOnly());
+  // Raster packets (spool types 6 and 7): every ink in the order of the ink
+  // set, with the packet ids 1 to 4; the aligned row width is set at every
+  // page start.
+  p.push_back(Own(IntArray(kPacketInks, "packet_ink_codes", kAllInks)).ReadOnly());
+  p.push_back(Own(Scalar(kPacketInkCount, "packet_ink_count", 0)).ReadOnly());
+  p.push_back(Own(Scalar(kPacketRowBytes, "packet_row_bytes", 0)));
+  p.push_back(Own(IntArray(kPacketInkIds, "packet_ink_ids", {1, 2, 3, 4})).ReadOnly());
   p.push_back(Own(Scalar(0x330, "reserved_330", 0)).ReadOnly());
 
   // --- Microweave and printer commands (koloweave) --------------------------
@@ -307,7 +315,7 @@ std::vector<PmiParam> Declarations() {
 PmiPrintMode Photo() {
   PmiPrintMode pm{kS4PrintModePhoto, kTableAPhoto, kTableKeyed, kTableCommon, {}};
   pm.values = {
-      {0x11D, {1, -1}},  // RGB of 8 or 16 bits
+      {0x11D, {1, -1, 8}},  // RGB of 8 or 16 bits, or halftoned at 2 bits
       {0x120, {1}},      // repeat mode allowed
       {IDS32_H_PRT_BIT_P_COLOR, {2}},
       // Droplet sizes in picolitres for the ink estimate, per ink (C, M, Y,
@@ -320,7 +328,7 @@ PmiPrintMode Photo() {
 PmiPrintMode Draft() {
   PmiPrintMode pm{kS4PrintModeDraft, kTableADraft, kTableKeyed, kTableCommon, {}};
   pm.values = {
-      {0x11D, {1}},  // RGB of 8 bits
+      {0x11D, {1, 8}},  // RGB of 8 bits, or halftoned at 1 bit
       {0x120, {0}},  // no repeat mode
       {IDS32_H_PRT_BIT_P_COLOR, {1}},
       // One dot size, the large one, per ink.

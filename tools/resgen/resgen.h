@@ -12,6 +12,9 @@ void WriteS4PrintModeInformation(const std::string& folder);
 
 // The command resource of s4 ("COMRES_"), written as `folder`/s4.comres.
 constexpr char kS4CommandResourceName[] = "s4.comres";
+// The command resources of spool types 6 ("CD") and 7 ("CU").
+constexpr char kS4PacketCommandResourceName[] = "s4_packet.comres";
+constexpr char kS4AlignedCommandResourceName[] = "s4_aligned.comres";
 void WriteS4CommandResource(const std::string& folder);
 
 // The halftone resource file of s4 ("JAR"), written as `folder`/s4.jar. The
@@ -20,5 +23,9 @@ void WriteS4CommandResource(const std::string& folder);
 constexpr char kS4HalftoneResourceName[] = "s4.jar";
 // The engine's colour table is made through the CMYK profile `cmyk_profile`.
 void WriteS4HalftoneResource(const std::string& folder, const std::string& cmyk_profile);
+
+// The microweave resource of s4 ("MWR"), written as `folder`/s4.mwr.
+constexpr char kS4MicroweaveResourceName[] = "s4.mwr";
+void WriteS4MicroweaveResource(const std::string& folder);
 
 }  // namespace resgen

@@ -59,6 +59,9 @@ Rig::Rig(const Config& config) : config_(config) {
   const int32_t channels = 3;
   image_ = IMAGE_INFO{config.image_res, config.image_res, config.width, 1 << 20, KOLO_DATA_TYPE_RGB, channels,
                       channel_codes_, channels};
+  if (config.halftoned)
+    image_ = IMAGE_INFO{config.image_res, config.image_res, config.width, 1 << 20, KOLO_HALFTONE_DIRECT, kInks,
+                        halftoned_codes_, -config.bits};
   source_image_ = image_;
   if (config.wide) {
     source_image_.data_type = KOLO_DATA_TYPE_RGB16;
@@ -121,6 +124,7 @@ Rig::Rig(const Config& config) : config_(config) {
   page_.thread_num = config.threads;
   page_.lines_per_step = 2;
   page_.spool_type = config.spool_type;
+  page_.halftoned_bits = config.halftoned ? config.bits : 0;
   page_.table = &table_;
   work_.StartPage(page_);
 }
@@ -180,7 +184,44 @@ std::vector<uint8_t> Rig::ExpectedRow(int32_t row) const {
   return out;
 }
 
+namespace {
+
+// Pixels [from, end) of a packed row, moved to start at pixel 0.
+void ShiftRow(const uint8_t* row, int32_t from, int32_t end, int32_t bits, uint8_t* out) {
+  for (int32_t x = from; x < end; ++x) {
+    const int32_t v = (row[x * bits / 8] >> (8 - bits - x * bits % 8)) & ((1 << bits) - 1);
+    const int32_t at = (x - from) * bits;
+    out[at / 8] = static_cast<uint8_t>(out[at / 8] | (v << (8 - bits - at % 8)));
+  }
+}
+
+}  // namespace
+
+KOLO_RESULT Rig::HalftonedBand(int32_t top, int32_t rows, PageOutput* out) {
+  const int32_t w = config_.width;
+  const int32_t left = config_.band_left;
+  const int32_t line = InkLineBytes();
+  const int32_t bpl = ((w - left) * config_.bits + 7) / 8;
+  const size_t bytes = static_cast<size_t>(kInks) * rows * bpl;
+  const bool fill = !config_.same_band_data || band_.size() != bytes;
+  if (fill) band_.assign(bytes, 0);
+  for (int32_t c = 0; c < kInks; ++c) {
+    planes_[c] = band_.data() + static_cast<size_t>(c) * rows * bpl;
+    for (int32_t y = 0; fill && y < rows; ++y) {
+      auto row = config_.halftoned->find(top + y);
+      if (row != config_.halftoned->end())
+        ShiftRow(row->second.data() + c * line, left, w, config_.bits, planes_[c] + y * bpl);
+    }
+  }
+  BAND_AREA area = {RECT_INFO{left, top, w, top + rows}, RECT_INFO{config_.clip_left, top, config_.clip_right, top + rows}};
+  BANDBMP_INFO2 bitmap = {planes_, bpl, 0};
+  KOLO_RESULT r = work_.SubmitBand(&area, 1, &bitmap, 1, &source_image_, 1, page_.conv_num);
+  if (r == KOLO_OK) r = work_.RunThreads();
+  return r == KOLO_OK ? Collect(out) : r;
+}
+
 KOLO_RESULT Rig::Band(int32_t top, int32_t rows, PageOutput* out, int32_t clip_overrun) {
+  if (config_.halftoned) return HalftonedBand(top, rows, out);
   const int32_t w = config_.width;
   const int32_t step = config_.wide ? 6 : 3;
   const int32_t bpl = w * step;

@@ -30,6 +30,13 @@ struct Config {
   bool two_groups = false;  // two output groups: conversion 0 (inks 200-202) prints in
                             // group 0, conversion 1 (ink 203) in group 1
   bool same_band_data = false;  // every band gets the first band's samples (benchmarks)
+  // Input already halftoned (data type 8, `bits` a pixel, one plane per ink):
+  // the rows of a page as PageOutput holds them. Each band's bitmap starts
+  // at column band_left; only the columns [clip_left, clip_right) carry data.
+  const std::map<int32_t, std::vector<uint8_t>>* halftoned = nullptr;
+  int32_t band_left = 0;
+  int32_t clip_left = 0;
+  int32_t clip_right = 1 << 20;
 };
 
 struct BandRect {
@@ -80,6 +87,7 @@ class Rig {
 
  private:
   KOLO_RESULT Collect(PageOutput* out);
+  KOLO_RESULT HalftonedBand(int32_t top, int32_t rows, PageOutput* out);
   void Declare(int32_t id, PARAM_TYPE type, const std::vector<int32_t>& values);
 
   Config config_;
@@ -102,6 +110,7 @@ class Rig {
   BandSubmissionWork work_;
   std::vector<uint8_t> band_;
   uint8_t* planes_[KOLO_INK_NUM_MAX] = {};
+  int32_t halftoned_codes_[kInks] = {200, 201, 202, 203};
   std::vector<RECT_INFO> rects_;
   std::vector<HEAD_RASTER_INFO> heads_;
   std::vector<INK_RASTER_INFO> inks_;

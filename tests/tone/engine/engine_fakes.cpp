@@ -1,15 +1,9 @@
+// The core's fakes of the converter side of job start: the converter, the
+// halftone pipeline, the export blob and device block, and the band steps.
 #include "tests/tone/engine/engine_fakes.h"
 
 #include "tone/engine/engine_pool.h"
 #include "tone/engine/job_pipeline.h"
-
-// The fake records; the real modules define their own.
-struct QCE_CONVERTER {
-  int32_t lut_type;
-};
-struct QCE_PLANE_STAGES {
-  bool user_table;
-};
 
 namespace engine_test {
 
@@ -22,28 +16,32 @@ FakeStages& Fakes() {
 
 using engine_test::Fakes;
 
+// The fake converter's conversion carries the LUT type the fakes are set to.
+struct QCE_CONVERTER {
+  QCE_CONVERSION conversion;
+};
+
 QCE_CONVERTER* Converter_Create(const QCE_IMAGE*, const QCE_HALFTONE*, const QCE_OPTION*, QCE_JOB_PARAMS*,
                                 const QCE_INK_SET*, QCE_POOL* pool) {
   ++Fakes().converters;
   if (!Fakes().converter_ok) return nullptr;
   auto* c = Pool_New<QCE_CONVERTER>(pool);
-  if (c) c->lut_type = Fakes().lut_type;
+  if (c) c->conversion.type = Fakes().lut_type;
   return c;
 }
 QCE_CONVERSION* Converter_GetConversion(const QCE_CONVERTER* converter) {
-  return reinterpret_cast<QCE_CONVERSION*>(const_cast<QCE_CONVERTER*>(converter));
+  return converter ? const_cast<QCE_CONVERSION*>(&converter->conversion) : nullptr;
 }
-int32_t Conversion_GetLutType(const QCE_CONVERSION* conversion) {
-  return conversion ? reinterpret_cast<const QCE_CONVERTER*>(conversion)->lut_type : 0;
-}
+int32_t Conversion_GetLutType(const QCE_CONVERSION* conversion) { return conversion ? conversion->type : 0; }
 QCE_PLANE_STAGES* PlaneStages_Create(QCE_JOB*, QCE_RESOURCE_SET*, QCE_CONVERTER*) {
   if (!Fakes().stages_ok) return nullptr;
   static QCE_PLANE_STAGES stages;
-  stages.user_table = Fakes().user_table;
+  static TAG_NODE_TABLE user_table[1];
+  stages.user_table = Fakes().user_table ? user_table : nullptr;
   return &stages;
 }
-const void* PlaneStages_GetUserTable(const QCE_PLANE_STAGES* stages) {
-  return stages && stages->user_table ? stages : nullptr;
+const TAG_NODE_TABLE* PlaneStages_GetUserTable(const QCE_PLANE_STAGES* stages) {
+  return stages ? stages->user_table : nullptr;
 }
 int32_t ExportBlob_Create(QCE_JOB*, QCE_RESOURCE_SET*, QCE_CONVERTER*) { return Fakes().export_result; }
 int32_t DeviceBlock_Create(QCE_JOB*, QCE_RESOURCE_SET*) { return Fakes().device_result; }

@@ -20,6 +20,7 @@ namespace {
 
 using engine_test::EngineHost;
 using engine_test::Fakes;
+using engine_test::IndexText;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int32_t kHalfWidth = 0x20001;
@@ -30,20 +31,6 @@ std::vector<int32_t> DutyRecord(int32_t factor) {
   std::memcpy(v.data(), kDutyFactorMarker, 16);
   v[4] = factor;
   return v;
-}
-
-// An index of rows for halftone types 1 (ordered) and 5 (diffusion), both
-// on plain paper at 720 dpi, 2 bits, colour document type "std", with the
-// given ink_set text.
-Bytes IndexText(const std::string& ink_set = "0") {
-  std::string t = "//\r\n-\r\nCMM-ID SMB-ID ubec_dither ubec_vinfo ink_set Halftone media H-RES V-RES DocType "
-                  "subType OUT_BIT cDbG0 cDbG255 mDbg0 mDbg255\r\n";
-  for (const char* halftone : {"ordered", "diffusion"})
-    t += "100 200 300 310 " + ink_set + " " + halftone + " plain 720 720 std 0 2 100 100 100 100\r\n";
-  t += "//\r\nnone ordered h2 h3 h4 diffusion\r\nplain\r\nstd alt\r\nmono\r\n";
-  Bytes b(t.begin(), t.end());
-  b.push_back(0);
-  return b;
 }
 
 // Every ink's pair is (dg0, dg255) but that of ink `code`, which is

@@ -1,0 +1,80 @@
+// Writes the seed corpus of cmm_profile_fuzz under CORPUS_ROOT: the Debian
+// profiles that are installed and the fixtures the colour-matching tests
+// build, broken ones included.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cmm_profile_paths.h"
+#include "tests/support/icc_writer.h"
+#include "tests/tone/cmm/cmm_test_support.h"
+
+namespace {
+
+void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+std::vector<uint8_t> ReadAll(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::vector<uint8_t>> Fixtures() {
+  using namespace kolo_test;
+  std::vector<std::vector<uint8_t>> all;
+  all.push_back(MatrixShaperRgb(2.2).Build());
+  all.push_back(GrayProfile(1.8).Build());
+  all.push_back(CmykPrinter(3).Build());
+  all.push_back(RgbTableProfile(LabLut(5, 0.1)).Build());
+  IccLutAb ab;
+  ab.a = {IccCurv({0, 30000, 65535}), IccPara(3, {2.4, 0.9, 0.1, 0.08, 0.04}), IccCurv({0x0233})};
+  ab.m = {IccCurv({}), IccCurv({}), IccCurv({})};
+  ab.b = ab.m;
+  ab.has_matrix = true;
+  ab.matrix = {1, 0.1, 0, 0, 1, 0, 0, 0.2, 1, 0, 0, 0};
+  ab.grid = {3, 3, 3};
+  for (int i = 0; i < 27 * 3; ++i) ab.clut.push_back(static_cast<uint16_t>(i * 800));
+  IccWriter v4 = RgbTableProfile(IccMab(ab));
+  v4.header.connection_space = "XYZ ";
+  v4.Tag("B2A0", IccMba(ab));
+  v4.Tag("wtpt", IccXyz({{0.9505, 1.0, 1.089}}));
+  all.push_back(v4.Build());
+  // Broken: a directory that claims too much, and a tag past the end.
+  IccWriter counted = MatrixShaperRgb(2.2);
+  counted.Count(1000);
+  all.push_back(counted.Build());
+  IccWriter beyond = GrayProfile(2.2);
+  beyond.Entries({{"kTRC", 200000, 14}, {"wtpt", 156, 20}});
+  all.push_back(beyond.Build());
+  return all;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s CORPUS_ROOT\n", argv[0]);
+    return 2;
+  }
+  const std::string dir = std::string(argv[1]) + "/cmm_profile_fuzz";
+  std::filesystem::create_directories(dir);
+  int n = 0;
+  for (const auto& bytes : Fixtures()) Write(dir + "/fixture" + std::to_string(n++) + ".icc", bytes);
+  using namespace cmm_profiles;
+  for (const char* path : {kColordSrgb, kColordRec709, kColordWide, kFreeSrgb, kFreeGray, kGsRgb, kGsCmyk, kGsPsCmyk}) {
+    std::vector<uint8_t> bytes = path[0] ? ReadAll(path) : std::vector<uint8_t>{};
+    if (!bytes.empty()) Write(dir + "/debian" + std::to_string(n++) + ".icc", bytes);
+  }
+  return 0;
+}

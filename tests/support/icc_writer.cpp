@@ -1,0 +1,288 @@
+#include "tests/support/icc_writer.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace kolo_test {
+
+void PutU16(Bytes& b, uint16_t v) {
+  b.push_back(static_cast<uint8_t>(v >> 8));
+  b.push_back(static_cast<uint8_t>(v));
+}
+
+void PutU32(Bytes& b, uint32_t v) {
+  PutU16(b, static_cast<uint16_t>(v >> 16));
+  PutU16(b, static_cast<uint16_t>(v));
+}
+
+void PutS15(Bytes& b, double v) { PutU32(b, static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536)))); }
+
+void PutSig(Bytes& b, const std::string& s) {
+  if (s.size() != 4) throw std::runtime_error("ICC signature must have 4 characters: " + s);
+  b.insert(b.end(), s.begin(), s.end());
+}
+
+namespace {
+
+void Pad4(Bytes& b) {
+  while (b.size() % 4) b.push_back(0);
+}
+
+void TypeHead(Bytes& b, const std::string& type) {
+  PutSig(b, type);
+  PutU32(b, 0);
+}
+
+}  // namespace
+
+IccWriter& IccWriter::Tag(const std::string& signature, const Bytes& data) {
+  items_.push_back({signature, data, ""});
+  return *this;
+}
+
+IccWriter& IccWriter::SharedTag(const std::string& signature, const std::string& other) {
+  items_.push_back({signature, {}, other});
+  return *this;
+}
+
+IccWriter& IccWriter::Entries(const std::vector<Entry>& entries) {
+  entries_ = entries;
+  explicit_entries_ = true;
+  return *this;
+}
+
+IccWriter& IccWriter::Count(uint32_t count) {
+  count_ = count;
+  explicit_count_ = true;
+  return *this;
+}
+
+Bytes IccWriter::Build() const {
+  const size_t directory = explicit_entries_ ? entries_.size() : items_.size();
+  Bytes body;
+  std::vector<Entry> computed;
+  size_t data_start = 128 + 4 + 12 * directory;
+  for (const Item& item : items_) {
+    if (!item.shares.empty()) {
+      bool found = false;
+      for (const Entry& e : computed)
+        if (e.signature == item.shares) {
+          computed.push_back({item.signature, e.offset, e.size});
+          found = true;
+          break;
+        }
+      if (!found) throw std::runtime_error("ICC shared tag names no earlier tag: " + item.shares);
+      continue;
+    }
+    Pad4(body);
+    computed.push_back({item.signature, static_cast<uint32_t>(data_start + body.size()),
+                        static_cast<uint32_t>(item.data.size())});
+    body.insert(body.end(), item.data.begin(), item.data.end());
+  }
+  Pad4(body);
+  const std::vector<Entry>& entries = explicit_entries_ ? entries_ : computed;
+  Bytes out;
+  const uint32_t total = static_cast<uint32_t>(data_start + body.size());
+  PutU32(out, header.size ? header.size : total);
+  PutSig(out, header.cmm);
+  out.push_back(header.version_major);
+  out.push_back(header.version_minor);
+  PutU16(out, 0);
+  PutSig(out, header.device_class);
+  PutSig(out, header.color_space);
+  PutSig(out, header.connection_space);
+  for (uint16_t v : header.date) PutU16(out, v);
+  PutSig(out, header.magic);
+  PutSig(out, header.platform);
+  PutU32(out, header.flags);
+  PutSig(out, "none");
+  PutSig(out, "none");
+  for (int i = 0; i < 8; ++i) out.push_back(0);
+  PutU32(out, header.intent);
+  for (double v : header.illuminant) PutS15(out, v);
+  PutSig(out, header.creator);
+  while (out.size() < 128) out.push_back(0);
+  PutU32(out, explicit_count_ ? count_ : static_cast<uint32_t>(entries.size()));
+  for (const Entry& e : entries) {
+    PutSig(out, e.signature);
+    PutU32(out, e.offset);
+    PutU32(out, e.size);
+  }
+  while (out.size() < data_start) out.push_back(0);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+std::string IccWriter::Text() const {
+  Bytes b = Build();
+  return std::string(b.begin(), b.end());
+}
+
+Bytes IccCurv(const std::vector<uint16_t>& entries) {
+  Bytes b;
+  TypeHead(b, "curv");
+  PutU32(b, static_cast<uint32_t>(entries.size()));
+  for (uint16_t v : entries) PutU16(b, v);
+  return b;
+}
+
+Bytes IccPara(uint16_t type, const std::vector<double>& params) {
+  Bytes b;
+  TypeHead(b, "para");
+  PutU16(b, type);
+  PutU16(b, 0);
+  for (double v : params) PutS15(b, v);
+  return b;
+}
+
+Bytes IccXyz(const std::vector<std::array<double, 3>>& values) {
+  Bytes b;
+  TypeHead(b, "XYZ ");
+  for (const auto& v : values)
+    for (double c : v) PutS15(b, c);
+  return b;
+}
+
+Bytes IccText(const std::string& text) {
+  Bytes b;
+  TypeHead(b, "text");
+  b.insert(b.end(), text.begin(), text.end());
+  b.push_back(0);
+  return b;
+}
+
+Bytes IccDesc(const std::string& ascii) {
+  Bytes b;
+  TypeHead(b, "desc");
+  PutU32(b, static_cast<uint32_t>(ascii.size() + 1));
+  b.insert(b.end(), ascii.begin(), ascii.end());
+  b.push_back(0);
+  PutU32(b, 0);  // Unicode language
+  PutU32(b, 0);  // Unicode count
+  PutU16(b, 0);  // ScriptCode code
+  b.push_back(0);
+  for (int i = 0; i < 67; ++i) b.push_back(0);
+  return b;
+}
+
+namespace {
+
+Bytes Lut(const IccLut& lut, bool wide) {
+  Bytes b;
+  TypeHead(b, wide ? "mft2" : "mft1");
+  b.push_back(static_cast<uint8_t>(lut.inputs));
+  b.push_back(static_cast<uint8_t>(lut.outputs));
+  b.push_back(static_cast<uint8_t>(lut.grid));
+  b.push_back(0);
+  for (double v : lut.matrix) PutS15(b, v);
+  if (wide) {
+    PutU16(b, static_cast<uint16_t>(lut.in_entries));
+    PutU16(b, static_cast<uint16_t>(lut.out_entries));
+  }
+  auto put = [&](const std::vector<uint16_t>& values) {
+    for (uint16_t v : values) {
+      if (wide)
+        PutU16(b, v);
+      else
+        b.push_back(static_cast<uint8_t>(v));
+    }
+  };
+  put(lut.in_tables);
+  put(lut.clut);
+  put(lut.out_tables);
+  return b;
+}
+
+Bytes LutAb(const IccLutAb& lut, bool a_to_b) {
+  Bytes b;
+  TypeHead(b, a_to_b ? "mAB " : "mBA ");
+  b.push_back(static_cast<uint8_t>(lut.inputs));
+  b.push_back(static_cast<uint8_t>(lut.outputs));
+  PutU16(b, 0);
+  const size_t offsets_at = b.size();
+  for (int i = 0; i < 5; ++i) PutU32(b, 0);
+  auto set_offset = [&](int slot, size_t value) {
+    for (int k = 0; k < 4; ++k) b[offsets_at + 4 * slot + k] = static_cast<uint8_t>(value >> (24 - 8 * k));
+  };
+  auto curves = [&](int slot, const std::vector<Bytes>& set) {
+    if (set.empty()) return;
+    Pad4(b);
+    set_offset(slot, b.size());
+    for (const Bytes& c : set) {
+      b.insert(b.end(), c.begin(), c.end());
+      Pad4(b);
+    }
+  };
+  auto matrix = [&]() {
+    if (!lut.has_matrix) return;
+    Pad4(b);
+    set_offset(1, b.size());
+    for (double v : lut.matrix) PutS15(b, v);
+  };
+  auto clut = [&]() {
+    if (lut.clut.empty()) return;
+    Pad4(b);
+    set_offset(3, b.size());
+    b.insert(b.end(), lut.grid.begin(), lut.grid.end());
+    b.push_back(static_cast<uint8_t>(lut.precision));
+    b.insert(b.end(), {0, 0, 0});
+    for (uint16_t v : lut.clut) {
+      if (lut.precision == 1)
+        b.push_back(static_cast<uint8_t>(v));
+      else
+        PutU16(b, v);
+    }
+  };
+  // Offsets in the file: B curves, matrix, M curves, CLUT, A curves.
+  if (a_to_b) {
+    curves(4, lut.a);
+    clut();
+    curves(2, lut.m);
+    matrix();
+    curves(0, lut.b);
+  } else {
+    curves(0, lut.b);
+    matrix();
+    curves(2, lut.m);
+    clut();
+    curves(4, lut.a);
+  }
+  Pad4(b);
+  return b;
+}
+
+}  // namespace
+
+Bytes IccMft2(const IccLut& lut) { return Lut(lut, true); }
+Bytes IccMft1(const IccLut& lut) { return Lut(lut, false); }
+Bytes IccMab(const IccLutAb& lut) { return LutAb(lut, true); }
+Bytes IccMba(const IccLutAb& lut) { return LutAb(lut, false); }
+
+IccWriter MatrixShaperRgb(double gamma) {
+  IccWriter w;
+  w.header.device_class = "mntr";
+  w.header.color_space = "RGB ";
+  w.header.connection_space = "XYZ ";
+  uint16_t g = static_cast<uint16_t>(std::lround(gamma * 256));
+  w.Tag("desc", IccDesc("test RGB"));
+  w.Tag("wtpt", IccXyz({{0.9642, 1.0, 0.82491}}));
+  w.Tag("rXYZ", IccXyz({{0.4361, 0.2225, 0.0139}}));
+  w.Tag("gXYZ", IccXyz({{0.3851, 0.7169, 0.0971}}));
+  w.Tag("bXYZ", IccXyz({{0.1431, 0.0606, 0.7141}}));
+  w.Tag("rTRC", IccCurv({g}));
+  w.SharedTag("gTRC", "rTRC");
+  w.SharedTag("bTRC", "rTRC");
+  return w;
+}
+
+IccWriter GrayProfile(double gamma) {
+  IccWriter w;
+  w.header.device_class = "mntr";
+  w.header.color_space = "GRAY";
+  w.header.connection_space = "XYZ ";
+  w.Tag("wtpt", IccXyz({{0.9642, 1.0, 0.82491}}));
+  w.Tag("kTRC", IccCurv({static_cast<uint16_t>(std::lround(gamma * 256))}));
+  return w;
+}
+
+}  // namespace kolo_test

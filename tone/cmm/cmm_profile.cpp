@@ -1,0 +1,330 @@
+#include "tone/cmm/cmm_profile.h"
+
+#include <cstring>
+
+#include "tone/cmm/cmm_tag_types.h"
+
+namespace {
+
+uint32_t Swap32(uint32_t v) { return __builtin_bswap32(v); }
+uint16_t Swap16(uint16_t v) { return __builtin_bswap16(v); }
+uint32_t Same32(uint32_t v) { return v; }
+uint16_t Same16(uint16_t v) { return v; }
+
+}  // namespace
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+const CMM_BYTE_ORDER_READERS CmmByteOrderReaders = {Same32, Same16, Same32, Same16};
+#else
+const CMM_BYTE_ORDER_READERS CmmByteOrderReaders = {Swap32, Swap16, Same32, Same16};
+#endif
+
+namespace {
+
+uint32_t Big32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return CmmByteOrderReaders.big32(v);
+}
+
+uint16_t Big16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return CmmByteOrderReaders.big16(v);
+}
+
+void Copy4(char* dst, const uint8_t* src) { std::memcpy(dst, src, 4); }
+
+uint32_t SignatureNumber(const char s[4]) { return Big32(reinterpret_cast<const uint8_t*>(s)); }
+
+void HeaderToHost(const CMM_HEADER_FIELDS& f, const uint8_t* raw, CMM_PROFILE_HEADER* out) {
+  std::memset(out, 0, sizeof(*out));
+  out->size = f.size;
+  out->cmm_type = SignatureNumber(f.cmm_type);
+  std::memcpy(out->version, raw + 8, 4);
+  out->device_class = SignatureNumber(f.device_class);
+  out->color_space = SignatureNumber(f.color_space);
+  out->connection_space = SignatureNumber(f.connection_space);
+  std::memcpy(out->date, f.date, sizeof(out->date));
+  out->magic = SignatureNumber(f.magic);
+  out->platform = SignatureNumber(f.platform);
+  out->flags = Big32(raw + 44);
+  out->manufacturer = SignatureNumber(f.manufacturer);
+  out->model = SignatureNumber(f.model);
+  std::memcpy(out->attributes, f.attributes, 8);
+  out->intent = Big32(raw + 64);
+  std::memcpy(out->illuminant, f.illuminant, sizeof(out->illuminant));
+  out->creator = SignatureNumber(f.creator);
+  std::memcpy(out->profile_id, f.profile_id, 16);
+  std::memcpy(out->reserved, f.reserved_100, 28);
+}
+
+int32_t HostTagCount(const CMM_PROFILE* profile) { return profile->directory.count; }
+
+// Reads the directory at offset 128. A count whose entries cannot all lie in
+// the stream fails before anything is allocated.
+int32_t ReadDirectory(CMM_STREAM* stream, int64_t length, CMM_TAG_DIRECTORY* out) {
+  uint8_t word[4];
+  if (CmmStreamReadExact(stream, kCmmHeaderSize, word, 4) != 0) return -1;
+  const uint32_t count = Big32(word);
+  const int64_t room = (length - kCmmHeaderSize - 4) / kCmmTagEntrySize;
+  if (count > 0x7FFFFFFFu || static_cast<int64_t>(count) > room) return -1;
+  out->count = 0;
+  out->entries = nullptr;
+  if (count == 0) return 0;
+  auto* raw = static_cast<uint8_t*>(CmmAlloc(count, kCmmTagEntrySize));
+  auto* entries = static_cast<CMM_TAG_DIRECTORY_ENTRY*>(CmmAlloc(count, sizeof(CMM_TAG_DIRECTORY_ENTRY)));
+  if (!raw || !entries ||
+      CmmStreamReadExact(stream, kCmmHeaderSize + 4, raw, int64_t{count} * kCmmTagEntrySize) != 0) {
+    CmmFree(raw);
+    CmmFree(entries);
+    return -1;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = raw + i * kCmmTagEntrySize;
+    Copy4(entries[i].signature, e);
+    entries[i].offset = Big32(e + 4);
+    entries[i].size = Big32(e + 8);
+  }
+  CmmFree(raw);
+  out->count = static_cast<int32_t>(count);
+  out->entries = entries;
+  return 0;
+}
+
+int32_t BuildTagTable(CMM_STREAM* stream, int64_t length, CMM_TAG_TABLE* table) {
+  CMM_TAG_DIRECTORY dir{};
+  if (ReadDirectory(stream, length, &dir) != 0) return -1;
+  const int32_t capacity = dir.count + 5;
+  auto* entries = static_cast<CMM_TAG_ENTRY*>(CmmAllocZeroed(capacity, sizeof(CMM_TAG_ENTRY)));
+  if (!entries) {
+    CmmFree(dir.entries);
+    return -1;
+  }
+  for (int32_t i = 0; i < dir.count; ++i) {
+    CMM_TAG_ENTRY& e = entries[i];
+    std::memcpy(e.signature, dir.entries[i].signature, 4);
+    e.size = dir.entries[i].size;
+    e.data = nullptr;
+    e.offset = dir.entries[i].offset;  // the profile is read from base 0
+    e.external = 0;
+    e.table = table;
+    e.references = 0;
+  }
+  CmmFree(dir.entries);
+  table->stream = stream;
+  table->count = dir.count;
+  table->entries = entries;
+  table->capacity = capacity;
+  table->length = length;
+  return 0;
+}
+
+void FreeTagTable(CMM_TAG_TABLE* table) {
+  if (!table->entries) return;
+  for (int32_t i = 0; i < table->count; ++i) {
+    CMM_TAG_ENTRY& e = table->entries[i];
+    if (e.data && !e.external) CmmFreeBlock(e.data);
+    e.data = nullptr;
+  }
+  CmmFree(table->entries);
+  table->entries = nullptr;
+  table->count = 0;
+}
+
+}  // namespace
+
+int32_t CmmStreamReadExact(CMM_STREAM* stream, int64_t offset, void* buffer, int64_t n) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (n > 0) {
+    if (stream->seek(stream, offset, CMM_SEEK_START) != 0) return -1;
+    int64_t got = stream->read(stream, out, n);
+    if (got <= 0) return -1;
+    offset += got;
+    out += got;
+    n -= got;
+  }
+  return 0;
+}
+
+int32_t CmmReadHeader(CMM_STREAM* stream, int64_t base, CMM_HEADER_FIELDS* out) {
+  uint8_t raw[kCmmHeaderSize];
+  if (CmmStreamReadExact(stream, base, raw, kCmmHeaderSize) != 0) return -1;
+  std::memset(out, 0, sizeof(*out));
+  out->size = Big32(raw);
+  Copy4(out->cmm_type, raw + 4);
+  out->major_high = raw[8] >> 4;
+  out->major = raw[8] & 0xF;
+  out->minor = raw[9] >> 4;
+  out->fix = raw[9] & 0xF;
+  out->reserved_10[0] = raw[10];
+  out->reserved_10[1] = raw[11];
+  Copy4(out->device_class, raw + 12);
+  Copy4(out->color_space, raw + 16);
+  Copy4(out->connection_space, raw + 20);
+  for (int i = 0; i < 6; ++i) out->date[i] = Big16(raw + 24 + 2 * i);
+  Copy4(out->magic, raw + 36);
+  Copy4(out->platform, raw + 40);
+  for (int i = 0; i < 8; ++i) out->flag_bits[i] = (raw[44] >> i) & 1;
+  for (int i = 0; i < 8; ++i) out->flag_bits[8 + i] = (raw[45] >> i) & 1;
+  out->flags_high = Big16(raw + 46);
+  Copy4(out->manufacturer, raw + 48);
+  Copy4(out->model, raw + 52);
+  std::memcpy(out->attributes, raw + 56, 8);
+  std::memcpy(out->intent, raw + 64, 4);
+  for (int i = 0; i < 6; ++i) out->illuminant[i] = Big16(raw + 68 + 2 * i);
+  Copy4(out->creator, raw + 80);
+  std::memcpy(out->profile_id, raw + 84, 16);
+  std::memcpy(out->reserved_100, raw + 100, 28);
+  return 0;
+}
+
+int32_t CmmProfileOpen(const CMM_PROFILE_SOURCE* source, CMM_PROFILE** out) {
+  if (out) *out = nullptr;
+  if (!source || !out) return CMM_ERR_ARGUMENT;
+  CMM_STREAM* stream = CmmStreamOpen(source, 1, 0);
+  if (!stream) return CMM_ERR_STREAM;
+  char magic[4];
+  if (CmmStreamReadExact(stream, 36, magic, 4) != 0 || std::memcmp(magic, "acsp", 4) != 0) {
+    CmmStreamClose(stream);
+    return CMM_ERR_PROFILE;
+  }
+  auto* profile = static_cast<CMM_PROFILE*>(CmmAllocZeroed(1, sizeof(CMM_PROFILE)));
+  if (!profile) {
+    CmmStreamClose(stream);
+    return CMM_ERR_MEMORY;
+  }
+  profile->source = *source;
+  profile->stream = stream;
+  uint8_t raw[kCmmHeaderSize];
+  CMM_HEADER_FIELDS fields;
+  if (CmmReadHeader(stream, 0, &fields) != 0 || std::memcmp(fields.magic, "acsp", 4) != 0 ||
+      CmmStreamReadExact(stream, 0, raw, kCmmHeaderSize) != 0) {
+    CmmProfileClose(profile);
+    return CMM_ERR_PROFILE;
+  }
+  HeaderToHost(fields, raw, &profile->header);
+  const int64_t length = stream->length(stream);
+  // The directory is read twice: once as the directory, once into the table.
+  if (length < 0 || ReadDirectory(stream, length, &profile->directory) != 0 ||
+      BuildTagTable(stream, length, &profile->tags) != 0) {
+    CmmProfileClose(profile);
+    return CMM_ERR_STREAM;
+  }
+  profile->tag_count = HostTagCount;
+  if (CmmProfileCheckClass(profile) != 0) {
+    CmmProfileClose(profile);
+    return CMM_ERR_UNSUPPORTED;
+  }
+  *out = profile;
+  return CMM_OK;
+}
+
+int32_t CmmProfileClose(CMM_PROFILE* profile) {
+  if (!profile) return CMM_ERR_ARGUMENT;
+  FreeTagTable(&profile->tags);
+  CmmFree(profile->directory.entries);
+  CmmStreamClose(profile->stream);
+  CmmFree(profile);
+  return CMM_OK;
+}
+
+int32_t CmmProfileCheckClass(const CMM_PROFILE* profile) {
+  if (!profile) return CMM_ERR_ARGUMENT;
+  return profile->header.device_class == 0x6E6D636Cu ? CMM_ERR_UNSUPPORTED : CMM_OK;
+}
+
+int32_t CmmProfileGetHeader(const CMM_PROFILE* profile, CMM_HEADER_FIELDS* out) {
+  if (!profile || !out) return CMM_ERR_ARGUMENT;
+  // The stream was read in full at opening; a failure now means it changed.
+  return CmmReadHeader(profile->stream, 0, out) == 0 ? CMM_OK : CMM_ERR_STREAM;
+}
+
+int32_t CmmProfileTagCount(const CMM_PROFILE* profile, int32_t* out) {
+  if (!profile || !out) return CMM_ERR_ARGUMENT;
+  *out = profile->tag_count(profile);
+  return CMM_OK;
+}
+
+int32_t CmmProfileGetTagInfo(const CMM_PROFILE* profile, int32_t index, CMM_TAG_INFO* out) {
+  if (!profile || !out || index < 0 || index >= profile->tags.count) return CMM_ERR_ARGUMENT;
+  const CMM_TAG_ENTRY& e = profile->tags.entries[index];
+  std::memcpy(out->signature, e.signature, 4);
+  out->zero = 0;
+  out->size = static_cast<int32_t>(e.size);
+  out->offset = static_cast<uint32_t>(e.offset);
+  return CMM_OK;
+}
+
+bool CmmProfileTagFits(const CMM_PROFILE* profile, const CMM_TAG_INFO* info) {
+  if (!profile || !info || info->size <= 0) return false;
+  for (int32_t i = 0; i < profile->tags.count; ++i) {
+    const CMM_TAG_ENTRY& e = profile->tags.entries[i];
+    if (std::memcmp(e.signature, info->signature, 4) == 0)
+      return e.offset + int64_t{e.size} <= profile->tags.length;
+  }
+  return false;
+}
+
+int32_t CmmProfileCopyTag(CMM_PROFILE* profile, const CMM_TAG_INFO* info, void* dst) {
+  if (!profile || !info || !dst || info->size <= 0) return CMM_ERR_ARGUMENT;
+  CMM_TAG_ENTRY* entry = CmmTagTableFind(&profile->tags, info->signature);
+  if (!entry) return CMM_ERR_STREAM;
+  int64_t n = info->size < static_cast<int64_t>(entry->size) ? info->size : entry->size;
+  CmmCopy(dst, entry->data, n);
+  CmmTagTableRelease(entry);
+  return CMM_OK;
+}
+
+int32_t CmmProfileDecodeTag(CMM_PROFILE* profile, int32_t length, const void* data, int32_t* size,
+                            CMM_DECODED_TAG* out) {
+  if (!profile || !data || !size || length <= 0 || (out && *size <= 0)) return CMM_ERR_ARGUMENT;
+  CMM_HEADER_FIELDS header;
+  if (CmmReadHeader(profile->stream, 0, &header) != 0) return CMM_ERR_UNSUPPORTED;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  const int32_t needed = CmmFindTagTypeSize(&header, bytes, length);
+  if (!out) {
+    *size = needed;
+    return CMM_OK;
+  }
+  // A buffer smaller than its record would be written past its end.
+  if (*size < needed) return CMM_ERR_ARGUMENT;
+  CmmFindTagTypeDecode(&header, bytes, length, out);
+  return CMM_OK;
+}
+
+CMM_TAG_ENTRY* CmmTagTableGet(CMM_TAG_TABLE* table, int32_t index) {
+  if (!table || index < 0 || index >= table->count) return nullptr;
+  CMM_TAG_ENTRY* e = &table->entries[index];
+  if (!e->data && !e->external) {
+    // Bytes beyond the stream would never arrive: refuse before allocating.
+    if (e->size == 0 || e->offset + int64_t{e->size} > table->length) return nullptr;
+    auto* block = static_cast<uint8_t*>(CmmLockBlock(CmmAllocBlock(e->size, 1)));
+    if (!block) return nullptr;
+    if (CmmStreamReadExact(table->stream, e->offset, block, e->size) != 0) {
+      CmmUnlockBlock(block);
+      CmmFreeBlock(block);
+      return nullptr;
+    }
+    e->data = block;
+  }
+  ++e->references;
+  return e;
+}
+
+CMM_TAG_ENTRY* CmmTagTableFind(CMM_TAG_TABLE* table, const char signature[4]) {
+  if (!table) return nullptr;
+  for (int32_t i = 0; i < table->count; ++i)
+    if (std::memcmp(table->entries[i].signature, signature, 4) == 0) return CmmTagTableGet(table, i);
+  return nullptr;
+}
+
+void CmmTagTableRelease(CMM_TAG_ENTRY* entry) {
+  if (!entry) return;
+  if (--entry->references <= 0 && !entry->external && entry->data) {
+    CmmUnlockBlock(entry->data);
+    CmmFreeBlock(entry->data);
+    entry->data = nullptr;
+    entry->references = 0;
+  }
+}
