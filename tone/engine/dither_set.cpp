@@ -105,7 +105,9 @@ int32_t Origin(const QCE_DITHER_SET* set, int32_t level, int32_t ink, int32_t ax
     ParseFail(kErrOriginsDenominator);
     return -1;
   }
-  return r[0] * (axis == 0 ? m->width : m->height) / r[1] + r[2];
+  // Tiled sizes are 32-bit: an origin past the 32-bit range is unavailable.
+  const int64_t origin = int64_t{r[0]} * (axis == 0 ? m->width : m->height) / r[1] + r[2];
+  return origin <= INT32_MAX ? static_cast<int32_t>(origin) : -1;
 }
 
 const uint8_t* Fetch(QCE_PROVIDER* provider, int32_t id, int32_t kind, size_t* size) {
