@@ -46,12 +46,7 @@ std::vector<std::vector<uint8_t>> Tables() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s CORPUS_ROOT\n", argv[0]);
-    return 2;
-  }
-  const std::string folder = std::string(argv[1]) + "/ctab_fuzz";
-  std::filesystem::create_directories(folder);
+  const std::string folder = SeedFolder(SeedRoot(argc, argv), "ctab_fuzz");
   int n = 0;
   std::vector<std::vector<uint8_t>> seeds = Tables();
   seeds.push_back(std::vector<uint8_t>(300, 0x5A));

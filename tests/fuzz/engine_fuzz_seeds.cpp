@@ -18,7 +18,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 void Write(const std::string& folder, int n, const Bytes& bytes) {
-  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(folder);  // one folder per target, made on first use
   WriteSeed(folder + "/seed" + std::to_string(n), bytes);
 }
 
@@ -108,11 +108,7 @@ std::vector<Bytes> HalftoneResources() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s CORPUS_ROOT\n", argv[0]);
-    return 2;
-  }
-  const std::string root = argv[1];
+  const std::string root = SeedRoot(argc, argv);
   const std::string index = resgen::S4IndexText();
   Write(root + "/engine_index_fuzz", 0, Bytes(index.begin(), index.end()));
   const std::string small = "//\r\n-\r\nCMM-ID media DocType\r\n1 a@ x\r\n//\r\nh\r\n5 a@\r\nb\r\nx\r\ny\r\n";
