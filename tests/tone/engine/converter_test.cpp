@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/thread.h"
+#include "tests/support/halftone_res_builder.h"
 #include "tests/support/kernel_fixture.h"
-#include "tests/tone/engine/engine_fakes.h"
 #include "tests/tone/engine/engine_host.h"
 #include "tests/tone/engine/front_fakes.h"
 #include "tests/tone/engine/lut_fixture.h"
@@ -81,7 +81,6 @@ class ConverterTest : public ::testing::Test {
   // Fresh records, resources and fakes.
   void Reset() {
     QCE_SetError(0);
-    engine_test::Fakes() = {};
     Front() = {};
     image_ = {3, 1, 3, 0, kWidth};
     halftone_ = {1, 0, 0, 0, 1, 720, 720, 2, 0, 1, 1};
@@ -97,9 +96,9 @@ class ConverterTest : public ::testing::Test {
   void AddResources(EngineHost& host) {
     host.AddResource(0, engine_test::IndexText());
     host.AddResource(100, engine_test::ClutResource(spec_));
-    host.AddResource(200, engine_test::FakeDotResource(100, 100));
-    host.AddResource(300, {1});
-    host.AddResource(310, {1});
+    // Dots and matrices for the inks of every ink set the tests use.
+    for (auto& r : htres::SmallHalftoneSet({1, 2, 3, 0, 4, 8, 9, 10}, 3, 200, 300, 320, 310))
+      host.AddResource(r.first, r.second);
   }
   QCE_HANDLE Create(EngineHost& host) {
     QCE_HANDLE job = nullptr;
