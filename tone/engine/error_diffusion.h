@@ -144,8 +144,9 @@ int32_t ErrorDiffusion_SetLastLine(QCE_ED_CONTEXT* context, int32_t line);
 // missing context, matrix, origin or level table, or ones the kernel cannot
 // read (tables of fewer than 256 rows or other columns than its bits, a
 // matrix without its padding, a range outside the error row); 0 without
-// work for a missing output row, ink line or error row, or no pixels.
-// error_row must come from ErrorDiffusion_GetRow of this context.
+// work for a missing output row, ink line or error row, or no pixels. An
+// error row that is not one ErrorDiffusion_GetRow of this context gives
+// fails too.
 int32_t ErrorDiffusion_Run(const QCE_ED_CONTEXT* context, uint8_t* out, int32_t bit_offset, const uint8_t* line,
                            const uint8_t* tags, int32_t* error_row, int32_t start, int32_t count,
                            const QCE_THRESHOLD_MATRIX* matrix, const QCE_ORIGIN_PAIR* origin,
