@@ -221,14 +221,19 @@ TEST_F(ConverterTest, CreationRefusals) {
        },
        9002},
       {"unknown input", [](ConverterTest& t) { t.image_.input_type = 5; }, 9002},
-      // Not built yet: the gray conversion, the channel copies, the CMYK kernels.
-      {"gray conversion",
-       [](ConverterTest& t) {
+      {"five channels into four inks", [](ConverterTest& t) { t.image_.input_type = 105; }, 9003},
+      {"gray at half width", [](ConverterTest& t) {
          t.halftone_.intent_type = 7;
+         t.halftone_.h_expansion = kHalfWidth;
          t.host_.AddResource(0, IntentSevenIndex());
        },
        0},
-      {"channel copy", [](ConverterTest& t) { t.image_.input_type = 104; }, 0},
+      {"channel copy at half width", [](ConverterTest& t) {
+         t.image_.input_type = 104;
+         t.halftone_.h_expansion = kHalfWidth;
+       },
+       0},
+      // Not built yet: the CMYK kernels.
       {"CMYK", [](ConverterTest& t) { t.image_.input_type = 4; }, 0},
       {"clear flag 1 with N-channel input",
        [](ConverterTest& t) {
