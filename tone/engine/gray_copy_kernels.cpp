@@ -1,15 +1,22 @@
 // The gray and channel-copy kernels. Each line is one loop over its pixels,
-// specialised by the horizontal factor so that the factor's cells of a
-// pixel are a fixed run of stores the compiler can vectorise.
+// specialised by the horizontal factor (a fixed run of stores per pixel) and,
+// for the usual interleaved layouts, by the byte step between pixels (gray
+// reads interleaved RGB as one stream), so the compiler vectorises the loads
+// as well; other layouts take the same loop with their steps at run time.
 #include <cstddef>
 #include <cstring>
 
 #include "tone/engine/gray_copy.h"
+#include "tone/engine/gray_vector.h"
 #include "tone/engine/line_buf.h"
 
 namespace {
 
-inline uint8_t Gray(uint32_t r, uint32_t g, uint32_t b) { return static_cast<uint8_t>((30 * r + 59 * g + 11 * b) / 100); }
+// In 16 bits (25500 at most), so the division vectorises as a multiply.
+inline uint8_t Gray(uint16_t r, uint16_t g, uint16_t b) {
+  const uint16_t sum = static_cast<uint16_t>(30 * r + 59 * g + 11 * b);
+  return static_cast<uint8_t>(sum / 100);
+}
 
 // The samples of one plane as bytes: 8-bit samples, or the high byte of each
 // little-endian 16-bit one.
@@ -23,12 +30,41 @@ Plane HighBytes(const uint8_t* plane, int32_t x0, int32_t input_step, int32_t sa
   return {plane + static_cast<ptrdiff_t>(x0) * step + (sample_type - 1), step};
 }
 
+// Separate planes, each at its own step.
 template <int kFactor>
-void GrayCells(uint8_t* out, Plane r, Plane g, Plane b, int32_t count) {
+void GrayCells(uint8_t* __restrict out, Plane r, Plane g, Plane b, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t v = Gray(r.p[i * r.step], g.p[i * g.step], b.p[i * b.step]);
     for (int32_t j = 0; j < kFactor; ++j) out[i * kFactor + j] = v;
   }
+}
+
+// Interleaved pixels: R at p, G at p + kGap, B at p + 2 kGap, kStep bytes a
+// pixel; read as one stream.
+template <int kFactor, int kStep, int kGap>
+void GrayInterleaved(uint8_t* __restrict out, const uint8_t* __restrict p, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* s = p + i * kStep;
+    const uint8_t v = Gray(s[0], s[kGap], s[2 * kGap]);
+    for (int32_t j = 0; j < kFactor; ++j) out[i * kFactor + j] = v;
+  }
+}
+
+template <int kFactor>
+void GrayPixels(uint8_t* out, Plane r, Plane g, Plane b, int32_t count, int32_t sample_type) {
+  const bool steps = r.step == g.step && r.step == b.step;
+  const bool packed = steps && g.p == r.p + sample_type && b.p == g.p + sample_type;
+  const ptrdiff_t pixel = packed ? r.step / sample_type : 0;  // samples a pixel: 3 or 4 for RGB and RGBx
+  if (kFactor == 1 && packed && sample_type == 1 && (pixel == 3 || pixel == 4)) {
+    const int32_t done = gray_vector::GrayInterleaved(r.p, static_cast<int32_t>(pixel), count, out);
+    const Plane rest[3] = {{r.p + done * r.step, r.step}, {g.p + done * g.step, g.step}, {b.p + done * b.step, b.step}};
+    return GrayCells<1>(out + done, rest[0], rest[1], rest[2], count - done);
+  }
+  if (packed && sample_type == 1 && pixel == 3) return GrayInterleaved<kFactor, 3, 1>(out, r.p, count);
+  if (packed && sample_type == 1 && pixel == 4) return GrayInterleaved<kFactor, 4, 1>(out, r.p, count);
+  if (packed && sample_type == 2 && pixel == 3) return GrayInterleaved<kFactor, 6, 2>(out, r.p, count);
+  if (packed && sample_type == 2 && pixel == 4) return GrayInterleaved<kFactor, 8, 2>(out, r.p, count);
+  GrayCells<kFactor>(out, r, g, b, count);
 }
 
 // Pixels x0 .. x0 + count - 1 of one row of R, G, B planes into a line from
@@ -40,10 +76,10 @@ void GrayRow(uint8_t* line, const uint8_t* const* planes, int32_t input_step, in
   const Plane b = HighBytes(planes[2], x0, input_step, sample_type);
   uint8_t* out = line + static_cast<ptrdiff_t>(x0) * factor;
   switch (factor) {
-    case 1: return GrayCells<1>(out, r, g, b, count);
-    case 2: return GrayCells<2>(out, r, g, b, count);
-    case 4: return GrayCells<4>(out, r, g, b, count);
-    case 8: return GrayCells<8>(out, r, g, b, count);
+    case 1: return GrayPixels<1>(out, r, g, b, count, sample_type);
+    case 2: return GrayPixels<2>(out, r, g, b, count, sample_type);
+    case 4: return GrayPixels<4>(out, r, g, b, count, sample_type);
+    case 8: return GrayPixels<8>(out, r, g, b, count, sample_type);
     default:
       for (int32_t i = 0; i < count; ++i)
         std::memset(out + static_cast<ptrdiff_t>(i) * factor, Gray(r.p[i * r.step], g.p[i * g.step], b.p[i * b.step]),
@@ -57,12 +93,26 @@ bool SetRange(QCE_LINE_BUF* buffer, int32_t factor, int32_t x0, int32_t x1) {
   return x0 <= x1 && LineBuf_SetRange(buffer, factor * x0, factor * x1) == 0;
 }
 
-template <typename Cell, int kFactor>
-void CopyCells(Cell* out, const uint8_t* src, ptrdiff_t step, int32_t count) {
+template <typename Cell, int kFactor, int kStep>
+void CopyCells(Cell* __restrict out, const uint8_t* src, ptrdiff_t step, int32_t count) {
+  const ptrdiff_t st = kStep ? kStep : step;
   for (int32_t i = 0; i < count; ++i) {
-    const uint8_t* s = src + i * step;
+    const uint8_t* s = src + i * st;
     const Cell v = sizeof(Cell) == 1 ? s[0] : static_cast<Cell>(s[0] | s[1] << 8);
     for (int32_t j = 0; j < kFactor; ++j) out[i * kFactor + j] = v;
+  }
+}
+
+template <typename Cell, int kFactor>
+void CopyCells(Cell* out, const uint8_t* src, ptrdiff_t step, int32_t count) {
+  switch (step) {
+    case 1: return CopyCells<Cell, kFactor, 1>(out, src, step, count);
+    case 2: return CopyCells<Cell, kFactor, 2>(out, src, step, count);
+    case 3: return CopyCells<Cell, kFactor, 3>(out, src, step, count);
+    case 4: return CopyCells<Cell, kFactor, 4>(out, src, step, count);
+    case 6: return CopyCells<Cell, kFactor, 6>(out, src, step, count);
+    case 8: return CopyCells<Cell, kFactor, 8>(out, src, step, count);
+    default: return CopyCells<Cell, kFactor, 0>(out, src, step, count);
   }
 }
 

@@ -90,6 +90,36 @@ TEST_F(GrayCopy, GrayOfEachFactorAndSampleSize) {
       }
 }
 
+// Long lines take the vector paths of the usual layouts (RGB and RGBx
+// pixels, copies at steps the compiler specialises) and the scalar rest;
+// odd layouts (planes apart, an odd step) the general loop.
+TEST_F(GrayCopy, LongLinesOfEveryLayout) {
+  const int32_t width = 301;
+  QCE_LINE_BUF* buffer = Buffer(4, width);
+  std::vector<uint8_t> bytes(static_cast<size_t>(width) * 5 * 3);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
+  for (int32_t step : {3, 4, 5}) {
+    SCOPED_TRACE(step);
+    const uint8_t* p = bytes.data();
+    for (bool apart : {false, true}) {
+      // Apart: R, G and B from different parts of the block.
+      const uint8_t* rgb[6] = {p, apart ? p + width * 5 : p + 1, apart ? p + 2 * width * 5 + 2 : p + 2};
+      for (int32_t i = 0; i < 3; ++i) rgb[3 + i] = rgb[i];
+      const uint8_t** rows = rgb;
+      RgbToGrayBlockKernel(buffer, step, 1, 1, &rows, nullptr, 0, width - 1);
+      const uint8_t* line = LineBuf_GetLine8(buffer, 0, 0);
+      for (int32_t x = 0; x < width - 1; ++x)
+        ASSERT_EQ(line[x], (30 * rgb[0][x * step] + 59 * rgb[1][x * step] + 11 * rgb[2][x * step]) / 100)
+            << (apart ? "apart " : "") << x;
+    }
+    const uint8_t* channels[8] = {p, p + 1, p + 2, p + 3, p, p + 1, p + 2, p + 3};
+    const uint8_t** rows = channels;
+    ChannelCopyKernel(4, 1, buffer, step, 1, 1, &rows, nullptr, 0, 0, width);
+    for (int32_t k = 0; k < 4; ++k)
+      for (int32_t x = 0; x < width; ++x) ASSERT_EQ(LineBuf_GetLine8(buffer, k, 0)[x], p[x * step + k]) << k << " " << x;
+  }
+}
+
 // Factor 1 fills cells in pairs; an odd range's last pair repeats its pixel
 // in the cell after the range, but never past the line: a one-ink buffer
 // without tags ends with line 1, so a write there would leave the block.
