@@ -65,24 +65,25 @@ extern const GRAY_KERNEL_RECORD GrayKernels;
 extern const COPY_KERNEL_ROW CopyKernels[];         // conversion type 5: N = 1, 4..12
 extern const COPY_KERNEL_ROW CopyIntent7Kernels[];  // conversion type 6: N = 6, 7, 8, 10, 11, 12
 
+// What both records keep of the image and the factor.
+struct CONVERSION_STEPS {
+  int32_t input_step;   // the image's pixel_offset
+  int32_t sample_type;  // its element_size
+  int32_t tag_step;     // its intent_offset
+  int32_t h_size_max;
+  int32_t factor;       // h_expansion
+};
+
 struct GRAY_CONVERSION {
   GrayKernel slot[2];            // two rows, one row
   const QCE_GRAY_LUT* luts[2];   // tag class 0, 1
-  int32_t input_step;
-  int32_t sample_type;
-  int32_t tag_step;
-  int32_t h_size_max;
-  int32_t factor;
+  CONVERSION_STEPS steps;
 };
 
 struct COPY_CONVERSION {
   CopyKernel kernel;
   int32_t channels;  // N, the ink set's ink count
-  int32_t input_step;
-  int32_t sample_type;
-  int32_t tag_step;
-  int32_t h_size_max;
-  int32_t factor;
+  CONVERSION_STEPS steps;
 };
 
 // Factor above 0x10000: both slots the half-width kernel (none: 1); odd:

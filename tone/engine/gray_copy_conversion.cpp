@@ -43,6 +43,10 @@ bool TakeRows(Rows* out, int32_t channels, bool null_rows, const uint8_t* const*
   return true;
 }
 
+CONVERSION_STEPS Steps(const QCE_IMAGE* image, int32_t factor) {
+  return {image->pixel_offset, image->element_size, image->intent_offset, image->h_size_max, factor};
+}
+
 bool RangeFits(int32_t h_size, int32_t h_offset, int32_t h_size_max) {
   return h_size >= 0 && h_offset >= 0 && static_cast<int64_t>(h_size) + h_offset <= h_size_max;
 }
@@ -78,11 +82,7 @@ GRAY_CONVERSION* GrayConversion_Create(const QCE_IMAGE* image, int32_t factor, c
   if (!image || !ink_set) return nullptr;
   auto* record = Pool_New<GRAY_CONVERSION>(pool);
   if (!record || InkSet_GetCount(ink_set) <= 0 || GrayKernel_Lookup(factor, record->slot) != 0) return nullptr;
-  record->input_step = image->pixel_offset;
-  record->sample_type = image->element_size;
-  record->tag_step = image->intent_offset;
-  record->h_size_max = image->h_size_max;
-  record->factor = factor;
+  record->steps = Steps(image, factor);
   return record;
 }
 
@@ -108,14 +108,16 @@ const int32_t* GrayConversion_GetLutTable(const GRAY_CONVERSION* record, int32_t
 int32_t GrayConversion_Run(const GRAY_CONVERSION* record, QCE_LINE_BUF* buffer, QCE_NOISE* noise,
                            const uint8_t* const* input_rows, const uint8_t* const* tag_rows, int32_t h_size,
                            int32_t h_offset, int32_t v_size, int32_t v_position) {
-  if (!record || !buffer || !noise || !RangeFits(h_size, h_offset, record->h_size_max)) return 1;
+  if (!record || !buffer || !noise) return 1;
+  const CONVERSION_STEPS& st = record->steps;
   Rows rows;
-  if (!TakeRows(&rows, 3, false, input_rows, tag_rows, record->tag_step, v_size)) return 1;
+  if (!RangeFits(h_size, h_offset, st.h_size_max) || !TakeRows(&rows, 3, false, input_rows, tag_rows, st.tag_step, v_size))
+    return 1;
   if (LineBuf_SetSingleLine(buffer, rows.shared ? 1 : 0) != 0) return 1;
   Noise_Seed(noise, static_cast<uint32_t>(v_position / 2));
   const uint8_t** planes = rows.planes;
-  record->slot[rows.shared ? 1 : 0](buffer, record->input_step, record->sample_type, record->factor, &planes,
-                                     rows.tags, h_offset, h_offset + h_size);
+  record->slot[rows.shared ? 1 : 0](buffer, st.input_step, st.sample_type, st.factor, &planes, rows.tags, h_offset,
+                                     h_offset + h_size);
   return 0;
 }
 
@@ -128,11 +130,7 @@ COPY_CONVERSION* CopyConversion_Create(int32_t which, const QCE_IMAGE* image, in
   if (CopyKernel_Lookup(which == 0 ? CopyKernels : CopyIntent7Kernels, n, factor, &record->kernel) != 0)
     return nullptr;
   record->channels = n;
-  record->input_step = image->pixel_offset;
-  record->sample_type = image->element_size;
-  record->tag_step = image->intent_offset;
-  record->h_size_max = image->h_size_max;
-  record->factor = factor;
+  record->steps = Steps(image, factor);
   return record;
 }
 
@@ -150,10 +148,12 @@ int32_t CopyConversion_Run(const COPY_CONVERSION* record, QCE_LINE_BUF* buffer, 
                            const uint8_t* const* input_rows, const uint8_t* const* tag_rows, int32_t h_size,
                            int32_t h_offset, int32_t v_size, int32_t v_position) {
   (void)v_position;  // the copy uses no noise
-  if (!record || !buffer || !noise || !RangeFits(h_size, h_offset, record->h_size_max)) return 1;
+  if (!record || !buffer || !noise) return 1;
+  const CONVERSION_STEPS& st = record->steps;
   const int32_t n = record->channels;
   Rows rows;
-  if (!TakeRows(&rows, n, true, input_rows, tag_rows, record->tag_step, v_size)) return 1;
+  if (!RangeFits(h_size, h_offset, st.h_size_max) || !TakeRows(&rows, n, true, input_rows, tag_rows, st.tag_step, v_size))
+    return 1;
   if (LineBuf_SetSingleLine(buffer, rows.shared ? 1 : 0) != 0) return 1;
   // A line is enabled where its row pointer is given; a single row disables
   // line 1 of every ink.
@@ -163,11 +163,11 @@ int32_t CopyConversion_Run(const COPY_CONVERSION* record, QCE_LINE_BUF* buffer, 
     for (int32_t k = 0; k < n && k < inks; ++k) flags[l * inks + k] = input_rows[l * n + k] != nullptr ? 1 : 0;
   if (LineBuf_SetEnabled(buffer, flags, v_size) != 0) return 1;
   const uint8_t** planes = rows.planes;
-  record->kernel(n, rows.shared ? 1 : 0, buffer, record->input_step, record->sample_type, record->factor, &planes,
-                 rows.tags, record->tag_step, h_offset, h_offset + h_size);
+  record->kernel(n, rows.shared ? 1 : 0, buffer, st.input_step, st.sample_type, st.factor, &planes, rows.tags,
+                 st.tag_step, h_offset, h_offset + h_size);
   return 0;
 }
 
 int32_t CopyConversion_GetChannelCount(const COPY_CONVERSION* record) { return record ? record->channels : 0; }
 
-int32_t CopyConversion_GetSampleType(const COPY_CONVERSION* record) { return record ? record->sample_type : 0; }
+int32_t CopyConversion_GetSampleType(const COPY_CONVERSION* record) { return record ? record->steps.sample_type : 0; }
