@@ -136,6 +136,7 @@ struct Inputs {
   int32_t* row;
   const SampleTables* samples;
   const int32_t* thresholds;  // A, then B at +256
+  uint64_t lanes;             // kLanes, kept opaque
 };
 
 // Pixel x against stored threshold `stored`: its dot code, with its error
@@ -149,17 +150,19 @@ KOLO_ED_INLINE uint32_t Pixel(const Inputs& in, int32_t x, uint32_t stored, Wind
   // Decisions are masks, not branches: in mid tones they are as good as
   // random. below(t) is -1 when t < g, else 0.
   auto below = [g](int32_t t) { return Asr(t - g, 31); };
-  const uint64_t tests = (stored * kLanes - s.levels) & kLaneBits;
   int32_t dot;
   uint32_t code;
   if constexpr (Bits == 1) {
-    dot = below(in.thresholds[((tests & kDecisionBit) >> 4) + s.index]);
+    const uint32_t test = (stored - static_cast<uint32_t>(s.levels)) & kDecisionBit;
+    dot = below(in.thresholds[(test >> 4) + s.index]);
     code = static_cast<uint32_t>(dot) & 1;
   } else {
     // k levels exceed the threshold; the matrix prints from `matrix` on, one
-    // below it diffuses against table B, fewer against A.
+    // below it diffuses against table B, fewer against A. One multiplication
+    // spreads the threshold over the lanes, another adds up their tests.
     constexpr uint32_t matrix = Class + 2;
-    const uint32_t k = static_cast<uint32_t>(((tests >> 12) * kLanes) >> 32) & 3;
+    const uint64_t tests = (stored * in.lanes - s.levels) & kLaneBits;
+    const uint32_t k = static_cast<uint32_t>(((tests >> 12) * in.lanes) >> 32) & 3;
     const int32_t forced = -static_cast<int32_t>(k >= matrix);
     const int32_t diffused = below(in.thresholds[(k == matrix - 1 ? kEdThresholdCount : 0) + s.index]);
     dot = forced | diffused;
@@ -224,7 +227,10 @@ void Kernel(uint8_t* out, const uint8_t* line, const uint8_t* tags, int32_t* row
   SampleTables samples;
   FillSamples<Bits>(samples.info[0], tables[0]);
   if (tags) FillSamples<Bits>(samples.info[1], tables[1]);
-  const Inputs in{line, tags, row, &samples, thresholds};
+  uint64_t lanes = kLanes;
+  // Opaque, or the compiler chains shifts and adds for each multiplication.
+  __asm__("" : "+r"(lanes));
+  const Inputs in{line, tags, row, &samples, thresholds, lanes};
   if (tags)
     Diffuse<Bits, P, Class, true>(out, in, walk, start, start + count);
   else
