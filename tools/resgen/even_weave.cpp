@@ -9,10 +9,12 @@
 //   the masks 1 .. k; the pass logic clears every top nozzle whose line a
 //   later pass with the same mask prints, so the page's first lines are
 //   printed k times without the head reaching above the page;
-// - end: the steady cycle goes on, placed on the steady grid by cycle A at
-//   256 lines before the page end, its passes taking the nozzles that a
-//   copy of the steady method (type 5) reserves, up to the last pass that
-//   still prints on the page.
+// - end: the steady cycle goes on, placed on the steady grid by cycle A
+//   within the last cycle before the page end, its passes taking the
+//   nozzles that a copy of the steady method (type 5) reserves, up to the
+//   last pass that still prints on the page.
+// Pages shorter than p + 1 + p * N lines (MINIMUM_LENGTH) cannot be woven
+// so.
 // Two or more blocks add, for each phase, a method of group 1 whose range
 // is the first joint, so that both blocks print there.
 #include "tools/resgen/even_weave.h"
@@ -23,7 +25,7 @@ namespace weave_writer {
 
 namespace {
 
-constexpr int32_t kEndBefore = -256;
+constexpr int32_t kEndBefore = -1;
 
 Method Cyclic(int16_t code, int32_t start, int32_t end, const std::vector<int16_t>& feed, Range range,
               const std::vector<int16_t>& mask) {
@@ -112,7 +114,9 @@ Resource EvenWeave(const WeaveShape& shape) {
   e.start_mode = {0};
   e.source_value_1 = {0};
   e.source_value_2 = {0};
-  e.source_value_3 = {1};   // the shortest page: one line
+  // The shortest page: the end phase must begin below the lines that the
+  // top passes reach, which the top passes do not clear for it.
+  e.source_value_3 = {p + 1 + p * nozzles};
   e.source_value_4 = {-1};
   e.logic_flags = {0};
   e.row_ink_codes = shape.row_codes;
