@@ -113,7 +113,7 @@ void Assigner::ClearLater(const MwPassMethod* m) {
   const int64_t limit = Limit(m);
   Walk w(m, m->method_start);
   w.SkipBefore(map->position);
-  for (; w.position <= limit; w.Next()) {
+  for (; w.Before(limit); w.Next()) {
     if (w.position <= map->position || MaskOf(m, w.k) != mask) continue;
     const MwNozzleRange r = m->nozzle_range[w.step];
     const Landing l = Land(w.position, r.first, r.end);
@@ -147,7 +147,7 @@ void Assigner::Ramp(const MwPassMethod* m, uint8_t state, int32_t reduce) {
   const int64_t limit = Limit(m);
   Walk w(m, m->method_start);
   w.SkipBefore(map->position - Span());
-  for (; w.position <= limit; w.Next()) {
+  for (; w.Before(limit); w.Next()) {
     if (MaskOf(m, w.k) != mask || (state == kMwNozzleRampOut && w.position <= map->position)) continue;
     const MwNozzleRange r = m->nozzle_range[w.step];
     const Landing l = Land(w.position, r.first, r.end);
@@ -188,7 +188,7 @@ void Assigner::SteadyBasedRamp(const MwPassMethod* m, uint8_t state) {
   int32_t steady_step = StepOf(steady, count);
   const int16_t mask = Group(m).mask;
   const int64_t limit = m->method_end < P + S ? m->method_end : P + S;
-  for (int64_t j = 0; position <= limit; ++j, ++count) {
+  for (int64_t j = 0; position <= limit && j < kMaxVisits; ++j, ++count) {
     const int32_t s = StepOf(m, j);
     const bool acts = MaskOf(m, j + before) == mask && (state != kMwNozzleRampOut || position > P);
     const MwNozzleRange r = m->nozzle_range[s];
@@ -263,9 +263,9 @@ void Assigner::Share(const MwPassMethod* m, ShareKind kind, uint8_t state) {
   if (P + S < limit) limit = P + S;
   Walk w(m, m->method_start);
   w.SkipBefore(P - S);
-  while (w.position < P - S) w.Next();
+  for (int32_t n = 0; w.position < P - S && n < kMaxVisits; ++n) w.Next();
   uint8_t written = kMwNozzleShared;
-  for (int64_t visited = 0; w.position <= limit; w.Next(), ++visited) {
+  for (int64_t visited = 0; w.Before(limit); w.Next(), ++visited) {
     if (kind != kShare && visited >= plan->phase_length[3]) break;
     MwNozzleRange r = m->nozzle_range[w.step];
     int16_t mask = MaskOf(m, w.k);
@@ -339,7 +339,7 @@ void Assigner::BottomRamp(const MwPassMethod* m, uint8_t state) {
   const int16_t mask = Group(m).mask;
   const int64_t limit = Limit(m);
   Walk w(m, m->method_start);
-  for (; w.position <= limit && w.k < plan->phase_length[4]; w.Next()) {
+  for (; w.Before(limit) && w.k < plan->phase_length[4]; w.Next()) {
     const MwPassRecord& rec = plan->pass_table[w.k];
     if (rec.mask != mask) continue;
     const Landing l = Land(w.position, rec.last, rec.end);
@@ -361,7 +361,7 @@ void Assigner::VariantRamp(const MwPassMethod* m) {
   const int64_t limit = Limit(m);
   Walk w(m, m->method_start);
   w.SkipBefore(map->position - Span());
-  for (; w.position <= limit; w.Next()) {
+  for (; w.Before(limit); w.Next()) {
     if (MaskOf(m, w.k) != mask) continue;
     const MwNozzleRange r = m->nozzle_range[w.step];
     const Landing l = Land(w.position, r.first, r.end);

@@ -82,6 +82,8 @@ struct Planner {
 
   void Type5Steps(int32_t b);
   int32_t FindStep(int32_t b, int64_t x, int64_t y, int32_t mask, int64_t offset, int32_t* passes);
+  int32_t Claim(int32_t b, int64_t position, int32_t from, int32_t to, int64_t y, int32_t mask, int64_t offset,
+                int32_t* k, int32_t* passes);
   void InterleaveMasks(uint8_t* masks, uint8_t* masks2, int32_t stride, int32_t T);
   void InterleaveEndMasks();
   void BottomTable(int32_t b);
@@ -133,12 +135,19 @@ int32_t Planner::StartPhase(int32_t d, bool allocate) {
     } else if (!Flag(0x2)) {
       m = y;
     } else {
-      Walk walk(bottom, static_cast<int64_t>(bottom->method_start) + bottom->feed[0]);
+      int64_t position = static_cast<int64_t>(bottom->method_start) + bottom->feed[0];
       int32_t step = k;
       int64_t steps = 0;
-      for (; walk.position <= bottom->method_end; ++steps) {
+      // Whole cycles first: from any step, one cycle feeds cycle_feed.
+      const int64_t cycles = (bottom->method_end - position) / bottom->cycle_feed - 1;
+      if (cycles > 0) {
+        steps = cycles * bottom->step_count;
+        w = cycles * bottom->cycle_feed;
+        position += w;
+      }
+      for (; position <= bottom->method_end; ++steps) {
         w += bottom->feed[step];
-        walk.position += bottom->feed[step];
+        position += bottom->feed[step];
         step = step + 1 == bottom->step_count ? 0 : step + 1;
       }
       e = Mod(steps, bottom->step_count);
@@ -428,7 +437,7 @@ int32_t Planner::CyclicSteady(int32_t f, int32_t g) {
   int64_t p = plan->phase_length[2];
   int64_t t = PositionOf(steady, static_cast<int64_t>(steady->method_start) + f, p);
   int32_t step = StepOf(steady, p);
-  while (t < L) {
+  for (int32_t n = 0; t < L && n < kMaxListSteps; ++n) {
     const int32_t first = ranges->nozzle_range[StepOf(ranges, p)].first;
     if (t + static_cast<int64_t>(g + first) * pitch >= L) break;
     t += steady->feed[step];
@@ -523,6 +532,34 @@ int32_t Planner::FindStep(int32_t b, int64_t x, int64_t y, int32_t mask, int64_t
   return found;
 }
 
+// The first nozzle k in [from, to) of a pass at `position` that takes a
+// reservation: the nozzle whose line is a reservation's first free line
+// (of the mask, 0 for any), found in one look over the reservations, then
+// claimed through FindStep.
+int32_t Planner::Claim(int32_t b, int64_t position, int32_t from, int32_t to, int64_t y, int32_t mask,
+                       int64_t offset, int32_t* k, int32_t* passes) {
+  const int32_t n = plan->type5_method_count;
+  if (n == 0) return -1;
+  const MwPassMethod* m = plan->type5_methods[0];
+  Walk walk(m, static_cast<int64_t>(m->method_start) + offset);
+  walk.position = PositionOf(m, walk.position, b);
+  walk.step = StepOf(m, b);
+  int64_t best = INT64_MAX;
+  for (int32_t t = 0; t < plan->type5_extra && walk.position <= m->method_end; ++t, walk.Next()) {
+    for (int32_t i = 0; i < n; ++i) {
+      const MwType5Step& rec = plan->type5_steps[t * n + i];
+      if (rec.range.first >= rec.range.end || (mask != 0 && rec.mask != mask)) continue;
+      const int64_t diff = walk.position + static_cast<int64_t>(rec.range.first) * pitch - position;
+      if (Mod(diff, pitch) != 0) continue;
+      const int64_t nozzle = diff / pitch;
+      if (nozzle >= from && nozzle < to && nozzle < best) best = nozzle;
+    }
+  }
+  if (best == INT64_MAX) return -1;
+  *k = static_cast<int32_t>(best);
+  return FindStep(b, position + best * pitch, y, mask, offset, passes);
+}
+
 // The steady methods' masks, alternated for the records of the page end.
 void Planner::InterleaveMasks(uint8_t* masks, uint8_t* masks2, int32_t stride, int32_t T) {
   const MwPassMethod* one = plan->steady;
@@ -598,11 +635,11 @@ void Planner::BottomTable(int32_t b) {
     const MwNozzleRange range = bottom->nozzle_range[walk.step];
     const int32_t g = range.end;
     MwPassRecord& rec = plan->pass_table[j];
-    for (int32_t k = range.first; k < g; ++k) {
-      int32_t passes = 0;
-      const int32_t found = FindStep(b, walk.position + static_cast<int64_t>(k) * pitch,
-                                     walk.position + static_cast<int64_t>(g) * pitch, rec.mask, 0, &passes);
-      if (found < 0) continue;
+    int32_t k = 0;
+    int32_t passes = 0;
+    const int32_t found =
+        Claim(b, walk.position, range.first, g, walk.position + static_cast<int64_t>(g) * pitch, rec.mask, 0, &k, &passes);
+    if (found >= 0) {
       int16_t rule = -1;
       if (bit4 && steady) {
         const int64_t feed = steady->feed[Mod(static_cast<int64_t>(passes) + b - 1, steady->step_count)];
@@ -634,7 +671,6 @@ void Planner::BottomTable(int32_t b) {
       rec.end = static_cast<int16_t>(g);
       rec.stop = rec.last = Clamp16(g - f);
       rec.rule = rule;
-      break;
     }
     r = bottom->feed[walk.step];
   }
@@ -665,17 +701,15 @@ void Planner::ClaimEndPasses(int32_t d) {
   for (int32_t j = 0; j < plan->phase_length[5]; ++j, walk.Next()) {
     const MwNozzleRange range = end->nozzle_range[walk.step];
     MwEndPass& rec = plan->end_passes[j];
-    for (int32_t k = range.first; k < range.end; ++k) {
-      int32_t passes = 0;
-      const int32_t found = FindStep(b, walk.position + static_cast<int64_t>(k) * pitch,
-                                     walk.position + static_cast<int64_t>(range.end) * pitch, rec.mask, d, &passes);
-      if (found < 0) continue;
-      rec.first = static_cast<int16_t>(k);
-      rec.end = range.end;
-      rec.mask = plan->type5_steps[found].mask;
-      rec.mask2 = plan->type5_steps[found].mask2;
-      break;
-    }
+    int32_t k = 0;
+    int32_t passes = 0;
+    const int32_t found = Claim(b, walk.position, range.first, range.end,
+                                walk.position + static_cast<int64_t>(range.end) * pitch, rec.mask, d, &k, &passes);
+    if (found < 0) continue;
+    rec.first = static_cast<int16_t>(k);
+    rec.end = range.end;
+    rec.mask = plan->type5_steps[found].mask;
+    rec.mask2 = plan->type5_steps[found].mask2;
   }
 }
 
@@ -688,12 +722,10 @@ void Planner::EndPasses(int32_t b, int32_t d) {
     Walk walk(bottom, static_cast<int64_t>(bottom->method_start) + d);
     for (int32_t j = 0; j < plan->phase_length[4]; ++j, walk.Next()) {
       const MwPassRecord& rec = plan->pass_table[j];
-      for (int32_t k = rec.first; k < rec.end; ++k) {
-        int32_t passes = 0;
-        if (FindStep(plan->phase_length[2], walk.position + static_cast<int64_t>(k) * pitch,
-                     walk.position + static_cast<int64_t>(rec.stop) * pitch, rec.mask, d, &passes) >= 0)
-          break;
-      }
+      int32_t k = 0;
+      int32_t passes = 0;
+      Claim(plan->phase_length[2], walk.position, rec.first, rec.end,
+            walk.position + static_cast<int64_t>(rec.stop) * pitch, rec.mask, d, &k, &passes);
     }
   }
   ClaimEndPasses(d);
@@ -745,7 +777,7 @@ void Planner::AlignEnd(int32_t d) {
   int32_t j = StepOf(R, b);
   while (position + static_cast<int64_t>(pitch) * (H->nozzle_range[Mod(j, H->step_count)].end - 1) >=
          E->method_start) {
-    if (count < 2) return;
+    if (count < 2 || b - count > kMaxListSteps) return;
     j = j == 0 ? R->step_count - 1 : j - 1;
     position -= R->feed[j];
     --count;

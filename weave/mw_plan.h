@@ -39,14 +39,21 @@ inline int16_t Mask2Of(const MwPassMethod* m, int64_t k) {
 }
 int64_t PositionOf(const MwPassMethod* m, int64_t start, int64_t k);
 
+// No pattern has more passes than this within one head span; a walk that
+// visits that many ends, however odd the resource.
+constexpr int32_t kMaxVisits = 1 << 16;
+
 // Visits a method's passes in order: index k, step and position.
 struct Walk {
   const MwPassMethod* m;
   int64_t k;
   int32_t step;
   int64_t position;
+  int32_t visits = 0;
 
   Walk(const MwPassMethod* method, int64_t start) : m(method), k(0), step(StepOf(method, 0)), position(start) {}
+  // Whether the current pass is not beyond the limit and the walk may go on.
+  bool Before(int64_t limit) { return position <= limit && visits++ < kMaxVisits; }
   void Next() {
     position += m->feed[step];
     ++k;
