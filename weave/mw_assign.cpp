@@ -331,7 +331,7 @@ void Assigner::BottomPass(const MwPassMethod* m) {
     ramp = true;
   }
   if (rec.first < end) Widen(rec.first, end);
-  if (ramp) map->ramp_out_pass = plan->steady_period + plan->phase_length[2] + p;
+  if (ramp) map->ramp_out_pass = Clamp32(static_cast<int64_t>(plan->steady_period) + plan->phase_length[2] + p);
 }
 
 void Assigner::BottomRamp(const MwPassMethod* m, uint8_t state) {
@@ -559,10 +559,10 @@ bool Assigner::Run(int32_t pass) {
   } else if (phase == 2) {
     map->parity = Parity(p, period);
     map->ramp_in_pass = p;
-    map->ramp_out_pass = p + period;
+    map->ramp_out_pass = Clamp32(static_cast<int64_t>(p) + period);
   } else if (phase >= 4 && map->ramp_in_pass != -1) {
     map->parity = Parity(map->ramp_in_pass, period) == 0 ? 1 : 0;
-    map->ramp_in_pass += period;
+    map->ramp_in_pass = Clamp32(static_cast<int64_t>(map->ramp_in_pass) + period);
   }
   return true;
 }
@@ -614,8 +614,8 @@ bool FillNozzleMap(MwLogicContext* ctx, int32_t p) {
     return true;
   }
   const int32_t moved = Clamp32(p - q);
-  if (map->ramp_in_pass != -1) map->ramp_in_pass += moved;
-  if (map->ramp_out_pass != -1) map->ramp_out_pass += moved;
+  if (map->ramp_in_pass != -1) map->ramp_in_pass = Clamp32(static_cast<int64_t>(map->ramp_in_pass) + moved);
+  if (map->ramp_out_pass != -1) map->ramp_out_pass = Clamp32(static_cast<int64_t>(map->ramp_out_pass) + moved);
   const MwPassMethod* steady = plan->steady;
   if (!steady) return false;
   const int64_t folded_position = PositionOf(steady, steady->method_start, p - c0);

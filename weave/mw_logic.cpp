@@ -427,7 +427,7 @@ int32_t MwLogicBottomStart(MwLogicContext* ctx, int32_t* position, int32_t* pres
     return 0;
   }
   *present = 1;
-  if (!mw_plan::FillNozzleMap(ctx, ph[0] + ph[2])) return kLogicMapBottomStart;
+  if (!mw_plan::FillNozzleMap(ctx, Clamp32(static_cast<int64_t>(ph[0]) + ph[2]))) return kLogicMapBottomStart;
   *position = ctx->map.position;
   return 0;
 }
@@ -668,17 +668,24 @@ int32_t MwLogicGetFeedTable(MwLogicContext* ctx, MwFeedTable** out) {
   const int32_t steady_at = n;
   plans[n++] = {3, plan->steady, cycle, transition_feed ? ph[2] - 1 : ph[2]};
   if (ph[4] > 0) {
-    const int32_t extra = pattern->skip_count_10;
-    plans[n++] = {5, plan->bottom, extra > 0 ? ph[4] + extra : cycle, extra > 0 ? ph[4] + extra : ph[4]};
+    const int32_t extra = Clamp32(static_cast<int64_t>(pattern->skip_count_10) + ph[4]);
+    plans[n++] = {5, plan->bottom, pattern->skip_count_10 > 0 ? extra : cycle, pattern->skip_count_10 > 0 ? extra : ph[4]};
   }
   if (ph[5] > 0) {
-    const int32_t extra = pattern->skip_count_other;
-    plans[n++] = {6, plan->end, extra > 0 ? ph[5] + extra : cycle, extra > 0 ? ph[5] + extra : ph[5]};
+    const int32_t extra = Clamp32(static_cast<int64_t>(pattern->skip_count_other) + ph[5]);
+    plans[n++] = {6, plan->end, pattern->skip_count_other > 0 ? extra : cycle,
+                  pattern->skip_count_other > 0 ? extra : ph[5]};
   }
   for (int32_t i = 0; i < n; ++i) {
     MwFeedSegment& seg = table->segments[i];
     seg.kind = plans[i].kind;
     seg.count = plans[i].count > 0 ? plans[i].count : 0;
+    // No phase that the feed table describes has more passes than a walk
+    // visits.
+    if (seg.count > mw_plan::kMaxVisits) {
+      table->segment_count = i;
+      return kLogicNoFeedTable;
+    }
     seg.feeds = nullptr;
     if (seg.count > 0 && !(seg.feeds = NewCleared<int32_t>(s, seg.count))) {
       table->segment_count = i;

@@ -823,6 +823,10 @@ void Planner::AlignEnd(int32_t d) {
 }
 
 int32_t Planner::EndTables(int32_t d) {
+  // The page end takes tens of passes; a resource that asks for more than
+  // any walk visits gets no tables.
+  if (plan->phase_length[4] > kMaxVisits || plan->phase_length[5] > kMaxVisits || plan->type5_extra > kMaxVisits)
+    return kLogicNoPlanList;
   plan->end_passes = NewCleared<MwEndPass>(s, plan->phase_length[5]);
   if (!plan->end_passes) return kLogicNoPlanList;
   if (plan->type5_extra < 1) return kLogicNoType5;

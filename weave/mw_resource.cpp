@@ -635,7 +635,10 @@ int32_t Parser::Pattern(Cursor& c, MwPassPattern* p) {
   p->cycle_b_count = c.Le16();
   p->cycle_c_count = c.Le16();
   if (c.Bad()) return kResInvalid;
-  if (p->method_count <= 0 || !(p->methods = New<MwPassMethod>(p->method_count))) return kResMethods;
+  if (p->method_count <= 0) return kResMethods;
+  // Every method takes at least its 18 bytes of fixed fields.
+  if (!c.Has(static_cast<int64_t>(p->method_count) * 18)) return kResInvalid;
+  if (!(p->methods = New<MwPassMethod>(p->method_count))) return kResMethods;
   for (int32_t i = 0; i < p->method_count; ++i) {
     r = Method(c, &p->methods[i]);
     if (r != 0) return r;
