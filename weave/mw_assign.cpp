@@ -83,6 +83,7 @@ struct Assigner {
   enum ShareKind { kShare, kShareLimit, kShareEnd, kHand };
   void Share(const MwPassMethod* m, ShareKind kind, uint8_t state);
   void Promote(const MwPassMethod* m, uint8_t state);
+  void TakeRecord(const MwPassMethod* m, uint8_t mask, uint8_t mask2);
   void EndPass(const MwPassMethod* m);
   void BottomPass(const MwPassMethod* m);
   void BottomRamp(const MwPassMethod* m, uint8_t state);
@@ -300,13 +301,19 @@ void Assigner::Promote(const MwPassMethod* m, uint8_t state) {
     if (map->nozzle_state[n] == kMwNozzleShared) Set(n, state, n - r.first, m, s);
 }
 
+// A pass of the page end: the group takes the record's masks, the map the
+// method's position for the pass.
+void Assigner::TakeRecord(const MwPassMethod* m, uint8_t mask, uint8_t mask2) {
+  MwBlockMask& g = Group(m);
+  g.mask = mask;
+  g.mask2 = mask2;
+  map->position = Clamp32(Position(m, p));
+}
+
 void Assigner::EndPass(const MwPassMethod* m) {
   if (!plan->end_passes || p >= plan->phase_length[5]) return;
   const MwEndPass& e = plan->end_passes[p];
-  MwBlockMask& g = Group(m);
-  g.mask = e.mask;
-  g.mask2 = e.mask2;
-  map->position = Clamp32(Position(m, p));
+  TakeRecord(m, e.mask, e.mask2);
   const int32_t s = StepOf(m, p);
   const int32_t end = e.end < nozzles ? e.end : nozzles;
   for (int32_t n = e.first; n < end; ++n) Set(n, kMwNozzleFull, n - e.first, m, s);
@@ -316,10 +323,7 @@ void Assigner::EndPass(const MwPassMethod* m) {
 void Assigner::BottomPass(const MwPassMethod* m) {
   if (!plan->pass_table || p >= plan->phase_length[4]) return;
   const MwPassRecord& rec = plan->pass_table[p];
-  MwBlockMask& g = Group(m);
-  g.mask = rec.mask;
-  g.mask2 = rec.mask2;
-  map->position = Clamp32(Position(m, p));
+  TakeRecord(m, rec.mask, rec.mask2);
   const int32_t stop = rec.stop < nozzles ? rec.stop : nozzles;
   const int32_t end = rec.end < nozzles ? rec.end : nozzles;
   const int32_t s = StepOf(m, p);

@@ -7,24 +7,15 @@
 #include "weave/mw_status.h"
 
 using namespace mw_status;
+using mw_plan::Clamp16;
 using mw_plan::Clamp32;
+using mw_plan::NewCleared;
 using mw_plan::FloorDiv;
 using mw_plan::Mod;
 
 namespace {
 
 constexpr int32_t kNoPosition = 2147483647;
-
-template <typename T>
-T* NewCleared(const MW_SERVICES* s, int64_t count) {
-  const int64_t bytes = count * static_cast<int64_t>(sizeof(T));
-  if (count <= 0 || bytes > INT32_MAX) return nullptr;
-  auto* p = static_cast<T*>(s->alloc(static_cast<int32_t>(bytes)));
-  if (p) s->mem_set(p, 0, static_cast<int32_t>(bytes));
-  return p;
-}
-
-int16_t Clamp16(int64_t v) { return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v); }
 
 const MwPassPattern* SlotPattern(const MwLogicTable* logic, int32_t slot) {
   if (slot < 0 || slot > 3 || logic->slot_pattern[slot] < 0 || logic->slot_pattern[slot] >= logic->pattern_count)
@@ -130,6 +121,17 @@ void FillSegment(const MwPassPattern* pattern, MwFeedSegment* seg, const MwPassM
     step = step + 1 == m->step_count ? 0 : step + 1;
     seg->feeds[i] = m->feed[step];
   }
+}
+
+// The rule buffer of joint j from the nozzle `first` on (combined
+// numbering); the buffer holds the joint's nozzles from the next block's
+// start, so a first outside the joint is kept to its ends.
+int16_t* OverlapBuffer(const MwLogicContext* ctx, int32_t j, int32_t first) {
+  int16_t* buffer = ctx->map.overlap_buffers[j];
+  if (!buffer) return nullptr;
+  const int32_t room = ctx->logic->block_overlap[j];
+  const int32_t at = first - ctx->map.block_start[j + 1];
+  return buffer + (at < 0 ? 0 : at > room ? room : at);
 }
 
 }  // namespace
@@ -396,11 +398,7 @@ int32_t MwLogicFirstPass(MwLogicContext* ctx) {
     const MwBlockMask& next = map->block_masks[1];
     w->next_overlap_first = Clamp16(next.first - map->block_start[0]);
     w->next_overlap_end = Clamp16(next.end - map->block_start[0]);
-    // The buffer holds the joint's nozzles from block 1's start.
-    const int32_t room = ctx->logic->block_overlap[0];
-    int32_t at = next.first - map->block_start[1];
-    at = at < 0 ? 0 : at > room ? room : at;
-    w->next_overlap_buffer = map->overlap_buffers[0] ? map->overlap_buffers[0] + at : nullptr;
+    w->next_overlap_buffer = OverlapBuffer(ctx, 0, next.first);
   }
   return 0;
 }
@@ -545,10 +543,7 @@ void MwLogicGetBlockWindow(MwLogicContext* ctx, int32_t b, int32_t k, MwBlockWin
     } else {
       w->prev_overlap_first = Clamp16(own.first - start);
       w->prev_overlap_end = Clamp16(own.end - start);
-      const int32_t room = logic->block_overlap[b - 1];
-      int32_t at = own.first - map->block_start[b];
-      at = at < 0 ? 0 : at > room ? room : at;
-      w->prev_overlap_buffer = map->overlap_buffers[b - 1] ? map->overlap_buffers[b - 1] + at : nullptr;
+      w->prev_overlap_buffer = OverlapBuffer(ctx, b - 1, own.first);
     }
     if (last) {
       w->next_overlap_first = w->next_overlap_end = 0;
@@ -557,10 +552,7 @@ void MwLogicGetBlockWindow(MwLogicContext* ctx, int32_t b, int32_t k, MwBlockWin
       const MwBlockMask& next = map->block_masks[b + 1];
       w->next_overlap_first = Clamp16(next.first - start);
       w->next_overlap_end = Clamp16(next.end - start);
-      const int32_t room = logic->block_overlap[b];
-      int32_t at = next.first - map->block_start[b + 1];
-      at = at < 0 ? 0 : at > room ? room : at;
-      w->next_overlap_buffer = map->overlap_buffers[b] ? map->overlap_buffers[b] + at : nullptr;
+      w->next_overlap_buffer = OverlapBuffer(ctx, b, next.first);
     }
     w->block = static_cast<int16_t>(b);
     w->block_nozzle_count = static_cast<int16_t>(f);

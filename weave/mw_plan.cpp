@@ -18,15 +18,6 @@ using namespace mw_status;
 // Bounds the walks over cycle lists whose elements the resource gives.
 constexpr int32_t kMaxListSteps = 1 << 20;
 
-template <typename T>
-T* NewCleared(const MW_SERVICES* s, int64_t count) {
-  const int64_t bytes = count * static_cast<int64_t>(sizeof(T));
-  if (count <= 0 || bytes > INT32_MAX) return nullptr;
-  auto* p = static_cast<T*>(s->alloc(static_cast<int32_t>(bytes)));
-  if (p) s->mem_set(p, 0, static_cast<int32_t>(bytes));
-  return p;
-}
-
 int64_t Sum(const int16_t* list, int32_t count) {
   int64_t sum = 0;
   for (int32_t i = 0; i < count; ++i) sum += list[i];
@@ -53,8 +44,6 @@ ListWalk WalkList(const int16_t* list, int32_t count, int64_t v, int32_t from, c
 }
 
 int16_t At(const int16_t* list, int32_t count, int32_t i) { return list && count > 0 ? list[Mod(i, count)] : 0; }
-
-int16_t Clamp16(int64_t v) { return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v); }
 
 struct Planner {
   MwLogicContext* ctx;

@@ -26,6 +26,20 @@ inline int64_t FloorDiv(int64_t a, int64_t n) {
 inline int32_t Clamp32(int64_t v) {
   return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
 }
+inline int16_t Clamp16(int64_t v) {
+  return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v);
+}
+
+// A cleared block of count elements through the services; null for
+// count < 1, a size beyond 32 bits or no memory.
+template <typename T>
+T* NewCleared(const MW_SERVICES* s, int64_t count) {
+  const int64_t bytes = count * static_cast<int64_t>(sizeof(T));
+  if (count <= 0 || bytes > INT32_MAX) return nullptr;
+  auto* p = static_cast<T*>(s->alloc(static_cast<int32_t>(bytes)));
+  if (p) s->mem_set(p, 0, static_cast<int32_t>(bytes));
+  return p;
+}
 
 inline int32_t MethodType(const MwPassMethod* m) { return m->method_code % 20; }
 inline int32_t MethodGroup(const MwPassMethod* m) { return m->method_code / 20; }

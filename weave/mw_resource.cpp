@@ -151,6 +151,8 @@ struct Parser {
   }
 
   int32_t Head(Cursor& c);
+  template <typename Matrix>
+  int32_t Matrices(Cursor& c, MwCounted<Matrix>& list, bool wide) const;
   int32_t Strings(Cursor& c);
   int32_t Logic(Cursor& c);
   int32_t LogicEntry(Cursor& c);
@@ -217,39 +219,33 @@ int32_t Parser::Head(Cursor& c) {
   if (r == 0) r = bytes(h->head_bytes_8);
   if (r == 0) r = bytes(h->head_bytes_10);
   if (r != 0) return r;
-  if (h->head_tables_100.count != 0) {
-    auto& list = h->head_tables_100;
-    if (list.count < 0 || !(list.items = New<MwHeadMatrix100>(list.count))) return kResHeadList;
-    for (int32_t i = 0; i < list.count; ++i) {
-      const int8_t rows = c.S8();
-      const int8_t columns = c.S8();
-      if (c.Bad()) return kResInvalid;
-      // Two negatives would pass a test of the product alone.
-      if (rows < 1 || columns < 1) return kResHeadList;
-      list.items[i].rows = static_cast<uint8_t>(rows);
-      list.items[i].columns = static_cast<uint8_t>(columns);
-      r = Bytes(c, static_cast<int64_t>(rows) * columns, &list.items[i].bytes, kResHeadList);
-      if (r != 0) return r;
-    }
-  }
-  if (h->head_tables_200.count != 0) {
-    auto& list = h->head_tables_200;
-    if (list.count < 0 || !(list.items = New<MwHeadMatrix200>(list.count))) return kResHeadList;
-    for (int32_t i = 0; i < list.count; ++i) {
-      const int8_t rows = c.S8();
-      const int16_t columns = c.Le16();
-      if (c.Bad()) return kResInvalid;
-      if (rows < 1 || columns < 1) return kResHeadList;
-      list.items[i].rows = static_cast<uint8_t>(rows);
-      list.items[i].columns = static_cast<uint16_t>(columns);
-      r = Bytes(c, static_cast<int64_t>(rows) * columns, &list.items[i].bytes, kResHeadList);
-      if (r != 0) return r;
-    }
-  }
+  r = Matrices(c, h->head_tables_100, false);
+  if (r == 0) r = Matrices(c, h->head_tables_200, true);
+  if (r != 0) return r;
   r = bytes(h->head_bytes_20);
   if (r == 0) r = bytes(h->head_bytes_40);
   if (r == 0) r = bytes(h->head_bytes_80);
   return r;
+}
+
+// A counted list of matrices: rows (signed byte), columns (signed byte, or
+// LE16 when wide), rows x columns bytes.
+template <typename Matrix>
+int32_t Parser::Matrices(Cursor& c, MwCounted<Matrix>& list, bool wide) const {
+  if (list.count == 0) return 0;
+  if (list.count < 0 || !(list.items = New<Matrix>(list.count))) return kResHeadList;
+  for (int32_t i = 0; i < list.count; ++i) {
+    const int8_t rows = c.S8();
+    const int16_t columns = wide ? c.Le16() : c.S8();
+    if (c.Bad()) return kResInvalid;
+    // Two negatives would pass a test of the product alone.
+    if (rows < 1 || columns < 1) return kResHeadList;
+    list.items[i].rows = static_cast<uint8_t>(rows);
+    list.items[i].columns = static_cast<decltype(list.items[i].columns)>(columns);
+    const int32_t r = Bytes(c, static_cast<int64_t>(rows) * columns, &list.items[i].bytes, kResHeadList);
+    if (r != 0) return r;
+  }
+  return 0;
 }
 
 int32_t Parser::Strings(Cursor& c) {

@@ -26,6 +26,16 @@ struct Destroy {
 };
 using ResourcePtr = std::unique_ptr<MwResource, Destroy>;
 
+// The entry's per-source values for three sources, each the one it had.
+void ThreeSources(weave_writer::LogicEntry& e) {
+  e.source_mask = 0x15;
+  e.start_mode = {0, 0, 0};
+  for (weave_writer::PerSource32* v : {&e.start_offset, &e.source_value_1, &e.source_value_2, &e.source_value_3,
+                                       &e.source_value_4, &e.source_value_5, &e.source_value_6, &e.source_value_7})
+    *v = {(*v)[0], (*v)[0], (*v)[0]};
+  e.logic_flags = {e.logic_flags[0], e.logic_flags[0], e.logic_flags[0]};
+}
+
 // Every optional field present: all head lists, every logic_flags table,
 // three paper sources, skip lists, the shift fields, cycles B and C and a
 // command pair.
@@ -43,16 +53,12 @@ Resource Rich() {
   h.tables_100 = {{2, 3, {1, 2, 3, 4, 5, 6}}};
   h.tables_200 = {{1, 2, {7, 8}}};
   weave_writer::LogicEntry& e = r.logic[0];
-  e.source_mask = 0x15;
+  ThreeSources(e);
   e.slot_mask = 0xF;
   e.trailing_extra = 9;
   e.slot_range_first = 2;
   e.slot_range_last = 5;
   e.start_offset = {1, 2, 3};
-  e.start_mode = {0, 0, 0};
-  for (weave_writer::PerSource32* v : {&e.source_value_1, &e.source_value_2, &e.source_value_3, &e.source_value_4,
-                                       &e.source_value_5, &e.source_value_6, &e.source_value_7})
-    *v = {(*v)[0], (*v)[0], (*v)[0]};
   e.extra_bytes = {1, 2, 3};
   e.flags_800 = {1, 2, 3, 4, 5, 6, 7, 8};
   e.table_2000_values = {1, 2};
@@ -238,13 +244,8 @@ TEST_F(ResourceTest, FormatPairsAndTheCompressionMark) {
 TEST_F(ResourceTest, TheJobsSourceAndSlots) {
   Resource r = weave_writer::S4Weave();
   weave_writer::LogicEntry& e = r.logic[0];
-  e.source_mask = 0x15;
+  ThreeSources(e);
   e.start_offset = {10, 20, 30};
-  e.start_mode = {0, 0, 0};
-  for (weave_writer::PerSource32* v : {&e.source_value_1, &e.source_value_2, &e.source_value_3, &e.source_value_4,
-                                       &e.source_value_5, &e.source_value_6, &e.source_value_7})
-    *v = {(*v)[0], (*v)[0], (*v)[0]};
-  e.logic_flags = {0, 0, 0};
   e.slot_mask = 0x0B;
   e.pattern_ids = {{1, 1, 1}, {1, 1, 1}, {7, -1, 7}};
   r.patterns[0].id = 7;
