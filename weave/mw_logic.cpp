@@ -212,7 +212,7 @@ int32_t MwLogicSetInks(MwLogicContext* ctx, int32_t page_length, int32_t ink_cou
   mw_plan::ReleasePlan(ctx);
   ctx->end_position = 0;
   ctx->pass_index = 0;
-  ctx->ink_count = 0;
+  ctx->ink_count = ctx->input_ink_count = 0;
   ctx->min_offset_ink = ctx->max_offset_ink = 0;
   ctx->min_raw_offset = 0;
   ctx->top_input_ink = ctx->bottom_input_ink = 0;

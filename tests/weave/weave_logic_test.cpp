@@ -229,6 +229,26 @@ TEST(NozzleAssignment, PassesBeyondThePlanAndEmptySlots) {
   EXPECT_EQ(MwLogicReplan(l, 2, 0, &position), kLogicEmptySlot);
 }
 
+// Passes outside the steady phase fold onto steady passes; one whose real
+// position is off the folded pass's nozzle grid has no map.
+TEST(NozzleAssignment, TheCyclicFold) {
+  Resource r = weave_writer::S4Weave();
+  r.patterns[0].flags |= 0x100;
+  weave_test::LogicRig rig(r);
+  ASSERT_EQ(rig.StartPage(1000, kS4Rows), 0);
+  MwLogicContext* l = rig.logic();
+  // The end phase: the steady passes still needed after line 998.
+  EXPECT_EQ(l->plan.phase_length[5], 1);
+  // Top pass 0 (line 0) folds onto steady pass -8 (line 4 - 128): 31
+  // nozzles on.
+  ASSERT_EQ(MwLogicFirstPass(l), 0);
+  EXPECT_EQ(l->map.position, 0);
+  EXPECT_EQ(l->map.nozzle_shift, -31);
+  // Top pass 2 (line 1) folds onto steady pass -6 (line 4 - 128 + 34).
+  l->pass_index = 2;
+  EXPECT_EQ(MwLogicFirstPass(l), kLogicMapFirstPass);
+}
+
 TEST(PassLogic, TheSampleWeavesPageEnd) {
   weave_test::LogicRig rig(weave_writer::S4Weave());
   ASSERT_EQ(rig.StartPage(1000, kS4Rows), 0);
