@@ -80,19 +80,15 @@ std::vector<std::vector<uint8_t>> Weaves() {
 }
 
 void WriteAll(const std::string& folder, const std::vector<std::vector<uint8_t>>& seeds) {
-  std::filesystem::create_directories(folder);
   for (size_t i = 0; i < seeds.size(); ++i) WriteSeed(folder + "/seed" + std::to_string(i), seeds[i]);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s CORPUS_ROOT\n", argv[0]);
-    return 2;
-  }
-  WriteAll(std::string(argv[1]) + "/weave_record_fuzz", Records());
-  WriteAll(std::string(argv[1]) + "/weave_decompress_fuzz", Containers());
-  WriteAll(std::string(argv[1]) + "/weave_resource_fuzz", Weaves());
+  const std::string root = SeedRoot(argc, argv);
+  WriteAll(SeedFolder(root, "weave_record_fuzz"), Records());
+  WriteAll(SeedFolder(root, "weave_decompress_fuzz"), Containers());
+  WriteAll(SeedFolder(root, "weave_resource_fuzz"), Weaves());
   return 0;
 }
