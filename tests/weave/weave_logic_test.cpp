@@ -249,6 +249,38 @@ TEST(NozzleAssignment, TheCyclicFold) {
   EXPECT_EQ(MwLogicFirstPass(l), kLogicMapFirstPass);
 }
 
+// A group without a block (one block, a steady method of group 2) sets a
+// record of its own and no block's.
+TEST(NozzleAssignment, AGroupWithoutABlock) {
+  Resource r = weave_writer::S4Weave();
+  r.patterns[0].methods.push_back(r.patterns[0].methods[1]);
+  r.patterns[0].methods.back().code = 41;
+  r.patterns[0].methods.back().mask = {7};
+  weave_test::LogicRig rig(r);
+  ASSERT_EQ(rig.StartPage(1000, kS4Rows), 0);
+  MwLogicContext* l = rig.logic();
+  l->pass_index = l->plan.phase_length[0];
+  ASSERT_EQ(MwLogicFirstPass(l), 0);
+  EXPECT_EQ(l->map.block_masks[0].mask, 1);
+  EXPECT_EQ(l->map.block_masks[1].mask, 7);
+}
+
+// An end phase of more passes than any walk visits gets no tables.
+TEST(PassPlanning, AnEndPhaseTooLongToPlan) {
+  Resource r = weave_writer::S4Weave();
+  for (Method& m : r.patterns[0].methods) {
+    if (m.code == 1) m.end = -100001;
+    if (m.code != 2) continue;
+    m.start = -100000;
+    m.feed = {1};
+    m.ranges = {{0, 32}};
+    m.mask = {1};
+    m.rule_index = {0};
+  }
+  weave_test::LogicRig rig(r);
+  EXPECT_EQ(rig.StartPage(400000, kS4Rows), kLogicNoPlanList);
+}
+
 TEST(PassLogic, TheSampleWeavesPageEnd) {
   weave_test::LogicRig rig(weave_writer::S4Weave());
   ASSERT_EQ(rig.StartPage(1000, kS4Rows), 0);

@@ -411,6 +411,14 @@ TEST_F(ResourceTest, BrokenResourcesAnswerTheirStatus) {
          r.head.row_weight.assign(4, 0);
        },
        kResInvalid},
+      {"block nozzles beyond 16 bits through the column map",
+       [](Resource& r) {
+         r.head.block_nozzles = {20000};
+         r.logic[0].logic_flags = {0x200};
+         r.logic[0].column_map_k = 2;
+         r.logic[0].column_map_bytes.assign(8, 1);
+       },
+       kResInvalid},
       {"row correction with fewer weights than rows",
        [](Resource& r) {
          r.logic[0].logic_flags = {0x1000};
@@ -453,6 +461,12 @@ TEST_F(ResourceTest, BrokenResourcesAnswerTheirStatus) {
   one.patterns[0].methods.push_back(one.patterns[0].methods[1]);
   one.patterns[0].methods.back().code = 41;
   EXPECT_EQ(Status(one), 0);
+
+  // More methods than the resource has bytes for.
+  weave_writer::Written many = weave_writer::OnePiece(weave_writer::S4Weave());
+  for (int32_t i = 0; i < 4; ++i) many.bytes[many.marks["method_count"] + i] = i == 3 ? 0x0F : 0xFF;
+  ResourcePtr res;
+  EXPECT_EQ(Create(many.bytes, &res), kResInvalid);
 
   // Negative counts.
   for (const char* mark : {"block_count", "row_count", "method_count", "step_count", "strings_length"}) {
