@@ -106,32 +106,26 @@ struct Parser {
   }
   void Free(const void* p) const { s->free(const_cast<void*>(p)); }
 
-  // count elements of `width` bytes each into a new list: `fail` for a count
-  // below 1 or no memory, 190 when the resource ends first.
-  int32_t Bytes(Cursor& c, int64_t count, uint8_t** out, int32_t fail) const {
+  // count elements into a new list: `fail` for a count below 1 or no
+  // memory, 190 when the resource ends first.
+  template <typename T>
+  int32_t List(Cursor& c, int64_t count, T** out, int32_t fail) const {
     if (count <= 0) return fail;
-    if (!c.Has(count)) return kResInvalid;
-    *out = New<uint8_t>(count);
+    if (!c.Has(count * static_cast<int64_t>(sizeof(T)))) return kResInvalid;
+    *out = New<T>(count);
     if (!*out) return fail;
-    for (int64_t i = 0; i < count; ++i) (*out)[i] = c.U8();
+    for (int64_t i = 0; i < count; ++i) (*out)[i] = Read<T>(c);
     return 0;
   }
-  int32_t Words(Cursor& c, int64_t count, int16_t** out, int32_t fail) const {
-    if (count <= 0) return fail;
-    if (!c.Has(count * 2)) return kResInvalid;
-    *out = New<int16_t>(count);
-    if (!*out) return fail;
-    for (int64_t i = 0; i < count; ++i) (*out)[i] = c.Le16();
-    return 0;
+  template <typename T>
+  static T Read(Cursor& c) {
+    if constexpr (sizeof(T) == 1) return static_cast<T>(c.U8());
+    else if constexpr (sizeof(T) == 2) return static_cast<T>(c.Le16());
+    else return static_cast<T>(c.Le32());
   }
-  int32_t Longs(Cursor& c, int64_t count, int32_t** out, int32_t fail) const {
-    if (count <= 0) return fail;
-    if (!c.Has(count * 4)) return kResInvalid;
-    *out = New<int32_t>(count);
-    if (!*out) return fail;
-    for (int64_t i = 0; i < count; ++i) (*out)[i] = c.Le32();
-    return 0;
-  }
+  int32_t Bytes(Cursor& c, int64_t count, uint8_t** out, int32_t fail) const { return List(c, count, out, fail); }
+  int32_t Words(Cursor& c, int64_t count, int16_t** out, int32_t fail) const { return List(c, count, out, fail); }
+  int32_t Longs(Cursor& c, int64_t count, int32_t** out, int32_t fail) const { return List(c, count, out, fail); }
   // Element r of a per-source list of S values.
   int32_t SourceLong(Cursor& c) const {
     int32_t value = 0;
