@@ -145,7 +145,7 @@ int32_t ErrorDiffusion_SetLastLine(QCE_ED_CONTEXT* context, int32_t line);
 // read (tables of fewer than 256 rows or other columns than its bits, a
 // matrix without its padding, a range outside the error row); 0 without
 // work for a missing output row, ink line or error row, or no pixels. An
-// error row that is not one ErrorDiffusion_GetRow of this context gives
+// error row that is not one ErrorDiffusion_GetRow of this context handed out
 // fails too.
 int32_t ErrorDiffusion_Run(const QCE_ED_CONTEXT* context, uint8_t* out, int32_t bit_offset, const uint8_t* line,
                            const uint8_t* tags, int32_t* error_row, int32_t start, int32_t count,
