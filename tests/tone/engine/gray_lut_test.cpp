@@ -261,6 +261,17 @@ TEST_F(GrayLutTest, TintSegments) {
   // so cyan and magenta grow by 31 %.
   EXPECT_EQ(data[0], 1316);
   EXPECT_EQ(data[1], 1316);
+  // Breakpoints that end below f: the last segment carries on, from 20 at
+  // 0 to 40 at 30, to 45 at 37.5.
+  const int32_t short_ramp[6] = {-75, -50, -40, -20, 0, 30};
+  const int32_t short_values[6] = {0, 0, 0, 0, 20, 40};
+  for (int32_t a = 0; a < 2; ++a) {
+    std::copy(short_ramp, short_ramp + 6, t.tint_breakpoints[a]);
+    std::copy(short_values, short_values + 6, t.tint_values[a]);
+  }
+  std::fill(data.begin(), data.end(), 1000);
+  ASSERT_EQ(ToneCurve_ApplyAdjustments(&t, &adj, pool_.get()), 0);
+  EXPECT_EQ(data[0], 1450);
   for (int32_t a = 0; a < 3; ++a)
     for (int32_t i = 0; i < 6; ++i) t.tint_breakpoints[a][i] = 10;
   EXPECT_EQ(ToneCurve_ApplyAdjustments(&t, &adj, pool_.get()), 1);
