@@ -54,6 +54,32 @@ std::vector<Bytes> ColorResources() {
   };
 }
 
+// Resources whose gray LUT builds: for the four-ink set, and for the
+// six-ink set with its light inks (tone sets of types 4 and 5).
+std::vector<Bytes> GrayResources() {
+  std::vector<Bytes> out;
+  const std::vector<std::vector<uint8_t>> code_lists = {{1, 2, 3, 0}, {1, 4, 2, 5, 3, 0}};
+  for (const std::vector<uint8_t>& codes : code_lists) {
+    colorres::Abwp abwp;
+    abwp.codes = codes;
+    abwp.value = 220;
+    abwp.scale_index = 3;
+    for (int32_t e = 0; e < 16; ++e) {
+      abwp.nodes.push_back(static_cast<uint8_t>(e * 17));
+      for (size_t k = 0; k < codes.size(); ++k) abwp.rows.push_back(static_cast<uint16_t>((15 - e) * (1500 + 300 * k)));
+    }
+    colorres::Ctcn ctcn;
+    for (int32_t type = 1; type <= 5; ++type)
+      ctcn.entries.push_back({type, {-20, 20, -40, 40}, {int16_t(3 * type), -5, 0, 4, int16_t(-type), 2}});
+    out.push_back(colorres::Builder()
+                      .Add(colorres::InkdChunk({3, 20}, {0, 400}))
+                      .Add(colorres::AbwpChunk(abwp))
+                      .Add(colorres::CtcnChunk(ctcn))
+                      .Build());
+  }
+  return out;
+}
+
 Bytes Tagged(uint8_t selector, const Bytes& resource) {
   Bytes b = {selector};
   b.insert(b.end(), resource.begin(), resource.end());
@@ -120,6 +146,7 @@ int main(int argc, char** argv) {
     if (r.size() > 100) Write(root + "/engine_unpack_fuzz", 2 * n + 1, resgen::PackColorResourceTransposed(r));
     ++n;
   }
+  for (const Bytes& r : GrayResources()) Write(root + "/engine_color_res_fuzz", n++, r);
   n = 0;
   for (const Bytes& r : HalftoneResources()) Write(root + "/engine_halftone_res_fuzz", n++, r);
   return 0;

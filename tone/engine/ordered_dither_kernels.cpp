@@ -12,9 +12,12 @@
 #include <cstring>
 #include <type_traits>
 
+#include "tone/engine/matrix_walk.h"
 #include "tone/engine/ordered_dither.h"
 
 namespace {
+
+using matrix_walk::Walk;
 
 constexpr uint32_t kDecisionBit = 0x1000;
 constexpr uint32_t kTagBit = 0x40;
@@ -26,50 +29,6 @@ constexpr uint32_t kLastRow16 = 65534;
 // bit 12 is the test of that level.
 constexpr uint64_t kLanes = 1 | uint64_t{1} << 16 | uint64_t{1} << 32;
 constexpr uint64_t kLaneBits = kLanes << 12;
-
-inline int64_t Mod(int64_t a, int64_t m) {
-  const int64_t r = a % m;
-  return r < 0 ? r + m : r;
-}
-
-// The matrix walk: four thresholds per group from the current row offset,
-// then on by four; past the width the row moves down by the y shift.
-struct Walk {
-  const uint16_t* thresholds;
-  int64_t row;
-  int64_t step;
-  int64_t wrap;
-  int32_t x;
-  int32_t width;
-
-  Walk(const QCE_THRESHOLD_MATRIX* m, const QCE_ORIGIN_PAIR* o, int64_t start, int32_t y) {
-    const int64_t w = m->width;
-    const int64_t h = m->height;
-    const int64_t ox = o->x + start;
-    const int64_t oy = static_cast<int64_t>(o->y) + y;
-    thresholds = m->thresholds;
-    width = m->width;
-    x = static_cast<int32_t>(Mod(ox + static_cast<int64_t>(m->x_shift) * (oy / h), w));
-    row = Mod(oy + static_cast<int64_t>(m->y_shift) * (ox / w), h) * m->stride;
-    step = Mod(m->y_shift, h) * m->stride;
-    wrap = h * m->stride;
-  }
-
-  // Groups until the next wrap (at most `limit`) and where their thresholds
-  // start; the walk moves past them.
-  int64_t Run(int64_t limit, const uint16_t** start) {
-    *start = thresholds + row + x;
-    int64_t groups = (static_cast<int64_t>(width) - x + 3) / 4;
-    if (groups > limit) groups = limit;
-    int64_t next = x + 4 * groups;
-    for (; next >= width; next -= width) {
-      row += step;
-      if (row >= wrap) row -= wrap;
-    }
-    x = static_cast<int32_t>(next);
-    return groups;
-  }
-};
 
 template <typename Sample>
 inline bool ZeroGroup(const Sample* s) {
