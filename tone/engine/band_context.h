@@ -85,6 +85,7 @@ struct QCE_KERNEL_CONTEXT {
   QCE_LEVEL_TABLE slots[kPipelinePlanes][kQceInkMax];         // [pipeline plane][halftone plane]
   QCE_LEVEL_TABLE second_slots[kPipelinePlanes][kQceInkMax];  // the companion table of conversion type 6
   QCE_LEVEL_CACHE cache[kPipelinePlanes][kQceInkMax];
+  uint32_t builds;  // tables built so far, so a user of them can tell they changed
 };
 
 // A context with every cache entry unset; null without memory.

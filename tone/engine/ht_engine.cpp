@@ -3,6 +3,8 @@
 // plane the ink line, screen and level tables handed to the plane's kernel.
 #include "tone/engine/ht_engine.h"
 
+#include <cstring>
+
 #include "common/htif_records.h"
 #include "tone/engine/conversion.h"
 #include "tone/engine/engine_pool.h"
@@ -53,6 +55,24 @@ CURVE_STAGE* BoundStage(const QCE_PLANE_STAGES* stages, int32_t k, int32_t which
   return stage;
 }
 
+bool SameLevels(const QCE_LEVEL_TABLE* a, const QCE_LEVEL_TABLE* b) {
+  if (!a || !b || a->rows != b->rows || a->columns != b->columns || !a->values || !b->values) return false;
+  return a->values == b->values ||
+         std::memcmp(a->values, b->values, static_cast<size_t>(a->rows) * a->columns * sizeof(int32_t)) == 0;
+}
+
+// The tag line the kernel needs: none when both tables agree, since a tag
+// then selects the same level, and the kernels run faster without one.
+const uint8_t* KernelTags(QCE_HT_ENGINE* engine, int32_t plane, const QCE_LEVEL_TABLE* const tables[2],
+                          const uint8_t* tags) {
+  if (!tags) return nullptr;
+  if (engine->tables_checked[plane] != engine->kernel->builds) {
+    engine->tables_same[plane] = SameLevels(tables[0], tables[1]);
+    engine->tables_checked[plane] = engine->kernel->builds;
+  }
+  return engine->tables_same[plane] ? nullptr : tags;
+}
+
 // One plane of one band line: every entry of its ink at raster line L
 // through the plane's kernel.
 bool HalftonePlane(QCE_HT_ENGINE* engine, QCE_LINE_BUF* buffer, QCE_NOISE* noise, uint8_t** output_rows,
@@ -90,9 +110,10 @@ bool HalftonePlane(QCE_HT_ENGINE* engine, QCE_LINE_BUF* buffer, QCE_NOISE* noise
     uint8_t* out = output_rows[(int64_t{e} * line_count + li) * planes + pi];
     int32_t failed;
     if (method == kHtMethodDither) {
-      failed = cell_size == 1 ? DitherContext_Run8(engine->dither, out, 0, line8, tags, start, count, matrix, origin,
+      const uint8_t* t = KernelTags(engine, pi, tables, tags);
+      failed = cell_size == 1 ? DitherContext_Run8(engine->dither, out, 0, line8, t, start, count, matrix, origin,
                                                    tables, source)
-                              : DitherContext_Run16(engine->dither, out, 0, line16, tags, start, count, matrix,
+                              : DitherContext_Run16(engine->dither, out, 0, line16, t, start, count, matrix,
                                                     origin, tables, source);
     } else if (method == kHtMethodDiffusion) {
       if (!diffusion || ErrorDiffusion_SetEntries(diffusion, entries) != 0 || cell_size != 1) return false;
@@ -128,6 +149,7 @@ QCE_HT_ENGINE* HtEngine_Create(int32_t ht_type, int32_t output_type, int32_t, in
   if (!engine->dither || !engine->kernel || !engine->positions) return nullptr;
   LinePositions_SetDefault(engine->positions);
   engine->ink_set = ink_set;
+  for (uint32_t& checked : engine->tables_checked) checked = UINT32_MAX;
   return engine;
 }
 

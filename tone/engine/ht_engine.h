@@ -33,6 +33,10 @@ struct QCE_HT_ENGINE {
   QCE_KERNEL_CONTEXT* kernel;
   const QCE_INK_SET* ink_set;
   QCE_LINE_POSITIONS* positions;
+  // Per plane whether its tagged and normal tables hold the same levels, as
+  // of the kernel context's build count: tags then choose nothing.
+  uint32_t tables_checked[kQceInkMax];
+  bool tables_same[kQceInkMax];
 };
 
 // ht_type 3 gives every plane ordered dither; 5 and 6 give error diffusion

@@ -78,5 +78,6 @@ const QCE_LEVEL_TABLE* LevelObject_Build(QCE_KERNEL_CONTEXT* context, int32_t pl
   if (slot->columns == 3 || slot->columns == 5) LevelTable_Accumulate(slot);
   if (LevelTable_ReduceToThree(slot, InkSet_IsSecondPlane(ink_set, plane_code) == 1 ? 1 : 0) != 0) return nullptr;
   cache = {which, density};
+  ++context->builds;
   return slot;
 }
