@@ -156,7 +156,7 @@ bool CalibrateFromPrinterId(QCE_CALIB_SET* set, const uint8_t* blob, const QCE_K
         sum += id[positions.values[p]];
       }
       const int32_t gain = InkRes_Interpolate(ink_res, code, j, sum / positions.count);
-      gains[j] = gain < 0 ? kGainUnit : gain < kGainMin ? kGainMin : gain > kGainMax ? kGainMax : gain;
+      gains[j] = gain == -1 ? kGainUnit : gain < kGainMin ? kGainMin : gain > kGainMax ? kGainMax : gain;
     }
     Volume(t, gains, set->curves[ink][1]);
   }

@@ -15,9 +15,12 @@ constexpr int32_t kErrFreeNull = 6611;
 constexpr int32_t kMonoIntent = 7;
 constexpr int32_t kDutyMax = 4096;
 
-int32_t RowTotal(const QCE_LEVEL_TABLE& t, int32_t r) {
-  int32_t sum = 0;
-  for (int32_t j = 0; j < t.columns; ++j) sum += t.values[static_cast<size_t>(r) * t.columns + j];
+// The ink a level row lays: each dot size's amount by its value. Amounts
+// alone stop growing once every pixel has a dot, which would map the
+// levels of multi-size dots above that point onto it.
+int64_t RowTotal(const QCE_LEVEL_TABLE& t, int32_t r) {
+  int64_t sum = 0;
+  for (int32_t j = 0; j < t.columns; ++j) sum += int64_t{t.values[static_cast<size_t>(r) * t.columns + j]} * t.header[j];
   return sum;
 }
 
@@ -123,10 +126,10 @@ int32_t CurveStage_FindCalibratedLevel(const CURVE_STAGE* stage, int32_t level, 
       CurveStage_ApplyCalibration(stage, calibrated.values, ink_code) != 0)
     return -1;
   if (level < 0 || level >= plain.rows) return -1;
-  const int32_t sum = RowTotal(plain, level);
-  int32_t previous = 0;
+  const int64_t sum = RowTotal(plain, level);
+  int64_t previous = 0;
   for (int32_t i = 0; i < calibrated.rows; ++i) {
-    const int32_t total = RowTotal(calibrated, i);
+    const int64_t total = RowTotal(calibrated, i);
     if (total == sum) return i;
     if (total > sum) return sum - previous < total - sum ? i - 1 : i;
     previous = total;

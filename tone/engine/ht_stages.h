@@ -77,9 +77,9 @@ int32_t CurveStage_MergeLevels(CURVE_STAGE* stage, const QCE_INK_SET* ink_set, Q
 int32_t CurveStage_CopyLevelRow(const CURVE_STAGE* stage, QCE_LEVEL_TABLE* out, int32_t ink, QCE_POOL* pool);
 int32_t CurveStage_CopyMonoLevelRow(const CURVE_STAGE* stage, QCE_LEVEL_TABLE* out, int32_t ink, QCE_POOL* pool);
 int32_t CurveStage_GetLevelHeader(const CURVE_STAGE* stage, QCE_LEVEL_TABLE* out, int32_t ink);
-// The row of the ink's calibrated level table whose dot total is nearest to
-// the total of row `level` of the plain table (ties to the upper row; -1
-// below half of row 0's total). -1 also on failure.
+// The row of the ink's calibrated level table that lays the ink (amounts by
+// dot value) nearest to what row `level` of the plain table lays (ties to
+// the upper row; -1 below half of row 0's ink). -1 also on failure.
 int32_t CurveStage_FindCalibratedLevel(const CURVE_STAGE* stage, int32_t level, int32_t ink, int32_t ink_code,
                                        const QCE_INK_SET* ink_set, QCE_POOL* pool);
 // 1 when the ink count is not 1..12 or one of the first ink-count values
