@@ -37,11 +37,6 @@ constexpr int32_t kGainMin = 0x8000;
 constexpr int32_t kGainMax = 98048;
 constexpr int32_t kLongestShortId = 254;  // 1-byte positions address no further
 
-bool Fail(int32_t code) {
-  QCE_SetError(code);
-  return false;
-}
-
 // The curve a selector names; null for any other selector value.
 uint32_t* Selected(const QCE_CALIB_SET* set, int32_t ink, int32_t selector) {
   if (selector == kCalibCurve1) return set->curves[ink][1];
@@ -91,7 +86,7 @@ bool CalibrateFromRecord(QCE_CALIB_SET* set, int32_t ink, const QCE_CALIB_RECORD
     if (static_cast<int32_t>(ReadLe32(channel + 4)) != code) continue;
     // The channel's curve must lie inside the record.
     const uint32_t offset = ReadLe32(channel);
-    if (!Fits(length, offset, kChannelBytes)) return Fail(kErrLength);
+    if (!Fits(length, offset, kChannelBytes)) return ParseFail(kErrLength);
     const uint8_t* values = record.data + offset;
     auto position = [&](int32_t k) { return int64_t{ReadSigned16(values + 2 * k)} * kPositionScale; };
     const uint32_t* nominal = set->curves[ink][0];
@@ -124,7 +119,7 @@ bool PrinterId(const uint8_t* blob, const uint8_t** id, int32_t* length) {
   } else {
     return false;
   }
-  if (n <= 1) return Fail(kErrPrinterIdLength);
+  if (n <= 1) return ParseFail(kErrPrinterIdLength);
   *length = n - 1;
   return true;
 }
@@ -137,7 +132,7 @@ bool CalibrateFromPrinterId(QCE_CALIB_SET* set, const uint8_t* blob, const QCE_K
   int32_t length = 0;
   if (!PrinterId(blob, &id, &length)) return false;
   const int32_t form = Keyed_GetForm(keyed);
-  if (form == 1 && length > kLongestShortId) return Fail(kErrPrinterIdLong);
+  if (form == 1 && length > kLongestShortId) return ParseFail(kErrPrinterIdLong);
   bool any = false;
   for (int32_t i = 0; i < length && !any; ++i) any = id[i] != 0;
   if (!any) return true;
@@ -152,7 +147,7 @@ bool CalibrateFromPrinterId(QCE_CALIB_SET* set, const uint8_t* blob, const QCE_K
       if (positions.count == 0) continue;
       int32_t sum = 0;
       for (int32_t p = 0; p < positions.count; ++p) {
-        if (positions.values[p] < 0 || positions.values[p] >= length) return Fail(kErrPosition);
+        if (positions.values[p] < 0 || positions.values[p] >= length) return ParseFail(kErrPosition);
         sum += id[positions.values[p]];
       }
       const int32_t gain = InkRes_Interpolate(ink_res, code, j, sum / positions.count);

@@ -5,6 +5,7 @@
 // levels the host set.
 #include "tone/engine/conversion.h"
 #include "tone/engine/converter.h"
+#include "tone/engine/engine_bytes.h"
 #include "tone/engine/engine_pool.h"
 #include "tone/engine/ht_front.h"
 #include "tone/engine/ht_stages.h"
@@ -21,11 +22,6 @@ constexpr int32_t kErrDutyFactor = 6152;
 constexpr int32_t kDutyPerInk = 1;
 constexpr int32_t kDutyFactorForm = 2;
 
-bool Fail(int32_t code) {
-  QCE_SetError(code);
-  return false;
-}
-
 // Per-ink duty when both calibration slots hold per-ink values; otherwise
 // the option's duty-factor record goes to the LUT builder and must be valid.
 bool DutyMode(const QCE_JOB* job, int32_t* mode) {
@@ -34,7 +30,7 @@ bool DutyMode(const QCE_JOB* job, int32_t* mode) {
   *mode = per_ink ? kDutyPerInk : kDutyFactorForm;
   if (per_ink) return true;
   const int32_t check = DutyFactor_Check(job->option.multi_duty);
-  return check == 0 ? true : Fail(check == 2 ? kErrDutyFactor : kErrNotDutyRecord);
+  return check == 0 ? true : ParseFail(check == 2 ? kErrDutyFactor : kErrNotDutyRecord);
 }
 
 // The curve stages of one kind (which) for both planes; plane 0's first is

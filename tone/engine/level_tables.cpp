@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tone/engine/dot_resources.h"
+#include "tone/engine/engine_bytes.h"
 #include "tone/engine/engine_pool.h"
 #include "tone/engine/ink_set.h"
 
@@ -22,11 +23,6 @@ constexpr int32_t kErrDoubleGamma = 6758;
 
 constexpr int32_t kReducedColumns = 3;
 
-bool Fail(int32_t code) {
-  QCE_SetError(code);
-  return false;
-}
-
 bool ValidInk(const QCE_LEVEL_TABLE_SET* set, int32_t ink) { return set && ink >= 0 && ink < kQceInkMax; }
 
 size_t Count(const QCE_LEVEL_TABLE& t) { return static_cast<size_t>(t.rows) * static_cast<size_t>(t.columns); }
@@ -42,12 +38,12 @@ bool SameShape(const QCE_LEVEL_TABLE& a, const QCE_LEVEL_TABLE& b) {
 bool FillInk(const QCE_SMB_RES* smb, int32_t code, int32_t levels, int32_t* required_rows, QCE_LEVEL_TABLE* t,
              QCE_POOL* pool) {
   const int32_t rows = SmbRes_GetRowCount(smb, code);
-  if (rows == 0) return Fail(kErrNoRows);
+  if (rows == 0) return ParseFail(kErrNoRows);
   if (*required_rows == 0) *required_rows = rows;
-  if (rows != *required_rows) return Fail(kErrRows);
-  if (SmbRes_GetMaxValue(smb, code) != kLevelFullScale) return Fail(kErrFullScale);
+  if (rows != *required_rows) return ParseFail(kErrRows);
+  if (SmbRes_GetMaxValue(smb, code) != kLevelFullScale) return ParseFail(kErrFullScale);
   const int32_t columns = SmbRes_GetDotCount(smb, code);
-  if (columns <= 0 || columns > kLevelColumnsMax || columns != levels) return Fail(kErrDotCount);
+  if (columns <= 0 || columns > kLevelColumnsMax || columns != levels) return ParseFail(kErrDotCount);
   t->rows = rows;
   t->columns = columns;
   for (int32_t j = 0; j < columns; ++j) t->header[j] = SmbRes_GetDotValue(smb, code, j);
@@ -68,13 +64,13 @@ bool FillInk(const QCE_SMB_RES* smb, int32_t code, int32_t levels, int32_t* requ
   int32_t previous = 0;
   for (int32_t j = 0; j < columns; ++j) {
     if (t->header[j] == 0) continue;
-    if (t->header[j] < previous) return Fail(kErrDotValues);
+    if (t->header[j] < previous) return ParseFail(kErrDotValues);
     previous = t->header[j];
   }
   for (int32_t j = 0; j < columns; ++j) {
     if (t->header[j] != 0) continue;
     for (int32_t r = 0; r < rows; ++r)
-      if (t->values[static_cast<size_t>(r) * columns + j] != 0) return Fail(kErrEmptyDot);
+      if (t->values[static_cast<size_t>(r) * columns + j] != 0) return ParseFail(kErrEmptyDot);
   }
   return true;
 }
