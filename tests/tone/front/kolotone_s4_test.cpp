@@ -17,7 +17,7 @@ namespace {
 using kolo_s4::S4Kolotone;
 using Rows = std::vector<std::vector<uint8_t>>;
 
-constexpr int32_t kWidth = 203;  // not a multiple of 8: the last byte is partial
+constexpr int32_t kWidth = 603;  // not a multiple of 8 (the last byte is partial), a multiple of 3
 constexpr int32_t kRows = 12;
 
 // Interleaved RGB rows of one colour.
@@ -43,6 +43,14 @@ int64_t Dots(const std::vector<uint8_t>& rows) {
   return n;
 }
 
+// The dot sizes of one row, summed.
+int64_t RowInk(const std::vector<uint8_t>& rows, int32_t row, int32_t line_bytes, int32_t bits) {
+  int64_t n = 0;
+  for (int32_t i = 0; i < line_bytes; ++i)
+    for (int32_t p = 0; p < 8 / bits; ++p) n += rows[static_cast<size_t>(row) * line_bytes + i] >> (p * bits) & ((1 << bits) - 1);
+  return n;
+}
+
 class KolotoneS4Test : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(KolotoneS4Test, AnRgbBandGivesDotRowsOfTheFourInksAndWhiteGivesNone) {
@@ -51,21 +59,26 @@ TEST_P(KolotoneS4Test, AnRgbBandGivesDotRowsOfTheFourInksAndWhiteGivesNone) {
   const int32_t bits = GetParam() == kS4PrintModePhoto ? 2 : 1;
   EXPECT_EQ(tone.InkLineBytes(), (kWidth * bits + 7) / 8);
 
-  Rows gray;
-  ASSERT_EQ(tone.Band(Flat(kRows, 96, 96, 96).data(), 0, kRows, &gray), KOLO_OK);
+  Rows color;
+  ASSERT_EQ(tone.Band(Flat(kRows, 80, 110, 150).data(), 0, kRows, &color), KOLO_OK);
   for (int32_t ink = 0; ink < S4Kolotone::kInks; ++ink) {
-    ASSERT_EQ(gray[ink].size(), static_cast<size_t>(kRows * tone.InkLineBytes())) << ink;
-    EXPECT_GT(Dots(gray[ink]), 0) << "ink " << ink;
+    ASSERT_EQ(color[ink].size(), static_cast<size_t>(kRows * tone.InkLineBytes())) << ink;
+    EXPECT_GT(Dots(color[ink]), 0) << "ink " << ink;
+    // A flat colour lays alike on the first and the second line of the
+    // line pairs the engine converts.
+    int64_t lines[2] = {0, 0};
+    for (int32_t r = 0; r < kRows; ++r) lines[r % 2] += RowInk(color[ink], r, tone.InkLineBytes(), bits);
+    EXPECT_NEAR(lines[0], lines[1], (lines[0] + lines[1]) / 8 + 32) << "ink " << ink;
     // Nothing is printed past the last pixel.
     const int32_t pad = tone.InkLineBytes() * 8 / bits - kWidth;
     for (int32_t r = 0; r < kRows; ++r)
-      EXPECT_EQ(gray[ink][(r + 1) * tone.InkLineBytes() - 1] & ((1 << pad * bits) - 1), 0) << ink << " " << r;
+      EXPECT_EQ(color[ink][(r + 1) * tone.InkLineBytes() - 1] & ((1 << pad * bits) - 1), 0) << ink << " " << r;
   }
 
   Rows white;
   ASSERT_EQ(tone.Band(Flat(kRows, 255, 255, 255).data(), kRows, kRows, &white), KOLO_OK);
   for (int32_t ink = 0; ink < S4Kolotone::kInks; ++ink) {
-    ASSERT_EQ(white[ink].size(), gray[ink].size());
+    ASSERT_EQ(white[ink].size(), color[ink].size());
     EXPECT_EQ(Dots(white[ink]), 0) << "ink " << ink;
   }
 }
