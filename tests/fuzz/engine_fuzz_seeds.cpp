@@ -133,6 +133,23 @@ std::vector<Bytes> HalftoneResources() {
 
 }  // namespace
 
+// A calibration-record input: every channel of the four inks at positions
+// 16 k x step (step 16: straight).
+Bytes CalibrationInput(int32_t step) {
+  Bytes b(128 + 4 * 512, 0);
+  htres::Put16(b, 8, 400);
+  htres::Put32(b, 16, 256);
+  htres::Put32(b, 20, 12);
+  htres::Put32(b, 24, 4);
+  const int32_t codes[] = {1, 2, 3, 0};
+  for (size_t c = 0; c < 4; ++c) {
+    htres::Put32(b, 32 + 8 * c, static_cast<uint32_t>(128 + 512 * c));
+    htres::Put32(b, 36 + 8 * c, static_cast<uint32_t>(codes[c]));
+    for (int32_t k = 0; k < 256; ++k) htres::Put16(b, 128 + 512 * c + 2 * k, static_cast<uint32_t>(step * k));
+  }
+  return Tagged(1, b);
+}
+
 int main(int argc, char** argv) {
   const std::string root = SeedRoot(argc, argv);
   const std::string index = resgen::S4IndexText();
@@ -149,5 +166,10 @@ int main(int argc, char** argv) {
   for (const Bytes& r : GrayResources()) Write(root + "/engine_color_res_fuzz", n++, r);
   n = 0;
   for (const Bytes& r : HalftoneResources()) Write(root + "/engine_halftone_res_fuzz", n++, r);
+  const std::string calibration = root + "/engine_calibration_fuzz";
+  Write(calibration, 0, Tagged(0, resgen::S4DotResource(2)));
+  Write(calibration, 1, Tagged(0, resgen::S4DotResource(1)));
+  Write(calibration, 2, CalibrationInput(16));
+  Write(calibration, 3, CalibrationInput(8));
   return 0;
 }
