@@ -1,6 +1,7 @@
 // The MW_ operations: their own checks, and the dispatch by the engine kind
 // in the context's first byte.
 #include "weave/mw_engine.h"
+#include "weave/mw_pass_logic_ops.h"
 #include "weave/mw_status.h"
 #include "weave/mw_weave_parts.h"
 #include "weave/simple_engine.h"
@@ -11,17 +12,30 @@ using namespace mw_status;
 
 const MW_WEAVE_PARTS* g_weave_parts = nullptr;
 
+// The built-in parts: the resource and the pass logic, no full engine yet.
+const MW_WEAVE_PARTS* BuiltInParts() {
+  static const MW_WEAVE_PARTS parts = {{}, MwPassLogicOps()};
+  return &parts;
+}
+
 uint8_t Kind(const void* handle) { return *static_cast<const uint8_t*>(handle); }
 
 SIMPLE_ENGINE* Simple(void* handle) { return static_cast<SIMPLE_ENGINE*>(handle); }
 
-// The full engine of a context of kind 0; null when no parts are installed
-// (no such context can then exist).
-const MW_FULL_ENGINE_OPS* Full() { return g_weave_parts ? &g_weave_parts->engine : nullptr; }
-
 }  // namespace
 
-const MW_WEAVE_PARTS* MwWeaveParts() { return g_weave_parts; }
+const MW_WEAVE_PARTS* MwWeaveParts() { return g_weave_parts ? g_weave_parts : BuiltInParts(); }
+
+namespace {
+
+// The full engine of a context of kind 0; null while there is none (no such
+// context can then exist).
+const MW_FULL_ENGINE_OPS* Full() {
+  const MW_FULL_ENGINE_OPS* ops = &MwWeaveParts()->engine;
+  return ops->start_job ? ops : nullptr;
+}
+
+}  // namespace
 
 void MwSetWeaveParts(const MW_WEAVE_PARTS* parts) { g_weave_parts = parts; }
 
@@ -33,11 +47,11 @@ int32_t MW_StartJob(void** handle, const MW_IDENTIFIER* p_identifier, const MW_P
   int32_t r = 0;
   if ((instruction & MW_INSTRUCTION_SIMPLE) != 0) {
     if ((instruction & MW_INSTRUCTION_SKIP) != 0) return kApiBadStart;
-    if ((instruction & MW_INSTRUCTION_LOGIC) != 0 && !g_weave_parts) return kApiBadStart;
+    if ((instruction & MW_INSTRUCTION_LOGIC) != 0 && !MwWeaveParts()->logic.resource_create) return kApiBadStart;
     r = SimpleStartJob(&context, p_identifier, p_printdata_info, p_option, p_value, services);
     if (r == 0) *static_cast<uint8_t*>(context) = MW_KIND_SIMPLE;
   } else {
-    if ((instruction & MW_INSTRUCTION_LOGIC) != 0 || !g_weave_parts) return kApiBadStart;
+    if ((instruction & MW_INSTRUCTION_LOGIC) != 0 || !Full()) return kApiBadStart;
     r = Full()->start_job(&context, p_identifier, p_printdata_info, p_option, p_value, services);
     if (r == 0) *static_cast<uint8_t*>(context) = MW_KIND_MICROWEAVE;
   }

@@ -23,6 +23,79 @@ constexpr int32_t kZeroStartRefused = 61;
 constexpr int32_t kUnitRasterZero = 81;
 constexpr int32_t kPageLengthShort = 82;
 
+// Resource Module (the microweave resource).
+constexpr int32_t kResNoRecord = 101;
+constexpr int32_t kResNoTable = 102;
+constexpr int32_t kResMissing = 103;
+constexpr int32_t kResCompressed = 105;
+constexpr int32_t kResSectionMissing = 106;
+constexpr int32_t kResRowWeight = 112;
+constexpr int32_t kResHeadList = 115;
+constexpr int32_t kResBlockNozzles = 116;
+constexpr int32_t kResBlockOverlap = 117;
+constexpr int32_t kResStrings = 122;
+constexpr int32_t kResTable2000 = 135;
+constexpr int32_t kResInkCodes = 136;
+constexpr int32_t kResRowOffset = 137;
+constexpr int32_t kResWantedPatterns = 140;
+constexpr int32_t kResFlags800 = 141;
+constexpr int32_t kResExtraBytes = 150;
+constexpr int32_t kResOutputRules = 151;
+constexpr int32_t kResInkLayout = 152;
+constexpr int32_t kResOutputOrder = 153;
+constexpr int32_t kResRuleExt3 = 154;
+constexpr int32_t kResBlockBytes = 159;
+constexpr int32_t kResColumnMap = 162;
+constexpr int32_t kResTable400 = 163;
+constexpr int32_t kResTable100 = 164;
+constexpr int32_t kResNoLogicEntry = 165;
+constexpr int32_t kResNoSource = 166;
+constexpr int32_t kResPatternLists = 172;
+constexpr int32_t kResMethods = 173;
+constexpr int32_t kResTailCycle = 174;
+constexpr int32_t kResMethodLists = 175;
+constexpr int32_t kResPatternMissing = 176;
+constexpr int32_t kResSkipLists = 177;
+constexpr int32_t kResCommandPair = 183;
+constexpr int32_t kResNoCommandEntry = 184;
+// A bad format pair, logic_flags bit 15, a resource that ends inside a field
+// or a value the engine would divide by or walk forever with.
+constexpr int32_t kResInvalid = 190;
+constexpr int32_t kResLinkMismatch = 196;
+
+// Logic Engine Module (pass logic, planning, nozzle assignment).
+constexpr int32_t kLogicNoContext = 201;
+constexpr int32_t kLogicNoMethodCopy = 202;
+constexpr int32_t kLogicNoPlanList = 203;
+constexpr int32_t kLogicNoBlockMasks = 204;
+constexpr int32_t kLogicNoOverlap = 205;
+constexpr int32_t kLogicNoFeedTable = 206;
+constexpr int32_t kLogicMapNextPass = 222;
+constexpr int32_t kLogicMapReplan = 223;
+constexpr int32_t kLogicMapBottomStart = 224;
+constexpr int32_t kLogicMapStartPage = 225;
+constexpr int32_t kLogicMapFirstPass = 226;
+constexpr int32_t kLogicPageEndLate = 240;
+constexpr int32_t kLogicNoEndMethod = 241;
+constexpr int32_t kLogicEmptySlot = 242;
+constexpr int32_t kLogicUnknownInk = 243;
+constexpr int32_t kLogicNoType5 = 244;
+constexpr int32_t kLogicPageEndEarly = 245;
+constexpr int32_t kLogicNegativeOffset = 246;
+constexpr int32_t kLogicEmptyCycle = 247;
+constexpr int32_t kLogicBadAdjust = 248;
+constexpr int32_t kLogicStartRasterPhase = 251;
+constexpr int32_t kLogicStartRasterMap = 252;
+constexpr int32_t kLogicGapNegative = 253;
+constexpr int32_t kLogicGapMap = 254;
+constexpr int32_t kLogicMapPageLength = 262;
+constexpr int32_t kLogicFeedTableMap = 271;
+constexpr int32_t kLogicNoValue3 = 281;
+constexpr int32_t kLogicNoValue5 = 282;
+constexpr int32_t kLogicLowerMap = 283;
+constexpr int32_t kLogicLowerNoBlock = 284;
+constexpr int32_t kLogicBadValue4 = 290;
+
 // RPL Command Module (printer commands).
 constexpr int32_t kRplNoMemory = 301;
 constexpr int32_t kRplResourceNoMemory = 302;

@@ -2,8 +2,10 @@
 // microweave engine, which MW_StartJob builds when the instruction lacks
 // flag 8, and the microweave resource with its pass logic, which the simple
 // transform engine adds with flag 0x10. The dispatch and the simple engine
-// reach them only through this table. While no table is installed, the
-// instructions that need them are refused with 801 (bad start arguments).
+// reach them only through this table, so that tests can stand in for them.
+// The built-in table holds the resource and the pass logic; while its full
+// engine operations are null, instructions without flag 8 are refused with
+// 801 (bad start arguments).
 #pragma once
 
 #include <cstdint>
@@ -48,10 +50,11 @@ struct MW_PASS_LOGIC_OPS {
   int32_t (*lower_available)(void* logic);
   int32_t (*auto_lower_available)(void* logic);
   int32_t (*lower_is_fixed)(void* logic);
-  int32_t (*start_raster)(void* logic);
-  int32_t (*positioning_gap)(void* logic);
-  int32_t (*source_value_3)(void* logic);
-  void (*correct_lower_position)(void* logic, int32_t* a, int32_t* b);
+  // These answer a status and their value through the pointer.
+  int32_t (*start_raster)(void* logic, int32_t* value);
+  int32_t (*positioning_gap)(void* logic, int32_t* value);
+  int32_t (*source_value_3)(void* logic, int32_t* value);
+  int32_t (*correct_lower_position)(void* logic, int32_t* a, int32_t* b);
 };
 
 struct MW_WEAVE_PARTS {
@@ -59,7 +62,8 @@ struct MW_WEAVE_PARTS {
   MW_PASS_LOGIC_OPS logic;
 };
 
-// The installed parts, or null.
+// The installed parts, else the built-in ones.
 const MW_WEAVE_PARTS* MwWeaveParts();
-// Installs the parts (null removes them); the table must outlive its use.
+// Installs the parts (null puts the built-in ones back); the table must
+// outlive its use.
 void MwSetWeaveParts(const MW_WEAVE_PARTS* parts);

@@ -309,15 +309,20 @@ int32_t GetZeroStart(SIMPLE_ENGINE* e, bool page, MW_ZERO_START* out) {
     out->StartRaster = e->identifier.paper_source == 2 ? l.head_source_value_1(e->resource) : 0;
     return 0;
   }
+  // A failing query of the pass logic is passed on, not turned into a
+  // value.
   int32_t position = 0;
+  int32_t gap = 0;
+  int32_t r = 0;
   if (l.lower_is_fixed(e->logic)) {
-    position = l.start_raster(e->logic);
-    out->PositioningGap = l.positioning_gap(e->logic);
+    r = l.start_raster(e->logic, &position);
+    if (r == 0) r = l.positioning_gap(e->logic, &gap);
   } else {
     int32_t a = 0;
-    l.correct_lower_position(e->logic, &a, &position);
-    out->PositioningGap = 0;
+    r = l.correct_lower_position(e->logic, &a, &position);
   }
+  if (r != 0) return r;
+  out->PositioningGap = gap;
   out->CorrectLowerPosition = RoundPosition(e, position);
   return 0;
 }
@@ -328,7 +333,8 @@ int32_t GetSwitchingPosition(SIMPLE_ENGINE* e, MW_SWITCHING_POSITION* out) {
   const MW_PASS_LOGIC_OPS& l = Logic();
   int32_t a = 0;
   int32_t b = 0;
-  l.correct_lower_position(e->logic, &a, &b);
+  const int32_t r = l.correct_lower_position(e->logic, &a, &b);
+  if (r != 0) return r;
   if (e->unit_raster != 0) {
     a = RoundPosition(e, a);
     b = RoundPosition(e, b);
@@ -492,8 +498,7 @@ int32_t SimpleGetValue(SIMPLE_ENGINE* e, int32_t kind, void* record) {
     case MW_VALUE_MINIMUM_LENGTH:
       if (e->state != kSimpleStatePage) return kQueryState;
       if (!HasLogic(e)) return kSimpleNoLogic;
-      *static_cast<int32_t*>(record) = Logic().source_value_3(e->logic);
-      return 0;
+      return Logic().source_value_3(e->logic, static_cast<int32_t*>(record));
     case MW_VALUE_SWITCHING_POSITION:
       return GetSwitchingPosition(e, static_cast<MW_SWITCHING_POSITION*>(record));
     case MW_VALUE_USE_HEAD:
@@ -523,7 +528,10 @@ int32_t SimpleSetValue(SIMPLE_ENGINE* e, int32_t kind, const void* value) {
       if (e->state != kSimpleStatePage || e->band_start != 0) return kSettingState;
       const int32_t v = *static_cast<const int32_t*>(value);
       if (HasLogic(e)) {
-        if (v < Logic().source_value_3(e->logic)) return kPageLengthShort;
+        // Without a minimum (value 0, whose query fails) any length will do.
+        int32_t minimum = 0;
+        Logic().source_value_3(e->logic, &minimum);
+        if (v < minimum) return kPageLengthShort;
         const int32_t r = Logic().set_page_length(e->logic, v);
         if (r != 0) {
           e->state = kSimpleStateDrawFailed;

@@ -509,18 +509,28 @@ TEST_F(KolotoneControllerTest, InkDumpsOpenAPagePerConversionWhenTheJobAsksForTh
 }
 
 // The real kolotone runs on its colour engine, whose job start stops at the
-// resources it cannot read yet (dot-size and dither resources, 20205): each
-// page start reports that, and the job's instances still end and go away.
-TEST_F(KolotoneControllerTest, TheRealKolotoneReachesItsColourEngine) {
+// resources, which the empty halftone resource file lacks (20205): each page
+// start reports that, and the job's instances still end and go away.
+TEST_F(KolotoneControllerTest, TheRealKolotoneRunsAJobOfInstances) {
   SetText(param_id::kIniPathHT, KOLO_TONE_LIBRARY);
+  SetText(param_id::kIniPathHR, KOLO_S4_JAR);
   s4_.Set(param_id::kThreadNum, {2});
   records_.AddConv(0, {kCyan, kBlack});
   ASSERT_EQ(ctl_->LoadModule(), KOLO_OK);
   ASSERT_EQ(ctl_->StartJob(), KOLO_OK);
-  constexpr int32_t kEngineResources = 20205;
   for (int32_t p = 0; p < 2; ++p) {
-    EXPECT_EQ(Page(), static_cast<KOLO_RESULT>(0x7F100000 | kEngineResources));
-    EXPECT_NE(ErrorLog().find("HT: Halftone Module StartJob Error(20205:"), std::string::npos) << ErrorLog();
+    ASSERT_EQ(Page(), KOLO_OK) << ErrorLog();
+    EXPECT_EQ(ctl_->LinesPerStep(), 2);
+    for (int32_t c = 0; c < 2; ++c)
+      for (int32_t j = 0; j < 2; ++j) EXPECT_NE(ctl_->Instance(c, j), nullptr);
+    int32_t ink_num = 0;
+    int32_t codes[KOLO_INK_NUM_MAX] = {};
+    uint8_t order[KOLO_INK_NUM_MAX] = {7, 7, 7, 7};
+    ASSERT_EQ(ctl_->GetInkOrder(&ink_num, codes, order), KOLO_OK);
+    EXPECT_EQ(ink_num, 4);
+    // The colour engine's output colour order, by ink code.
+    EXPECT_EQ(std::vector<int32_t>(order, order + 4), (std::vector<int32_t>{1, 2, 3, 0}));
+    ASSERT_EQ(ctl_->EndPage(), KOLO_OK);
   }
   ASSERT_EQ(ctl_->TerminateInstances(), KOLO_OK);
   EXPECT_FALSE(ctl_->HasFirstInstance());

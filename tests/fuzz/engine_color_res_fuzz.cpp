@@ -1,10 +1,15 @@
-// Parses the input as a colour resource and reads it through every accessor.
+// Parses the input as a colour resource, reads it through every accessor and
+// builds its gray LUT for a one-, four- and six-ink set, with plain and with
+// every monochrome adjustment.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "tests/fuzz/engine_fuzz_host.h"
 #include "tone/engine/color_res.h"
 #include "tone/engine/engine_pool.h"
+#include "tone/engine/gray_lut.h"
+#include "tone/engine/ink_set.h"
 
 namespace {
 
@@ -43,6 +48,15 @@ void Walk(const QCE_COLOR_RES* r) {
   ColorRes_GetToneSets(r, tone, shape);
 }
 
+void GrayLuts(const QCE_COLOR_RES* r, QCE_POOL* pool) {
+  const QCE_ABWP_ADJ adjustments[2] = {{0, 0, 220, 0, 0, 0, 0, 0, 0}, {-40, 50, 150, 20, -15, 10, -10, -30, 1}};
+  for (int32_t id : {0, 1, 3})
+    for (const QCE_ABWP_ADJ& a : adjustments) {
+      QCE_GRAY_LUT* lut = GrayLut_Create(r, kGrayLutKind, &a, InkSet_Create(id, 2, 0, pool), pool);
+      if (lut) GrayLut_Free(lut, pool);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QCE_POOL* pool = Pool_Create(s.allocate, s.free);
   QCE_COLOR_RES* r = ColorRes_Parse(data, static_cast<int32_t>(size), s.compare_n_characters, s.text_to_integer,
                                     s.compare_memory, pool);
-  if (r) Walk(r);
+  if (r) {
+    Walk(r);
+    GrayLuts(r, pool);
+  }
   QCE_SetError(0);
   Pool_Destroy(pool);
   return 0;

@@ -31,6 +31,7 @@ struct FakeParts {
   int32_t lower_is_fixed = 0;
   int32_t lower_position = 0;  // second value of the corrected lower position
   int32_t minimum = 40;        // source value 3
+  int32_t query_status = 0;    // of the start raster and the corrected lower position
   uint8_t head_bytes[3] = {1, 0, 1};
   MW_USE_HEAD head = {3, head_bytes};
   uint8_t context[16] = {};  // the full engine's context
@@ -80,12 +81,22 @@ MW_WEAVE_PARTS MakeParts() {
   p.logic.lower_available = [](void*) { return 0; };
   p.logic.auto_lower_available = [](void*) { return 1; };
   p.logic.lower_is_fixed = [](void*) { return g_fake->lower_is_fixed; };
-  p.logic.start_raster = [](void*) { return 33; };
-  p.logic.positioning_gap = [](void*) { return 4; };
-  p.logic.source_value_3 = [](void*) { return g_fake->minimum; };
+  p.logic.start_raster = [](void*, int32_t* v) {
+    *v = 33;
+    return g_fake->query_status;
+  };
+  p.logic.positioning_gap = [](void*, int32_t* v) {
+    *v = 4;
+    return 0;
+  };
+  p.logic.source_value_3 = [](void*, int32_t* v) {
+    *v = g_fake->minimum;
+    return 0;
+  };
   p.logic.correct_lower_position = [](void*, int32_t* a, int32_t* b) {
     *a = 13;
     *b = g_fake->lower_position;
+    return g_fake->query_status;
   };
   return p;
 }
@@ -134,9 +145,10 @@ TEST_F(DispatchTest, TheInstructionPicksTheEngine) {
   engine_ = untouched;
   EXPECT_EQ(Start(12), kApiBadStart);
   EXPECT_EQ(Start(0x10), kApiBadStart);
-  // Without the interleaving parts, nothing but the plain simple engine.
+  // The built-in parts have no full engine; their pass logic needs the
+  // weave resource, which this file lacks.
   EXPECT_EQ(Start(0), kApiBadStart);
-  EXPECT_EQ(Start(0x18), kApiBadStart);
+  EXPECT_EQ(Start(0x18), kResMissing);
   EXPECT_EQ(engine_, untouched);
   EXPECT_EQ(MW_StartJob(nullptr, &identifier_, &info_, &option_, &value_, services_->Table()), kApiBadStart);
   EXPECT_EQ(MW_StartJob(&engine_, &identifier_, &info_, nullptr, &value_, services_->Table()), kApiBadStart);
@@ -266,6 +278,13 @@ TEST_F(DispatchTest, ZeroStartQueries) {
     fake_.lower_position = position;
     ASSERT_EQ(MW_GetValue(engine_, MW_VALUE_ZERO_STARTPAGE, &z), 0);
     EXPECT_EQ(z.CorrectLowerPosition, expected) << position;
+  }
+  // A failing query of the pass logic is the query's failure.
+  for (const int32_t fixed : {0, 1}) {
+    fake_.lower_is_fixed = fixed;
+    fake_.query_status = 284;
+    EXPECT_EQ(MW_GetValue(engine_, MW_VALUE_ZERO_STARTPAGE, &z), 284);
+    fake_.query_status = 0;
   }
   fake_.zero_start_allowed = 0;
   EXPECT_EQ(MW_GetValue(engine_, MW_VALUE_ZERO_STARTJOB, &z), kZeroStartRefused);

@@ -19,6 +19,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/weave/weave_fixture.h"
 #include "weave/mw_interface.h"
+#include "weave/mw_resource.h"
 #include "weave/mwif_exports.h"
 #include "weave/simple_engine.h"
 
@@ -392,6 +393,23 @@ TEST_F(InterfaceTest, TheWeaveResourceIsUnpackedOnce) {
   store_.Text(266, mwr::FileBuilder().Value(768, mwr::BandRecordBytes(record_)).Value(256, plain).Save(File("x.mwr")));
   EXPECT_EQ(Initialize(), 0x7F200000u | 532);
   EXPECT_EQ(ErrorLog(), "MW : Decompress Module Error(532)\n");
+}
+
+// The sample file's weave: unpacked at the first page and kept in the
+// cache, where the Resource Module reads it.
+TEST_F(InterfaceTest, TheSampleWeaveIsUnpackedIntoTheCache) {
+  logger_.AddLevel(4);
+  store_.Text(266, KOLO_S4_MWR);
+  ASSERT_EQ(Initialize(), KOLO_OK) << ErrorLog();
+  const std::vector<std::string> outline = TraceOutline();
+  const auto decompress = std::find(outline.begin(), outline.end(), ">[MW_DecompressResource]");
+  ASSERT_NE(decompress, outline.end());
+  EXPECT_EQ(decompress[1], "> return_code = 0");
+  const MW_IDENTIFIER id = {0, 0};
+  MwResource* resource = nullptr;
+  ASSERT_EQ(MwResourceCreate(&resource, &id, &Engine()->services, 0x18), 0);
+  EXPECT_EQ(resource->logic->patterns[0].nozzle_pitch, 4);
+  MwResourceDestroy(resource);
 }
 
 TEST_F(InterfaceTest, TheTraceFollowsLevelBit4) {

@@ -1,5 +1,6 @@
 #include "tests/weave/weave_fixture.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace weave_test {
@@ -19,6 +20,43 @@ Services::Services(Recorder* recorder, const std::string& resource_path) {
   table_.raster_out_record = &out_;
   table_.resource_cache = &cache_;
   table_.simple_resource_cache = &cache_;
+}
+
+ResourceServer::ResourceServer() {
+  MwFillServices(&table_);
+  table_.get_resource = &ResourceServer::Get;
+  table_.release_resource = &ResourceServer::Release;
+  table_.resource_cache = this;
+}
+
+ResourceServer::~ResourceServer() {
+  for (const auto& lent : lent_) delete[] static_cast<uint8_t*>(lent.first);
+}
+
+ResourceServer& ResourceServer::Put(int32_t key, const std::vector<uint8_t>& bytes) {
+  resources_[key] = bytes;
+  return *this;
+}
+
+ResourceServer& ResourceServer::Clear() {
+  resources_.clear();
+  return *this;
+}
+
+void* ResourceServer::Get(void* cache, int32_t key, int32_t* size) {
+  auto* self = static_cast<ResourceServer*>(cache);
+  const auto found = self->resources_.find(key);
+  if (found == self->resources_.end() || found->second.empty()) return nullptr;
+  auto* copy = new uint8_t[found->second.size()];
+  std::copy(found->second.begin(), found->second.end(), copy);
+  self->lent_[copy] = key;
+  if (size) *size = static_cast<int32_t>(found->second.size());
+  return copy;
+}
+
+void ResourceServer::Release(void* cache, void* data) {
+  auto* self = static_cast<ResourceServer*>(cache);
+  if (self->lent_.erase(data) != 0) delete[] static_cast<uint8_t*>(data);
 }
 
 namespace {

@@ -45,6 +45,29 @@ class Services {
   MW_SERVICES table_;
 };
 
+// A services table whose resources come from memory by key, each handed
+// out as a block of exactly its size; it counts the blocks not given back.
+class ResourceServer {
+ public:
+  ResourceServer();
+  ~ResourceServer();
+  ResourceServer(const ResourceServer&) = delete;
+  ResourceServer& operator=(const ResourceServer&) = delete;
+  ResourceServer& Put(int32_t key, const std::vector<uint8_t>& bytes);
+  ResourceServer& Clear();
+  const MW_SERVICES* Table() const { return &table_; }
+  MW_SERVICES* Mutable() { return &table_; }
+  int32_t Outstanding() const { return static_cast<int32_t>(lent_.size()); }
+
+ private:
+  static void* Get(void* cache, int32_t key, int32_t* size);
+  static void Release(void* cache, void* data);
+
+  std::map<int32_t, std::vector<uint8_t>> resources_;
+  std::map<void*, int32_t> lent_;
+  MW_SERVICES table_;
+};
+
 // Allocation through services that fails from the n-th call on (counting
 // from 1); 0 lets every call through.
 void FailAllocationFrom(int32_t n);

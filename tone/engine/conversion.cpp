@@ -1,6 +1,7 @@
 #include "tone/engine/conversion.h"
 
 #include "tone/engine/engine_pool.h"
+#include "tone/engine/gray_copy.h"
 #include "tone/engine/ink_set.h"
 #include "tone/engine/kernel_tables.h"
 #include "tone/engine/lut_build.h"
@@ -11,6 +12,7 @@ namespace {
 
 constexpr int32_t kErrImage = 9001;
 constexpr int32_t kErrType = 9002;
+constexpr int32_t kErrChannels = 9003;
 constexpr int32_t kErrExpansion = 9011;
 
 constexpr int32_t kWPrintWhiteCode = 16;
@@ -22,6 +24,16 @@ bool IsLutType(int32_t type) { return type == kConvRgb || type == kConvCmyk; }
 
 CONVERSION_RECORD* Record(const QCE_CONVERSION* c) {
   return c && IsLutType(c->type) ? static_cast<CONVERSION_RECORD*>(c->object) : nullptr;
+}
+
+GRAY_CONVERSION* Gray(const QCE_CONVERSION* c) {
+  return c && c->type == kConvGray ? static_cast<GRAY_CONVERSION*>(c->object) : nullptr;
+}
+
+bool IsCopy(int32_t type) { return type == kConvNColor || type == kConvNColorIntent7; }
+
+COPY_CONVERSION* Copy(const QCE_CONVERSION* c) {
+  return c && IsCopy(c->type) ? static_cast<COPY_CONVERSION*>(c->object) : nullptr;
 }
 
 // Both dense-table conversions bind the same way; only the table's type
@@ -74,8 +86,18 @@ QCE_CONVERSION* Conversion_Create(const QCE_IMAGE* image, const QCE_HALFTONE* ha
     object = RgbConversion_Create(image, params, halftone->h_expansion, ink_set, pool);
   else if (type == kConvCmyk)
     object = CmykConversion_Create(image, params, halftone->h_expansion, ink_set, pool);
-  // The gray and channel-copy conversions are not built yet: refused here.
+  else if (type == kConvGray)
+    object = GrayConversion_Create(image, halftone->h_expansion, ink_set, pool);
+  else if (type == kConvNColor)
+    object = NColorConversion_Create(image, halftone->h_expansion, ink_set, pool);
+  else
+    object = NColorIntent7Conversion_Create(image, halftone->h_expansion, ink_set, pool);
   if (!object) return nullptr;
+  if (IsCopy(type) &&
+      CopyConversion_GetChannelCount(static_cast<const COPY_CONVERSION*>(object)) != image->input_type - 100) {
+    QCE_SetError(kErrChannels);
+    return nullptr;
+  }
   auto* conversion = Pool_New<QCE_CONVERSION>(pool);
   if (conversion) *conversion = {type, object};
   return conversion;
@@ -88,6 +110,8 @@ int32_t Conversion_SetLuts(QCE_CONVERSION* conversion, const QCE_PLANE_STAGES* s
       return RgbConversion_SetLuts(Record(conversion), stages);
     case kConvCmyk:
       return CmykConversion_SetLuts(Record(conversion), stages);
+    case kConvGray:
+      return GrayConversion_SetLuts(Gray(conversion), stages);
     case kConvNColor:
     case kConvNColorIntent7:
       return 0;
@@ -106,6 +130,13 @@ int32_t Conversion_Run(const QCE_CONVERSION* conversion, QCE_LINE_BUF* buffer, Q
                                v_position) != 0;
     case kConvCmyk:
       return CmykConversion_Run(Record(conversion), buffer, noise, input_rows, tag_rows, h_size, h_offset, v_size,
+                                v_position) != 0;
+    case kConvGray:
+      return GrayConversion_Run(Gray(conversion), buffer, noise, input_rows, tag_rows, h_size, h_offset, v_size,
+                                v_position) != 0;
+    case kConvNColor:
+    case kConvNColorIntent7:
+      return CopyConversion_Run(Copy(conversion), buffer, noise, input_rows, tag_rows, h_size, h_offset, v_size,
                                 v_position) != 0;
     default:
       return 1;
@@ -136,6 +167,7 @@ int32_t Conversion_GetGridSize(const QCE_CONVERSION* conversion) {
 
 int32_t Conversion_GetCellSize(const QCE_CONVERSION* conversion) {
   const int32_t type = Conversion_GetType(conversion);
+  if (IsCopy(type)) return CopyConversion_GetSampleType(Copy(conversion));
   return type == kConvRgb || type == kConvCmyk || type == kConvGray ? 1 : 0;
 }
 
@@ -145,6 +177,14 @@ int32_t Conversion_GetKind17Value(const QCE_CONVERSION* conversion) {
 
 int32_t Conversion_GetInputStep(const QCE_CONVERSION* conversion) {
   return LutConversion_GetInputStep(Record(conversion));
+}
+
+const QCE_GRAY_LUT* Conversion_GetGrayLut(const QCE_CONVERSION* conversion, int32_t index) {
+  return GrayConversion_GetLut(Gray(conversion), index);
+}
+
+const int32_t* Conversion_GetGrayTable(const QCE_CONVERSION* conversion, int32_t index) {
+  return GrayConversion_GetLutTable(Gray(conversion), index);
 }
 
 const CONVERSION_RECORD* Conversion_GetRecord(const QCE_CONVERSION* conversion) { return Record(conversion); }

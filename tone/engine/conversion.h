@@ -1,8 +1,8 @@
 // The conversion of a job: its type, chosen from the image's input type and
 // the halftone record's intent, and the type's conversion object (the RGB
-// and CMYK conversion records of the dense-table conversions; the gray and
-// channel-copy conversions come later and are refused until then). The
-// converter creates it, binds its tables and runs it for every band.
+// and CMYK conversion records of the dense-table conversions, the gray and
+// channel-copy records). The converter creates it, binds its tables and runs
+// it for every band.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@ struct QCE_POOL;
 struct QCE_INK_SET;
 struct QCE_JOB_PARAMS;
 struct QCE_PLANE_STAGES;
+struct QCE_GRAY_LUT;
 
 // Conversion types.
 constexpr int32_t kConvRgb = 1;
@@ -24,7 +25,7 @@ constexpr int32_t kConvNColorIntent7 = 6;
 
 struct QCE_CONVERSION {
   int32_t type;
-  void* object;  // CONVERSION_RECORD for types 1 and 2
+  void* object;  // CONVERSION_RECORD for types 1 and 2, GRAY_CONVERSION for 4, COPY_CONVERSION for 5 and 6
 };
 
 // 1 for the N-channel input types 101 and 104..112.
@@ -34,7 +35,8 @@ int32_t Conversion_TypeFor(int32_t input_type, int32_t intent_type);
 
 // The image must have pixel_offset, intent_offset and h_size_max of 0 or
 // more and element_size 1 or 2 (last error 9001), an h_expansion of 1, 2, 4,
-// 8 or 0x20001 (9011) and a conversion type (9002). Null on failure.
+// 8 or 0x20001 (9011) and a conversion type (9002); a copy conversion must
+// have as many inks as input channels (9003). Null on failure.
 QCE_CONVERSION* Conversion_Create(const QCE_IMAGE* image, const QCE_HALFTONE* halftone, QCE_JOB_PARAMS* params,
                                   const QCE_INK_SET* ink_set, QCE_POOL* pool);
 // Binds the pipeline's tables: 0, or 1 for a null conversion, an unknown
@@ -53,6 +55,10 @@ int32_t Conversion_GetGridSize(const QCE_CONVERSION* conversion);
 int32_t Conversion_GetCellSize(const QCE_CONVERSION* conversion);  // bytes per line-buffer cell
 int32_t Conversion_GetKind17Value(const QCE_CONVERSION* conversion);
 int32_t Conversion_GetInputStep(const QCE_CONVERSION* conversion);
+// Gray LUT i (0, 1) of a gray conversion and its table (256 rows); null
+// for other types.
+const QCE_GRAY_LUT* Conversion_GetGrayLut(const QCE_CONVERSION* conversion, int32_t index);
+const int32_t* Conversion_GetGrayTable(const QCE_CONVERSION* conversion, int32_t index);
 // The conversion record of types 1 and 2, null otherwise.
 const CONVERSION_RECORD* Conversion_GetRecord(const QCE_CONVERSION* conversion);
 

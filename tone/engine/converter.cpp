@@ -7,6 +7,7 @@
 
 #include "tone/engine/conversion.h"
 #include "tone/engine/engine_pool.h"
+#include "tone/engine/gray_lut.h"
 #include "tone/engine/ht_front.h"
 #include "tone/engine/ink_set.h"
 #include "tone/engine/job_pipeline.h"
@@ -105,6 +106,31 @@ bool CopyOut(QCE_LINE_BUF* buffer, uint8_t** output, int32_t* start, int32_t* le
   return true;
 }
 
+// The gray line of each row through the gray LUT: per ink the 16-bit
+// little-endian amount of the gray level, at twice the cell's position; the
+// range comes back in bytes.
+bool GrayOut(QCE_LINE_BUF* buffer, const QCE_GRAY_LUT* lut, uint8_t** output, int32_t* start, int32_t* length,
+             int32_t v_size) {
+  if (!lut || !output || !start || !length || LineBuf_GetRange(buffer, start, length) != 0) return false;
+  const int32_t inks = buffer->ink_count;
+  for (int32_t r = 0; r < v_size; ++r) {
+    const uint8_t* gray = LineBuf_GetLine8(buffer, 0, r);
+    if (!gray) continue;
+    for (int32_t j = 0; j < inks && j < lut->inks; ++j) {
+      uint8_t* out = output[r * inks + j];
+      if (!out) continue;
+      for (int64_t p = *start; p < int64_t{*start} + *length; ++p) {
+        const uint32_t v = static_cast<uint32_t>(lut->table[gray[p] * lut->inks + j]);
+        out[2 * p] = static_cast<uint8_t>(v);
+        out[2 * p + 1] = static_cast<uint8_t>(v >> 8);
+      }
+    }
+  }
+  *start *= 2;
+  *length *= 2;
+  return true;
+}
+
 }  // namespace
 
 QCE_CONVERTER* Converter_Create(const QCE_IMAGE* image, const QCE_HALFTONE* halftone, const QCE_OPTION* option,
@@ -178,9 +204,8 @@ int32_t Converter_Halftone(QCE_CONVERTER* converter, uint8_t** output_buffer, in
   if (Conversion_Run(converter->conversion, converter->line_buf, converter->noise, Rows(input_buffer),
                      Rows(intent_data), h_size, h_offset, v_size, v_position) != 0)
     return kErrHalftoneConversion;
-  // The gray table joins here with the gray conversion.
   if (HtFront_HalftoneBand(converter->front, converter->line_buf, converter->noise, output_buffer, generate_flag,
-                           v_size, v_position, nullptr) != 0)
+                           v_size, v_position, Conversion_GetGrayTable(converter->conversion, 0)) != 0)
     return kErrHalftoneFront;
   if (EdgePass(converter, input_buffer, output_buffer, h_size, h_offset, v_size) != 0) return kErrHalftoneEdge;
   return 0;
@@ -196,7 +221,11 @@ int32_t Converter_ConvertColor(QCE_CONVERTER* converter, uint8_t** output_buffer
   if (Conversion_Run(conversion, converter->line_buf, converter->noise, Rows(input_buffer), Rows(intent_data),
                      h_size, h_offset, v_size, v_position) != 0)
     return kErrConvertConversion;
-  return CopyOut(converter->line_buf, output_buffer, start, length, v_size) ? 0 : kErrConvertCopy;
+  const bool copied = Conversion_GetType(conversion) == kConvGray
+                          ? GrayOut(converter->line_buf, Conversion_GetGrayLut(conversion, 0), output_buffer, start,
+                                    length, v_size)
+                          : CopyOut(converter->line_buf, output_buffer, start, length, v_size);
+  return copied ? 0 : kErrConvertCopy;
 }
 
 int32_t EdgePass(const QCE_CONVERTER* converter, uint8_t* const* input_rows, uint8_t* const* output_rows,

@@ -187,8 +187,8 @@ struct QCE_LUT {
 };
 
 // Types 3 and 4 through DenseLut_Create with the option's duty array and
-// the plane's clear flag; the gray LUT (type 17) is not built yet. Null on
-// failure or for another type.
+// the plane's clear flag, type 17 through GrayLut_Create with the option's
+// monochrome adjustment. Null on failure or for another type.
 QCE_LUT* Lut_Create(const QCE_COLOR_RES* resource, int32_t lut_type, int32_t grid_size,
                     const QCE_HALFTONE* halftone, const QCE_OPTION* option, int32_t clear_flag,
                     const QCE_INK_SET* ink_set, QCE_POOL* pool);

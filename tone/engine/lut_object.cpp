@@ -1,5 +1,6 @@
 // The LUT objects of the job-start pipelines: a kernel LUT and its type.
 #include "tone/engine/engine_pool.h"
+#include "tone/engine/gray_lut.h"
 #include "tone/engine/lut_build.h"
 #include "tone/engine/qce_job.h"
 
@@ -25,7 +26,8 @@ QCE_LUT* Lut_Create(const QCE_COLOR_RES* resource, int32_t lut_type, int32_t gri
                     const QCE_HALFTONE* halftone, const QCE_OPTION* option, int32_t clear_flag,
                     const QCE_INK_SET* ink_set, QCE_POOL* pool) {
   if (!halftone || !option) return nullptr;
-  // The gray LUT (type 17) comes with the gray conversion.
+  if (lut_type == kLutTypeGray)
+    return Wrap(GrayLut_Create(resource, kGrayLutKind, &option->abwp_adj, ink_set, pool), lut_type, pool);
   if (lut_type != kLutTypeRgb && lut_type != kLutTypeCmyk) return nullptr;
   const int32_t dimension = lut_type == kLutTypeRgb ? 3 : 4;
   return Wrap(DenseLut_Create(resource, dimension, grid_size, halftone->output_type, halftone->intent_type, option,
@@ -41,7 +43,9 @@ QCE_LUT* Lut_CreateFromDoubleGamma(const QCE_COLOR_RES* resource, int32_t conver
 
 int32_t Lut_Free(QCE_LUT* lut, QCE_POOL* pool) {
   if (!lut) return kErrFreeNull;
-  const int32_t object = IsDense(lut) ? DenseLut_Free(Dense(lut), pool) : kErrFreeType;
+  const int32_t object = IsDense(lut)                 ? DenseLut_Free(Dense(lut), pool)
+                         : lut->type == kLutTypeGray ? GrayLut_Free(Lut_GetGray(lut), pool)
+                                                     : kErrFreeType;
   const int32_t block = Pool_Free(pool, lut);
   return object != 0 ? object : block;
 }

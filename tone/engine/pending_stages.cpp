@@ -1,48 +1,14 @@
-// The stages the engine calls but that are not built yet: the dot-size, ink
-// and keyed-table parsers, the dither sets (but their share policy), the
-// halftone pipeline and front, the export blob and the device block. Until
-// each is built it refuses, so a job start fails cleanly (resources 20205,
-// converter 20206) instead of running on nothing. Each goes when its real
-// module joins the engine.
-#include "tone/engine/dither_set.h"
-#include "tone/engine/dot_resources.h"
-#include "tone/engine/engine_pool.h"
-#include "tone/engine/ht_front.h"
+// What the engine calls but later modules build: the export blob, the device
+// block and the multi-level maps of the screen stages. Until each is built it
+// refuses, so a job start that needs it fails cleanly instead of running on
+// nothing. Each goes when its real module joins the engine.
+#include "tone/engine/channel_screens.h"
 #include "tone/engine/job_pipeline.h"
 
-QCE_SMB_RES* SmbRes_Parse(const uint8_t*, int32_t, QCE_STRNCMP_FUNC, QCE_POOL*) { return nullptr; }
-int32_t SmbRes_Free(QCE_SMB_RES* record, QCE_POOL* pool) { return record ? Pool_Free(pool, record) : 4501; }
-int32_t SmbRes_GetDg0(const QCE_SMB_RES*, int32_t) { return -1; }
-int32_t SmbRes_GetDg255(const QCE_SMB_RES*, int32_t) { return -1; }
-QCE_INK_RES* InkRes_Parse(const uint8_t*, int32_t, QCE_STRNCMP_FUNC, QCE_POOL*) { return nullptr; }
-int32_t InkRes_Free(QCE_INK_RES* record, QCE_POOL* pool) { return record ? Pool_Free(pool, record) : 4601; }
-QCE_KEYED_TABLE* Keyed_Parse(const uint8_t*, int32_t, QCE_STRNCMP_FUNC, QCE_POOL*) { return nullptr; }
-int32_t Keyed_Free(QCE_KEYED_TABLE* table, QCE_POOL* pool) { return table ? Pool_Free(pool, table) : 4701; }
-
-QCE_DITHER_SET* DitherSet_Create(int32_t, int32_t, const QCE_INK_SET*, QCE_STRNCMP_FUNC, QCE_PROVIDER*, QCE_POOL*) {
-  return nullptr;
-}
-int32_t DitherSet_Destroy(QCE_DITHER_SET* set, QCE_POOL* pool) { return set ? Pool_Free(pool, set) : 4801; }
-
-QCE_PLANE_STAGES* PlaneStages_Create(QCE_JOB*, QCE_RESOURCE_SET*, QCE_CONVERTER*) { return nullptr; }
 int32_t ExportBlob_Create(QCE_JOB*, QCE_RESOURCE_SET*, QCE_CONVERTER*) { return 1; }
 int32_t DeviceBlock_Create(QCE_JOB*, QCE_RESOURCE_SET*) { return 1; }
 
-HT_FRONT* HtFront_Create(const QCE_HALFTONE*, const QCE_OPTION*, int32_t, int32_t, int32_t, const QCE_INK_SET*,
-                         QCE_POOL*) {
+QCE_CHANNEL_SCREENS* ChannelScreens_Create(const QCE_LUT*, const CURVE_STAGE*, const DITHER_STAGE*, int32_t, int32_t,
+                                           int32_t, int32_t, int32_t*, const QCE_INK_SET*, QCE_POOL*) {
   return nullptr;
 }
-int32_t HtFront_PrepareErrorDiffusion(HT_FRONT*, const QCE_HALFTONE*, int32_t, int32_t, const QCE_INK_SET*,
-                                      QCE_LINE_BUF*, QCE_NOISE*, QCE_POOL*) {
-  return 1;
-}
-int32_t HtFront_BindLevels(HT_FRONT*, const QCE_PLANE_STAGES*, const QCE_INK_SET*, QCE_POOL*) { return 1; }
-int32_t HtFront_StartPage(HT_FRONT*, const HTIF_SWITCH_POS*, int32_t, QCE_POOL*) { return 1; }
-int32_t HtFront_Reset(HT_FRONT*, QCE_NOISE*) { return 1; }
-int32_t HtFront_HalftoneBand(HT_FRONT*, QCE_LINE_BUF*, QCE_NOISE*, uint8_t**, int32_t*, int32_t, int32_t,
-                             const int32_t*) {
-  return 1;
-}
-int32_t HtFront_IsUniformMethod4(const HT_FRONT*) { return 0; }
-int32_t HtFront_FindInk(const HT_FRONT*, int32_t) { return -1; }
-int32_t HtFront_GetPlaneCount(const HT_FRONT*) { return 0; }

@@ -44,3 +44,7 @@ CURVE_STAGE* PlaneStages_GetCurveStage(const QCE_PLANE_STAGES* stages, int32_t p
 // The plane's dither stage.
 DITHER_STAGE* PlaneStages_GetValue(const QCE_PLANE_STAGES* stages, int32_t plane);
 const TAG_NODE_TABLE* PlaneStages_GetUserTable(const QCE_PLANE_STAGES* stages);
+// 1 when the plane has a second curve stage whose level tables differ in
+// shape from its first stage's (and for a null pipeline or a plane above 1);
+// 0 when they agree or there is no second stage.
+int32_t PlaneStages_LevelsDiffer(const QCE_PLANE_STAGES* stages, int32_t plane);

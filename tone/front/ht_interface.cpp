@@ -401,7 +401,11 @@ void CHtInterface::SetGeometry(const CHtParam& param) {
   const int64_t c = image->image_size_x;
   image_ch_num_ = std::clamp(image->data_ch_num, 0, static_cast<int32_t>(KOLO_INK_NUM_MAX));
   width_ = std::max(image->image_size_x, 0);
-  planar_ = b < n;
+  // One byte a pixel with several channels is planar. Several bytes a pixel
+  // with more channels than bytes (RGB with its tag channel: four codes,
+  // three bytes) interleave the pixel's bytes; as planar lines their copies
+  // would run into each other.
+  planar_ = b == 1 && n > 1;
   int64_t in_bytes = planar_ ? n * c * b : b * c;
   held_ = 0;
 

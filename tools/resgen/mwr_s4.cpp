@@ -1,11 +1,14 @@
 // The microweave resource of the sample printer s4: the band record of the
-// band transform engine. The host's page leaves in bands of 128 raster
-// lines, run-length coded with a minimum run of 2 (variant A), and each
-// halftoned ink prints on its own nozzle row of the sample head.
+// band transform engine and, under key 256, the interleaving weave of the
+// sample head (tools/resgen/even_weave.h). The host's page leaves in bands
+// of 128 raster lines, run-length coded with a minimum run of 2 (variant
+// A), and each halftoned ink prints on its own nozzle row of the sample
+// head.
 #include <string>
 #include <vector>
 
 #include "tests/support/mwr_builder.h"
+#include "tools/resgen/even_weave.h"
 #include "tools/resgen/resgen.h"
 
 namespace resgen {
@@ -27,7 +30,10 @@ void WriteS4MicroweaveResource(const std::string& folder) {
   record.min_run = 2;
   record.input_codes = kInkCodes;
   record.output_codes = kRowCodes;
-  mwr::FileBuilder().Value(768, mwr::BandRecordBytes(record)).Save(folder + "/" + kS4MicroweaveResourceName);
+  mwr::FileBuilder()
+      .Value(768, mwr::BandRecordBytes(record))
+      .Value(256, weave_writer::Packed(weave_writer::S4Weave()))
+      .Save(folder + "/" + kS4MicroweaveResourceName);
 }
 
 }  // namespace resgen

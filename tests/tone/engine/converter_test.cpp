@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/thread.h"
+#include "tests/support/halftone_res_builder.h"
 #include "tests/support/kernel_fixture.h"
-#include "tests/tone/engine/engine_fakes.h"
 #include "tests/tone/engine/engine_host.h"
 #include "tests/tone/engine/front_fakes.h"
 #include "tests/tone/engine/lut_fixture.h"
@@ -89,7 +89,6 @@ class ConverterTest : public ::testing::Test {
   // Fresh records, resources and fakes.
   void Reset() {
     QCE_SetError(0);
-    engine_test::Fakes() = {};
     Front() = {};
     image_ = {3, 1, 3, 0, kWidth};
     halftone_ = {1, 0, 0, 0, 1, 720, 720, 2, 0, 1, 1};
@@ -106,9 +105,9 @@ class ConverterTest : public ::testing::Test {
   void AddResources(EngineHost& host) {
     host.AddResource(0, engine_test::IndexText());
     host.AddResource(100, engine_test::ClutResource(spec_));
-    host.AddResource(200, engine_test::FakeDotResource(100, 100));
-    host.AddResource(300, {1});
-    host.AddResource(310, {1});
+    // Dots and matrices for the inks of every ink set the tests use.
+    for (auto& r : htres::SmallHalftoneSet({1, 2, 3, 0, 4, 8, 9, 10}, 3, 200, 300, 320, 310))
+      host.AddResource(r.first, r.second);
   }
   QCE_HANDLE Create(EngineHost& host) {
     QCE_HANDLE job = nullptr;
@@ -239,14 +238,18 @@ TEST_F(ConverterTest, CreationRefusals) {
        },
        9002},
       {"unknown input", [](ConverterTest& t) { t.image_.input_type = 5; }, 9002},
-      // Not built yet: the gray conversion, the channel copies.
-      {"gray conversion",
-       [](ConverterTest& t) {
+      {"five channels into four inks", [](ConverterTest& t) { t.image_.input_type = 105; }, 9003},
+      {"gray at half width", [](ConverterTest& t) {
          t.halftone_.intent_type = 7;
+         t.halftone_.h_expansion = kHalfWidth;
          t.host_.AddResource(0, IntentSevenIndex());
        },
        0},
-      {"channel copy", [](ConverterTest& t) { t.image_.input_type = 104; }, 0},
+      {"channel copy at half width", [](ConverterTest& t) {
+         t.image_.input_type = 104;
+         t.halftone_.h_expansion = kHalfWidth;
+       },
+       0},
       {"clear flag 1 with N-channel input",
        [](ConverterTest& t) {
          t.image_.input_type = 104;
@@ -280,6 +283,71 @@ TEST_F(ConverterTest, CreationRefusals) {
 
 // Run-time ink tables whose buffer order is shorter than the ink list: the
 // tables would hold fewer inks per node than the kernels read.
+// Gray input under intent 7: the gray line goes out through the gray LUT as
+// 16-bit amounts per ink (the range in bytes), and the halftone front gets
+// the LUT's table.
+TEST_F(ConverterTest, GrayJobsConvertThroughTheGrayLut) {
+  halftone_.intent_type = 7;
+  host_.AddResource(0, IntentSevenIndex());
+  const engine_test::GraySpec gray;
+  host_.AddResource(100, engine_test::ClutResource(spec_, engine_test::GrayChunks(gray)));
+  QCE_HANDLE job = Started();
+  const QCE_CONVERSION* conversion = Converter_GetConversion(job->converter);
+  ASSERT_EQ(Conversion_GetType(conversion), kConvGray);
+  EXPECT_EQ(Conversion_GetLutType(conversion), 17);
+  EXPECT_EQ(Conversion_GetGridSize(conversion), 256);
+  const int32_t* table = Conversion_GetGrayTable(conversion, 0);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Conversion_GetGrayTable(conversion, 1), table);  // one plane
+  Band band(2, kWidth);
+  for (int32_t r = 0; r < 2; ++r)
+    for (int32_t x = 0; x < kWidth; ++x) band.Set(r, x, static_cast<uint8_t>(4 * x + r), 200, static_cast<uint8_t>(255 - x));
+  Lines out(2, 2 * kWidth);
+  std::vector<uint8_t*> lines = out.Pointers(0, 2);
+  std::vector<uint8_t*> planes = band.Planes(0, 2);
+  int32_t start = -1, length = -1;
+  ASSERT_EQ(QCE_ConvertColor(job, lines.data(), &start, &length, planes.data(), nullptr, 40, 8, 2, 0), 0);
+  EXPECT_EQ(start, 16);
+  EXPECT_EQ(length, 80);
+  for (int32_t r = 0; r < 2; ++r)
+    for (int32_t k = 0; k < kInks; ++k)
+      for (int32_t x = 8; x < 48; ++x) {
+        const int32_t g = (30 * (4 * x + r) + 59 * 200 + 11 * (255 - x)) / 100;
+        const uint8_t* v = out.Line(r, k) + 2 * x;
+        ASSERT_EQ(v[0] | v[1] << 8, table[g * kInks + k] & 0xFFFF) << r << " " << k << " " << x;
+        ASSERT_EQ(table[g * kInks + k], gray.amount(g, k)) << g;
+      }
+  ASSERT_EQ(QCE_StartPage(job, nullptr), 0);
+  ASSERT_EQ(QCE_Halftone(job, lines.data(), nullptr, planes.data(), nullptr, 40, 8, 2, 0), 0);
+  EXPECT_EQ(Front().gray_table, table);
+}
+
+// N-channel input copies the channels into the ink lines; it has no LUT, so
+// colour conversion alone is refused.
+TEST_F(ConverterTest, ChannelCopyJobs) {
+  image_ = {104, 1, 4, 0, kWidth};
+  QCE_HANDLE job = Started();
+  ASSERT_EQ(Conversion_GetType(Converter_GetConversion(job->converter)), kConvNColor);
+  EXPECT_EQ(Front().cell_size, 1);
+  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+  std::vector<uint8_t*> planes = {&pixels[0], &pixels[1], &pixels[2], &pixels[3]};
+  Lines out(1, kWidth);
+  std::vector<uint8_t*> lines = out.Pointers(0, 1);
+  ASSERT_EQ(QCE_StartPage(job, nullptr), 0);
+  ASSERT_EQ(QCE_Halftone(job, lines.data(), nullptr, planes.data(), nullptr, 32, 4, 1, 0), 0);
+  EXPECT_EQ(Front().gray_table, nullptr);
+  for (int32_t k = 0; k < kInks; ++k)
+    for (int32_t x = 4; x < 36; ++x) ASSERT_EQ(out.Line(0, k)[x], pixels[static_cast<size_t>(x) * 4 + k]) << k << " " << x;
+  int32_t start = 0, length = 0;
+  EXPECT_EQ(QCE_ConvertColor(job, lines.data(), &start, &length, planes.data(), nullptr, 32, 4, 1, 0), 802);
+  // 16-bit samples make a 16-bit line buffer.
+  Reset();
+  image_ = {104, 2, 4, 0, kWidth};
+  Started();
+  EXPECT_EQ(Front().cell_size, 2);
+}
+
 TEST_F(ConverterTest, InkListsOfDifferentLengthsAreRefused) {
   static const QCE_INK_ROW inks = {5, {1, 2, 3, 0, 4}};
   static const QCE_INK_ROW buffer = {4, {1, 2, 3, 0}};

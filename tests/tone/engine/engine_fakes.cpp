@@ -5,6 +5,15 @@
 #include "tone/engine/engine_pool.h"
 #include "tone/engine/job_pipeline.h"
 
+namespace engine_test {
+
+FakeStages& Fakes() {
+  static FakeStages fakes;
+  return fakes;
+}
+
+}  // namespace engine_test
+
 using engine_test::Fakes;
 
 // The fake converter's conversion carries the LUT type the fakes are set to.

@@ -46,8 +46,9 @@ int32_t HtFront_StartPage(HT_FRONT* front, const HTIF_SWITCH_POS*, int32_t, QCE_
 }
 int32_t HtFront_Reset(HT_FRONT* front, QCE_NOISE*) { return front ? Front().reset_result : 1; }
 int32_t HtFront_HalftoneBand(HT_FRONT* front, QCE_LINE_BUF* buffer, QCE_NOISE*, uint8_t** output_rows, int32_t*,
-                             int32_t v_size, int32_t, const int32_t*) {
+                             int32_t v_size, int32_t, const int32_t* gray_table) {
   if (!front || !buffer || !output_rows) return 1;
+  Front().gray_table = gray_table;
   int32_t start = 0, count = 0;
   LineBuf_GetRange(buffer, &start, &count);
   const int32_t inks = buffer->ink_count;

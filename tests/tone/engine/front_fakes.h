@@ -21,6 +21,8 @@ struct FrontFakes {
   int32_t conversion_type = 0;
   int32_t width = 0;
   int32_t cell_size = 0;
+  // The gray table of the last band.
+  const int32_t* gray_table = nullptr;
 };
 
 // Reset at the start of each test; read-only while jobs run on threads.

@@ -1,5 +1,7 @@
 #include "tests/tone/engine/lut_fixture.h"
 
+#include <algorithm>
+
 #include "tone/engine/color_res.h"
 #include "tone/engine/engine_pool.h"
 #include "tone/engine/ink_set.h"
@@ -31,6 +33,22 @@ colorres::Bytes ClutResource(const ClutSpec& spec, const std::vector<colorres::B
       .Add(colorres::PairChunk("mdbg", spec.dg0, spec.dg255));
   for (const colorres::Bytes& chunk : extra) builder.Add(chunk);
   return builder.Build();
+}
+
+std::vector<colorres::Bytes> GrayChunks(const GraySpec& spec) {
+  colorres::Abwp abwp;
+  abwp.codes = spec.codes;
+  abwp.value = spec.gamma;
+  abwp.scale_index = spec.scale_index;
+  for (int32_t e = 0; e < spec.entries; ++e) {
+    abwp.nodes.push_back(static_cast<uint8_t>(e * 255 / std::max(1, spec.entries - 1)));
+    for (int32_t k = 0; k < static_cast<int32_t>(spec.codes.size()); ++k) abwp.rows.push_back(spec.amount(e, k));
+  }
+  colorres::Ctcn ctcn;
+  ctcn.form = spec.tone_form;
+  ctcn.entries = spec.tones;
+  return {colorres::InkdChunk({3, 20}, {5, static_cast<int16_t>(spec.inkd)}), colorres::AbwpChunk(abwp),
+          colorres::CtcnChunk(ctcn)};
 }
 
 LutPool::LutPool() : pool_(Pool_Create(host_.Services().allocate, host_.Services().free)) {}

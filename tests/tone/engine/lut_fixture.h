@@ -36,6 +36,30 @@ struct ClutSpec {
 // The clut, "gama", "cdbg" and "mdbg" chunks of a spec, then the extra chunks.
 colorres::Bytes ClutResource(const ClutSpec& spec, const std::vector<colorres::Bytes>& extra = {});
 
+// The chunks of the gray LUT ("inkd", "abwp", "ctcn") for an ink set's
+// buffer order: entries of one 16-bit amount per ink, the "inkd" value of
+// code 20 (the ink limit in 255ths of a full ink), the table gamma, the
+// full-scale index, and tone sets of types 1 to 3.
+struct GraySpec {
+  std::vector<uint8_t> codes = {1, 2, 3, 0};
+  int32_t entries = 256;
+  // Entry e, ink k: by default a neutral ramp from white (entry 255) to the
+  // three colour inks at 40 % and black at 60 %.
+  std::function<uint16_t(int32_t e, int32_t k)> amount = [](int32_t e, int32_t k) {
+    return static_cast<uint16_t>((255 - e) * (k == 3 ? 153 : 102));
+  };
+  int32_t inkd = 4 * 255;  // no limit on four inks
+  int32_t gamma = 220;
+  int32_t scale_index = 3;  // 65280
+  int32_t tone_form = 1;
+  std::vector<colorres::CtcnEntry> tones = {
+      {1, {-25, 25, -50, 50}, {4, 8, 0, -4, 2, -6}},
+      {2, {-40, 40, -10, 10}, {-3, 5, 0, 7, -2, 1}},
+      {3, {-60, 60, -30, 30}, {9, -9, 0, 3, -3, 6}},
+  };
+};
+std::vector<colorres::Bytes> GrayChunks(const GraySpec& spec);
+
 // A pool over the engine host's memory, freed at destruction, with the
 // parsed resources and ink sets made in it.
 class LutPool {

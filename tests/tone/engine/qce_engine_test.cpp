@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/color_res_builder.h"
+#include "tests/support/halftone_res_builder.h"
 #include "tests/tone/engine/engine_fakes.h"
 #include "tests/tone/engine/engine_host.h"
 #include "tone/engine/engine_pool.h"
@@ -30,6 +31,23 @@ std::vector<int32_t> DutyRecord(int32_t factor) {
   std::memcpy(v.data(), kDutyFactorMarker, 16);
   v[4] = factor;
   return v;
+}
+
+// Every ink's pair is (dg0, dg255) but that of ink `code`, which is
+// (code_dg0, code_dg255), or which is missing when code_dg0 is -1.
+Bytes DotResource(int32_t dg0, int32_t dg255, int32_t code = -1, int32_t code_dg0 = 0, int32_t code_dg255 = 0) {
+  htres::Smb smb = htres::EmptySmb({1, 2, 3, 0}, 3, dg0, dg255);
+  std::vector<htres::SmbInk> inks;
+  for (htres::SmbInk& ink : smb.inks) {
+    if (ink.code == code) {
+      if (code_dg0 == -1) continue;
+      ink.dg0 = code_dg0;
+      ink.dg255 = code_dg255;
+    }
+    inks.push_back(ink);
+  }
+  smb.inks = inks;
+  return htres::SmbResource(smb);
 }
 
 Bytes ColorResource(int32_t dg0 = 100, int32_t dg255 = 100) {
@@ -55,9 +73,7 @@ class EngineTest : public ::testing::Test {
     QCE_GetDefaultValue(&option_);
     host_.AddResource(0, IndexText());
     host_.AddResource(100, ColorResource());
-    host_.AddResource(200, engine_test::FakeDotResource(100, 100));
-    host_.AddResource(300, {1});
-    host_.AddResource(310, {1});
+    for (auto& r : htres::SmallHalftoneSet({1, 2, 3, 0}, 3, 200, 300, 320, 310)) host_.AddResource(r.first, r.second);
   }
   void TearDown() override {
     EngineHost::FailAllocationsAfter(-1);
@@ -578,14 +594,14 @@ TEST_F(EngineTest, DoubleGamma) {
     int32_t output_type;
     int32_t expected;
   } cases[] = {
-      {"no cdbg", colorres::Builder().Add(colorres::GamaChunk(100)).Build(), engine_test::FakeDotResource(100, 100),
+      {"no cdbg", colorres::Builder().Add(colorres::GamaChunk(100)).Build(), DotResource(100, 100),
        1, 1504},
-      {"cdbg against the index", ColorResource(100, 90), engine_test::FakeDotResource(100, 100), 1, 1504},
-      {"an ink unknown", ColorResource(), engine_test::FakeDotResource(100, 100, 3, -1, 100), 1, 1505},
-      {"inks differ", ColorResource(), engine_test::FakeDotResource(100, 100, 3, 100, 90), 1, 1506},
-      {"LUT differs from the inks", ColorResource(), engine_test::FakeDotResource(90, 90), 1, 1507},
+      {"cdbg against the index", ColorResource(100, 90), DotResource(100, 100), 1, 1504},
+      {"an ink unknown", ColorResource(), DotResource(100, 100, 3, -1, 100), 1, 1505},
+      {"inks differ", ColorResource(), DotResource(100, 100, 3, 100, 90), 1, 1506},
+      {"LUT differs from the inks", ColorResource(), DotResource(90, 90), 1, 1507},
       // Monochrome output reads "mdbg": the bad "cdbg" does not matter.
-      {"monochrome", ColorResource(100, 90), engine_test::FakeDotResource(100, 100), 0, 0},
+      {"monochrome", ColorResource(100, 90), DotResource(100, 100), 0, 0},
   };
   for (const Case& c : cases) {
     host_.AddResource(100, c.color);

@@ -270,6 +270,36 @@ TEST_F(HtBand, ClipRectanglesFillAndStayInsideTheLine) {
   }
 }
 
+// kolocore hands an RGB image of three bytes a pixel with the channel codes
+// R, G, B and the tag channel: its pixels stay interleaved in the engine's
+// input lines, whatever the width.
+TEST_F(HtBand, RgbPixelsWithATagChannelStayInterleaved) {
+  store.SetInts(ht_param::kRgbSetAll, {0, 1, 2, 3});
+  for (int32_t width : {8, 9, 12}) {
+    SCOPED_TRACE(width);
+    page = std::make_unique<Page>(&store, KOLO_DATA_TYPE_RGB, std::vector<int32_t>{0, 1, 2, 3}, 3, width, kInks);
+    Engine().input_count = 3;
+    Engine().input_bytes = (width - 1) * 3 + 1;
+    out.assign(static_cast<size_t>(4 * 2 * ((width * 2 + 7) / 8)), 0);  // four inks, two lines
+    Start();
+    Band band(2, width, 3, 4);
+    for (int32_t q = 0; q < 2; ++q)
+      for (int32_t x = 0; x < width; ++x)
+        for (int32_t j = 0; j < 3; ++j) band.data[(q * width + x) * 3 + j] = Sample(q, x, j);
+    HTIF_DO_OUTPUT output = Output();
+    ASSERT_EQ(HTIF_DoHalftone(handle, &band.param, &output), KOLO_OK);
+    ASSERT_EQ(output.outputLineNum, 2);
+    for (int32_t q = 0; q < 2; ++q)
+      for (int32_t j = 0; j < 3; ++j) {
+        const auto& line = Engine().input_lines.at(static_cast<size_t>(q * 3 + j));
+        for (int32_t x = 0; x < width; ++x)
+          ASSERT_EQ(line.at(static_cast<size_t>(x * 3)), Sample(q, x, j)) << "row " << q << " channel " << j << " pixel " << x;
+      }
+    EXPECT_EQ(HTIF_Terminate(handle, 0), KOLO_OK);
+    handle = nullptr;
+  }
+}
+
 TEST_F(HtBand, EmptyBandAndBufferHeight) {
   Start();
   Band band = MakeBand(0, 4);
