@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -334,4 +333,83 @@ TEST(CmmInterfaceAgainstLcms, DeviceToLab) {
   LOAD_OR_SKIP(cmyk, kGsCmyk, "libgs-common default_cmyk.icc");
   CheckAll({"sRGB to Lab", {srgb.get()}, true});
   CheckAll({"default_cmyk to Lab", {cmyk.get()}, true});
+}
+
+// The colour-table pass: a one-profile chain of a device link, precision 2,
+// flag word 2, the table's nodes in one row of pixel types 0, 4, 9 or 11.
+TEST(CmmInterfaceAgainstLcms, DeviceLinksAsTheColourTablePassUsesThem) {
+  LOAD_OR_SKIP(srgb, kColordSrgb, "colord sRGB.icc");
+  LOAD_OR_SKIP(wide, kColordWide, "colord WideGamutRGB.icc");
+  LOAD_OR_SKIP(cmyk, kGsCmyk, "libgs-common default_cmyk.icc");
+  LOAD_OR_SKIP(ps_cmyk, kGsPsCmyk, "libgs-common ps_cmyk.icc");
+  struct Pair {
+    const Profile* from;
+    const Profile* to;
+  };
+  for (const Pair& pair : {Pair{srgb.get(), wide.get()}, Pair{cmyk.get(), ps_cmyk.get()}})
+    for (double version : {2.1, 4.3}) {
+      ProfilePtr link = FromBytes(pair.from->name + " link v" + std::to_string(version),
+                                  DeviceLink(*pair.from, *pair.to, version));
+      ASSERT_TRUE(link);
+      const int channels = pair.from->channels;
+      const Samples grid = Grid(channels);
+      cmsHTRANSFORM t = cmsCreateTransform(link->lcms, Format16(channels), nullptr, Format16(channels),
+                                           INTENT_RELATIVE_COLORIMETRIC, kLcmsFlags);
+      ASSERT_TRUE(t);
+      Samples reference(grid.size());
+      cmsDoTransform(t, grid.data(), reference.data(), static_cast<cmsUInt32Number>(grid.size() / channels));
+      cmsDeleteTransform(t);
+      CmmRun run({{link->ours, 1}}, 2, CMM_FLAG_PRESERVE_BLACK);
+      ASSERT_EQ(run.status(), CMM_OK);
+      for (int bits : {16, 8}) {
+        const std::string what = link->name + ", " + std::to_string(bits) + " bits";
+        SCOPED_TRACE(what);
+        const int type = TypeOf(channels, bits);
+        const Samples ours = run.Convert(grid, channels, type, channels, type, bits);
+        const Samples judged = bits == 8 ? Reduce8(reference, 128) : reference;
+        const Stats s = Compare(DeviceToLab(*pair.to, ours, 1), DeviceToLab(*pair.to, judged, 1));
+        std::printf("  %-52s mean %.3f max %.3f\n", what.c_str(), s.mean, s.max);
+        if (bits == 16) {
+          EXPECT_LE(s.max, 1.0);
+        } else {
+          EXPECT_LE(s.mean, 1.0);
+        }
+      }
+    }
+}
+
+// Black preservation between two CMYK printers: methods 0 and 2 keep K-only
+// colours K only, method 1 keeps the destination's total ink.
+TEST(CmmInterfaceBlack, KOnlyStaysKOnlyAndMethodOneKeepsTheInkLimit) {
+  LOAD_OR_SKIP(cmyk, kGsCmyk, "libgs-common default_cmyk.icc");
+  LOAD_OR_SKIP(ps_cmyk, kGsPsCmyk, "libgs-common ps_cmyk.icc");
+  Samples k_only;
+  for (int k = 0; k <= 255; ++k) k_only.insert(k_only.end(), {0, 0, 0, static_cast<uint16_t>(k * 257)});
+  for (int32_t method : {0, 2}) {
+    SCOPED_TRACE("method " + std::to_string(method));
+    CmmRun run({{cmyk->ours, 1}, {ps_cmyk->ours, 1}}, 2, CMM_FLAG_PRESERVE_BLACK, method);
+    ASSERT_EQ(run.status(), CMM_OK);
+    EXPECT_EQ(run.transform()->precision, 1);
+    for (int bits : {8, 16}) {
+      const Samples out = run.Convert(k_only, 4, TypeOf(4, bits), 4, TypeOf(4, bits), bits);
+      for (size_t p = 0; p < out.size() / 4; ++p) {
+        EXPECT_EQ(out[4 * p], 0) << bits << " bits, K " << p;
+        EXPECT_EQ(out[4 * p + 1], 0) << bits << " bits, K " << p;
+        EXPECT_EQ(out[4 * p + 2], 0) << bits << " bits, K " << p;
+      }
+      EXPECT_GT(out[4 * 255 + 3], out[4 * 128 + 3]);
+    }
+  }
+  CmmRun run({{cmyk->ours, 1}, {ps_cmyk->ours, 1}}, 2, CMM_FLAG_PRESERVE_BLACK, 1);
+  ASSERT_EQ(run.status(), CMM_OK);
+  const int64_t total = run.transform()->stages[0].max_ink.total;
+  ASSERT_GT(total, 0);
+  const Samples grid = Grid(4);
+  const Samples out = run.Convert(grid, 4, CMM_TYPE_CMYK_16, 4, CMM_TYPE_CMYK_16, 16);
+  int64_t heaviest = 0;
+  for (size_t p = 0; p < out.size() / 4; ++p) {
+    const int64_t sum = int64_t{out[4 * p]} + out[4 * p + 1] + out[4 * p + 2] + out[4 * p + 3];
+    heaviest = sum > heaviest ? sum : heaviest;
+  }
+  EXPECT_LE(heaviest, total + 2);
 }
