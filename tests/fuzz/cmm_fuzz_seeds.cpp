@@ -1,6 +1,6 @@
-// Writes the seed corpus of cmm_profile_fuzz under CORPUS_ROOT: the Debian
-// profiles that are installed and the fixtures the colour-matching tests
-// build, broken ones included.
+// Writes the seed corpora of cmm_profile_fuzz and cmm_interface_fuzz under
+// CORPUS_ROOT: the Debian profiles that are installed and the fixtures the
+// colour-matching tests build, broken ones included.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,14 +67,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s CORPUS_ROOT\n", argv[0]);
     return 2;
   }
-  const std::string dir = std::string(argv[1]) + "/cmm_profile_fuzz";
-  std::filesystem::create_directories(dir);
-  int n = 0;
-  for (const auto& bytes : Fixtures()) Write(dir + "/fixture" + std::to_string(n++) + ".icc", bytes);
-  using namespace cmm_profiles;
-  for (const char* path : {kColordSrgb, kColordRec709, kColordWide, kFreeSrgb, kFreeGray, kGsRgb, kGsCmyk, kGsPsCmyk}) {
-    std::vector<uint8_t> bytes = path[0] ? ReadAll(path) : std::vector<uint8_t>{};
-    if (!bytes.empty()) Write(dir + "/debian" + std::to_string(n++) + ".icc", bytes);
+  for (const char* target : {"cmm_profile_fuzz", "cmm_interface_fuzz"}) {
+    const std::string dir = std::string(argv[1]) + "/" + target;
+    std::filesystem::create_directories(dir);
+    int n = 0;
+    for (const auto& bytes : Fixtures()) Write(dir + "/fixture" + std::to_string(n++) + ".icc", bytes);
+    using namespace cmm_profiles;
+    for (const char* path :
+         {kColordSrgb, kColordRec709, kColordWide, kFreeSrgb, kFreeGray, kGsRgb, kGsCmyk, kGsPsCmyk, kGsLab}) {
+      std::vector<uint8_t> bytes = path[0] ? ReadAll(path) : std::vector<uint8_t>{};
+      if (!bytes.empty()) Write(dir + "/debian" + std::to_string(n++) + ".icc", bytes);
+    }
   }
   return 0;
 }
