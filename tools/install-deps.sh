@@ -3,7 +3,7 @@
 # present.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev liblcms2-dev libgs-common
+packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev liblcms2-dev libgs-common
           icc-profiles-free colord-data)
 
 missing=()

@@ -2,13 +2,92 @@
 // weigh every corner of the cell in double precision, axis by axis; one
 // input reads the entry of its input code. Tables of byte entries go to the
 // integer kernels of cmm_kernel_byte.cpp.
+//
+// The family is compiled once per instruction-set target (the baseline and
+// AVX2) and chosen when the engine is made, so the corner sums run on the
+// widest vectors the processor has. Every target does the same IEEE double
+// operations in the same order, so all give the same results.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "tone/cmm/cmm_kernel_linear.cpp"
+#ifndef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_SSE4 | HWY_AVX3 | HWY_AVX3_DL)
+#endif
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/highway.h"
 #include "tone/cmm/cmm_kernels.h"
 
+HWY_BEFORE_NAMESPACE();
 namespace cmm_kernel {
+namespace HWY_NAMESPACE {
 namespace {
 
 template <int InBits>
 using NodeEntry = std::conditional_t<InBits == 8, CMM_NODE_ENTRY8, CMM_NODE_ENTRY16>;
+
+// The sums of a cell's corners for the n consecutive channels at p, axis by
+// axis, axis 0 first (pairs of corners that differ in bit 0, then bit 1...),
+// brought back to the entries' scale (total weight M per axis) and
+// truncated. Every product and every sum is rounded on its own, as in scalar
+// double arithmetic, on every target. Width is the member's channel count
+// (0 for the general members); four fill the vectors exactly.
+template <int InCh, int InBits, int Width>
+HWY_INLINE void Sums(const int32_t* p, const int32_t* corner, const double* g, const double* f, int32_t n,
+                     const int32_t* end, int32_t* out) {
+  constexpr int kCorners = 1 << InCh;
+  constexpr double kK = 1.0 / (InBits == 8 ? 255.0 : 65535.0);
+  constexpr double kH = InBits == 8 ? 128.0 : 32768.0;
+#if HWY_TARGET == HWY_SCALAR
+  (void)end;
+  for (int32_t j = 0; j < n; ++j) {
+    double level[kCorners];
+    for (int k = 0; k < kCorners; ++k) level[k] = static_cast<double>(p[corner[k] + j]);
+    int count = kCorners;
+    for (int a = 0; a < InCh; ++a) {
+      count >>= 1;
+      for (int m = 0; m < count; ++m) level[m] = level[2 * m] * g[a] + level[2 * m + 1] * f[a];
+    }
+    const double s = level[0];
+    out[j] = TruncSaturated(InCh == 3 ? (s * kK * kK + kH) * kK : (s * kK * kK * kK + kH) * kK);
+  }
+#else
+  namespace hn = hwy::HWY_NAMESPACE;
+  const hn::CappedTag<double, 4> d;
+  const hn::Rebind<int32_t, decltype(d)> di;
+  using V = hn::Vec<decltype(d)>;
+  const int32_t lanes = static_cast<int32_t>(hn::Lanes(d));
+  V weight[InCh][2];
+  for (int a = 0; a < InCh; ++a) weight[a][0] = hn::Set(d, g[a]), weight[a][1] = hn::Set(d, f[a]);
+  const V k = hn::Set(d, kK), h = hn::Set(d, kH);
+  for (int32_t j = 0; j < n; j += lanes) {
+    const int32_t here = n - j < lanes ? n - j : lanes;
+    V level[kCorners];
+    for (int c = 0; c < kCorners; ++c) {
+      const int32_t* at = p + corner[c] + j;
+      // Lanes beyond the channels read the next node's entries, but never
+      // past the table's end.
+      if (Width == 4 || end - at >= lanes) {
+        level[c] = hn::PromoteTo(d, hn::LoadU(di, at));
+      } else {
+        HWY_ALIGN int32_t part[4] = {0, 0, 0, 0};
+        for (int32_t l = 0; l < here; ++l) part[l] = at[l];
+        level[c] = hn::PromoteTo(d, hn::Load(di, part));
+      }
+    }
+    int count = kCorners;
+    for (int a = 0; a < InCh; ++a) {
+      count >>= 1;
+      for (int m = 0; m < count; ++m)
+        level[m] = hn::Add(hn::Mul(level[2 * m], weight[a][0]), hn::Mul(level[2 * m + 1], weight[a][1]));
+    }
+    V s = hn::Mul(hn::Mul(level[0], k), k);
+    if (InCh == 4) s = hn::Mul(s, k);
+    s = hn::Mul(hn::Add(s, h), k);
+    HWY_ALIGN double result[4];
+    hn::Store(s, d, result);
+    for (int32_t l = 0; l < here; ++l) out[j + l] = TruncSaturated(result[l]);
+  }
+#endif
+}
 
 // Rounding of an 8-bit result without noise.
 enum class Rounding { kHalf, kLabRule, kTruncate };
@@ -30,13 +109,11 @@ struct Linear {
   // than one output, and only where no noise is added).
   static constexpr bool kCache = InBits == 8 && OutCh != 1;
   static constexpr double kM = InBits == 8 ? 255.0 : 65535.0;
-  static constexpr double kH = InBits == 8 ? 128.0 : 32768.0;
 
   template <bool InCurves, bool OutCurves, bool Dither>
   static int32_t Row(CMM_STAGE_ENGINE* e, const void* src, void* dst) {
     using In = Sample<InBits>;
     using Out = Sample<OutBits>;
-    constexpr double kK = 1.0 / kM;
     constexpr bool kUseCache = kCache && !Dither;
     constexpr int kCorners = 1 << InCh;
     const CMM_STAGE_FORMAT& f = e->format;
@@ -46,6 +123,9 @@ struct Linear {
     CmmGetClutSteps(&f, &clut, &st, stride);
     const int32_t n = kGeneral ? clut.out_channels : OutCh;
     const auto* table = static_cast<const int32_t*>(clut.table);
+    int64_t entries = clut.out_channels;
+    for (int a = 0; a < InCh; ++a) entries *= clut.grid_points[a];
+    const int32_t* end = table + entries;
     int32_t corner[kCorners];
     for (int k = 0; k < kCorners; ++k) corner[k] = e->node_tables.corner_offsets[k];
     const NodeEntry<InBits>* axis[InCh];
@@ -87,27 +167,15 @@ struct Linear {
         fr[a] = node.fraction;
         g[a] = kM - node.fraction;
       }
-      const int32_t* p = table + base;
       int32_t t = rounding;
       if constexpr (Dither) {
         const uint32_t word = noise.Next(static_cast<uint32_t>(i));
         t = kSignedNoise ? NoiseSigned(word) : NoiseUnsigned(word);
       }
+      int32_t result[kMaxOut];
+      Sums<InCh, InBits, OutCh>(table + base, corner, g, fr, n, end, result);
       for (int j = 0; j < n; ++j) {
-        double level[kCorners];
-        for (int k = 0; k < kCorners; ++k) level[k] = static_cast<double>(p[corner[k] + j]);
-        // Axis 0 first: pairs of corners that differ in bit 0, then bit 1...
-        int count = kCorners;
-        for (int a = 0; a < InCh; ++a) {
-          count >>= 1;
-          for (int m = 0; m < count; ++m) level[m] = level[2 * m] * g[a] + level[2 * m + 1] * fr[a];
-        }
-        double r;
-        if constexpr (InCh == 3)
-          r = (level[0] * kK * kK + kH) * kK;
-        else
-          r = (level[0] * kK * kK * kK + kH) * kK;
-        const Out value = StoreValue<OutBits, OutCurves>(TruncSaturated(r), curves.out[j], t);
+        const Out value = StoreValue<OutBits, OutCurves>(result[j], curves.out[j], t);
         d[o[j]] = value;
         if constexpr (kUseCache) last[j] = value;
       }
@@ -152,13 +220,11 @@ struct Direct {
       const int32_t* entry = table + v * n;
       for (int64_t j = 0; j < n; ++j) {
         int32_t u = Clip16(entry[j]);
-        if constexpr (OutBits == 16) {
-          if constexpr (OutCurves) u = curves.out[j][u];
+        if constexpr (OutCurves) u = curves.out[j][u];
+        if constexpr (OutBits == 16)
           d[st.out_offsets[j]] = static_cast<Out>(u);
-        } else {
-          if constexpr (OutCurves) u = curves.out[j][u];
+        else
           d[st.out_offsets[j]] = static_cast<Out>(kTruncate ? u >> 8 : Clip8((u + 128) >> 8));
-        }
       }
     }
     return CMM_OK;
@@ -195,13 +261,10 @@ CmmStageKernel ByInputs(int32_t inputs, int32_t outputs) {
 }
 
 }  // namespace
-}  // namespace cmm_kernel
 
-int32_t CmmSelectLinearKernel(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
-  using namespace cmm_kernel;
+// This target's member for the stage, or the status of a key without one.
+int32_t SelectLinear(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
   const CMM_CLUT_PARAMS& clut = e->desc.clut_params;
-  if (clut.element_type == CMM_ELEMENT_U8) return CmmSelectByteKernel(e, out);
-  if (clut.element_type != CMM_ELEMENT_I32) return CMM_ENGINE_BAD_CLUT;
   const int32_t in = e->format.in.bits, o = e->format.out.bits;
   const int32_t outputs = clut.out_channels;
   const bool general = outputs != 1 && outputs != 3 && outputs != 4;
@@ -219,3 +282,24 @@ int32_t CmmSelectLinearKernel(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
   *out = k;
   return k ? CMM_OK : CMM_ENGINE_BAD_CLUT;
 }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace cmm_kernel
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace cmm_kernel {
+HWY_EXPORT(SelectLinear);
+int32_t SelectLinearForThisProcessor(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
+  return HWY_DYNAMIC_DISPATCH(SelectLinear)(e, out);
+}
+}  // namespace cmm_kernel
+
+int32_t CmmSelectLinearKernel(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
+  const CMM_CLUT_PARAMS& clut = e->desc.clut_params;
+  if (clut.element_type == CMM_ELEMENT_U8) return CmmSelectByteKernel(e, out);
+  *out = nullptr;
+  if (clut.element_type != CMM_ELEMENT_I32) return CMM_ENGINE_BAD_CLUT;
+  return cmm_kernel::SelectLinearForThisProcessor(e, out);
+}
+#endif  // HWY_ONCE

@@ -128,11 +128,38 @@ int32_t CmmBuildNodeTables(CMM_STAGE_ENGINE* engine) {
   const int32_t axes = clut.in_channels;
   const double scale = m == CMM_CLUT_NEAREST ? 1.0 / 256 : std::ldexp(1.0, s - clut.position_bits);
   const int32_t top = (s > 8 && m != CMM_CLUT_NEAREST) ? 65535 : 255;
-  // The cell is one byte, and every node must keep a value of its own on the
-  // input scale, or the scans above cannot be made.
   for (int32_t d = 0; d < axes; ++d)
     if (clut.grid_points[d] > kCmmMaxNodes) return CMM_ENGINE_BAD_NODES;
 
+  // Positions of every axis on the input scale; the cell is one byte, and
+  // every node must keep a value of its own, or the scans above cannot be
+  // made.
+  int32_t pos[9][kCmmMaxNodes];
+  for (int32_t d = 0; d < axes; ++d) {
+    const int32_t n = clut.grid_points[d];
+    const double step = (clut.element_type == CMM_ELEMENT_U8 ? 256.0 : 65536.0) / (n - 1);
+    for (int32_t j = 0; j < n; ++j) {
+      const double p = clut.node_positions ? static_cast<double>(PositionAt(&clut, d, j))
+                                           : static_cast<double>(static_cast<int64_t>(step * j));
+      pos[d][j] = CmmTrunc(p * scale + 0.5);
+    }
+    pos[d][0] = 0;
+    pos[d][n - 1] = top;
+    for (int32_t j = 1; j < n; ++j)
+      if (pos[d][j] <= pos[d][j - 1]) return CMM_ENGINE_BAD_NODES;
+  }
+  // Axes of the same positions share one table, which keeps the tables of a
+  // 16-bit stage in cache.
+  int32_t same[9];
+  int32_t tables = 0;
+  for (int32_t d = 0; d < axes; ++d) {
+    same[d] = d;
+    for (int32_t e = 0; e < d && same[d] == d; ++e)
+      if (clut.grid_points[e] == clut.grid_points[d] &&
+          std::memcmp(pos[e], pos[d], sizeof(int32_t) * clut.grid_points[d]) == 0)
+        same[d] = e;
+    tables += same[d] == d ? 1 : 0;
+  }
   int64_t entry_bytes = 0;
   if (m == CMM_CLUT_NEAREST)
     entry_bytes = 256 * 4;
@@ -141,33 +168,24 @@ int32_t CmmBuildNodeTables(CMM_STAGE_ENGINE* engine) {
   else
     entry_bytes = 65536 * int64_t{sizeof(CMM_NODE_ENTRY16)};
   const int64_t head = 8 * int64_t{axes};
-  auto* block = static_cast<uint8_t*>(CmmAlloc(head + entry_bytes * axes, 1));
+  auto* block = static_cast<uint8_t*>(CmmAlloc(head + entry_bytes * tables, 1));
   if (!block) return CMM_ENGINE_NO_MEMORY;
   void** axis = reinterpret_cast<void**>(block);
-
-  int32_t pos[kCmmMaxNodes];
+  uint8_t* next = block + head;
   for (int32_t d = 0; d < axes; ++d) {
-    const int32_t n = clut.grid_points[d];
-    const double step = (clut.element_type == CMM_ELEMENT_U8 ? 256.0 : 65536.0) / (n - 1);
-    for (int32_t j = 0; j < n; ++j) {
-      const double p = clut.node_positions ? static_cast<double>(PositionAt(&clut, d, j))
-                                           : static_cast<double>(static_cast<int64_t>(step * j));
-      pos[j] = CmmTrunc(p * scale + 0.5);
+    if (same[d] != d) {
+      axis[d] = axis[same[d]];
+      continue;
     }
-    pos[0] = 0;
-    pos[n - 1] = top;
-    for (int32_t j = 1; j < n; ++j)
-      if (pos[j] <= pos[j - 1]) {
-        CmmFree(block);
-        return CMM_ENGINE_BAD_NODES;
-      }
-    axis[d] = block + head + entry_bytes * d;
+    axis[d] = next;
+    next += entry_bytes;
+    const int32_t* p = pos[d];
     if (m == CMM_CLUT_NEAREST)
-      BuildDitherTable(static_cast<int32_t*>(axis[d]), pos, top);
+      BuildDitherTable(static_cast<int32_t*>(axis[d]), p, top);
     else if (s <= 8)
-      BuildCellTable<CMM_NODE_ENTRY8, 255>(static_cast<CMM_NODE_ENTRY8*>(axis[d]), pos, top);
+      BuildCellTable<CMM_NODE_ENTRY8, 255>(static_cast<CMM_NODE_ENTRY8*>(axis[d]), p, top);
     else
-      BuildCellTable<CMM_NODE_ENTRY16, 65535>(static_cast<CMM_NODE_ENTRY16*>(axis[d]), pos, top);
+      BuildCellTable<CMM_NODE_ENTRY16, 65535>(static_cast<CMM_NODE_ENTRY16*>(axis[d]), p, top);
   }
   engine->node_tables.axis = axis;
   engine->node_tables.axis_block = block;

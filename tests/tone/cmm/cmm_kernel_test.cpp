@@ -4,6 +4,7 @@
 // and pixel strides from the layout's samples up to 16. The results must be
 // the same to the bit, and so must the noise state after the row.
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cstring>
 #include <random>
@@ -264,8 +265,8 @@ TEST(CmmKernels, TetrahedralMatchesTheReference) {
         });
 }
 
-TEST(CmmKernels, MultilinearMatchesTheReference) {
-  Rng rng(2);
+void MultilinearMatches(uint32_t seed) {
+  Rng rng(seed);
   for (int32_t in_bits : kBits)
     for (int32_t out_bits : kBits)
       for (int32_t ins : {1, 3, 4})
@@ -277,6 +278,16 @@ TEST(CmmKernels, MultilinearMatchesTheReference) {
             ClutStage(s, rng, CMM_CLUT_LINEAR, CMM_ELEMENT_I32, ins, outs, in_bits, out_bits, in_layout, out_layout);
             Compare(s, rng, Key("multilinear", in_bits, out_bits, ins, outs, layout, out_side));
           });
+}
+
+TEST(CmmKernels, MultilinearMatchesTheReference) { MultilinearMatches(2); }
+
+// The family is chosen per processor when the engine is made: the baseline
+// members give the same results.
+TEST(CmmKernels, MultilinearMatchesTheReferenceOnTheBaseline) {
+  hwy::SetSupportedTargetsForTest(HWY_SCALAR);
+  MultilinearMatches(6);
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 TEST(CmmKernels, ByteTablesMatchTheReference) {
