@@ -82,15 +82,11 @@ CmmStageKernel ByInputs(int32_t inputs, int32_t outputs) {
 
 int32_t CmmSelectDitherKernel(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
   using namespace cmm_kernel;
-  const int32_t in = e->format.in.bits, o = e->format.out.bits;
   const CMM_CLUT_PARAMS& clut = e->desc.clut_params;
-  CmmStageKernel k = nullptr;
-  if (clut.element_type == CMM_ELEMENT_I32) {
-    if (in == 8 && o == 8) k = ByInputs<8, 8>(clut.in_channels, clut.out_channels);
-    if (in == 8 && o == 16) k = ByInputs<8, 16>(clut.in_channels, clut.out_channels);
-    if (in == 16 && o == 8) k = ByInputs<16, 8>(clut.in_channels, clut.out_channels);
-    if (in == 16 && o == 16) k = ByInputs<16, 16>(clut.in_channels, clut.out_channels);
-  }
-  *out = k;
-  return k ? CMM_OK : CMM_ENGINE_BAD_CLUT;
+  *out = nullptr;
+  if (clut.element_type != CMM_ELEMENT_I32) return CMM_ENGINE_BAD_CLUT;
+  *out = ByWidths(e, [&](auto in, auto o) {
+    return ByInputs<decltype(in)::value, decltype(o)::value>(clut.in_channels, clut.out_channels);
+  });
+  return *out ? CMM_OK : CMM_ENGINE_BAD_CLUT;
 }

@@ -265,7 +265,7 @@ CmmStageKernel ByInputs(int32_t inputs, int32_t outputs) {
 // This target's member for the stage, or the status of a key without one.
 int32_t SelectLinear(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
   const CMM_CLUT_PARAMS& clut = e->desc.clut_params;
-  const int32_t in = e->format.in.bits, o = e->format.out.bits;
+  const int32_t in = e->format.in.bits;
   const int32_t outputs = clut.out_channels;
   const bool general = outputs != 1 && outputs != 3 && outputs != 4;
   // The general members write as many channels as the output layout has and
@@ -274,13 +274,10 @@ int32_t SelectLinear(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
   // One input reads the entry of its input code: the table needs a node for
   // every code.
   if (clut.in_channels == 1 && (in == 8 || in == 16) && clut.grid_points[0] < (1 << in)) return CMM_ENGINE_BAD_CLUT;
-  CmmStageKernel k = nullptr;
-  if (in == 8 && o == 8) k = ByInputs<8, 8>(clut.in_channels, outputs);
-  if (in == 8 && o == 16) k = ByInputs<8, 16>(clut.in_channels, outputs);
-  if (in == 16 && o == 8) k = ByInputs<16, 8>(clut.in_channels, outputs);
-  if (in == 16 && o == 16) k = ByInputs<16, 16>(clut.in_channels, outputs);
-  *out = k;
-  return k ? CMM_OK : CMM_ENGINE_BAD_CLUT;
+  *out = ByWidths(e, [&](auto i, auto o) {
+    return ByInputs<decltype(i)::value, decltype(o)::value>(clut.in_channels, outputs);
+  });
+  return *out ? CMM_OK : CMM_ENGINE_BAD_CLUT;
 }
 
 }  // namespace HWY_NAMESPACE

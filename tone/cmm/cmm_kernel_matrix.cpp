@@ -231,13 +231,10 @@ CmmStageKernel CurveMember(bool three) {
 int32_t CmmSelectMatrixKernel(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
   using namespace cmm_kernel;
   const CMM_MATRIX_PARAMS& mp = e->desc.matrix_params;
-  const int32_t in = e->format.in.bits, o = e->format.out.bits;
   const bool two_part = mp.in_curve_desc.kind == CMM_CURVES_TWO_PARTS;
-  CmmStageKernel k = nullptr;
-  if (in == 8 && o == 8) k = MatrixMember<8, 8>(two_part, mp.in_channels, mp.out_channels);
-  if (in == 8 && o == 16) k = MatrixMember<8, 16>(two_part, mp.in_channels, mp.out_channels);
-  if (in == 16 && o == 8) k = MatrixMember<16, 8>(two_part, mp.in_channels, mp.out_channels);
-  if (in == 16 && o == 16) k = MatrixMember<16, 16>(two_part, mp.in_channels, mp.out_channels);
+  CmmStageKernel k = ByWidths(e, [&](auto in, auto o) {
+    return MatrixMember<decltype(in)::value, decltype(o)::value>(two_part, mp.in_channels, mp.out_channels);
+  });
   // Every member reads its tables for all the channels it serves.
   const CMM_SHAPER_TABLES& sh = e->shaper_tables;
   const int32_t ins = mp.in_channels, outs = mp.out_channels;
@@ -253,17 +250,13 @@ int32_t CmmSelectMatrixKernel(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
 int32_t CmmSelectCurveKernel(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
   using namespace cmm_kernel;
   const CMM_CURVE_DESC& c = e->desc.curve_params;
-  const int32_t in = e->format.in.bits, o = e->format.out.bits;
   *out = nullptr;
   const int32_t channels = c.first.channels;
   if (c.kind != CMM_CURVES_TABLES || (channels != 1 && channels != 3) || !TablesFor(c.first, channels))
     return CMM_ENGINE_BAD_CURVES;
   // An 8-bit result is the entry shifted down by its bits beyond 8.
-  if (o == 8 && (c.first.out_bits < 8 || c.first.out_bits > 32)) return CMM_ENGINE_BAD_CURVES;
+  if (e->format.out.bits == 8 && (c.first.out_bits < 8 || c.first.out_bits > 32)) return CMM_ENGINE_BAD_CURVES;
   const bool three = channels == 3;
-  if (in == 8 && o == 8) *out = CurveMember<8, 8>(three);
-  if (in == 8 && o == 16) *out = CurveMember<8, 16>(three);
-  if (in == 16 && o == 8) *out = CurveMember<16, 8>(three);
-  if (in == 16 && o == 16) *out = CurveMember<16, 16>(three);
+  *out = ByWidths(e, [&](auto in, auto o) { return CurveMember<decltype(in)::value, decltype(o)::value>(three); });
   return *out ? CMM_OK : CMM_ENGINE_BAD_CURVES;
 }

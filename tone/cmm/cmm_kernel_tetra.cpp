@@ -107,14 +107,11 @@ CmmStageKernel ByOutputs(int32_t outputs) {
 
 int32_t CmmSelectTetraKernel(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
   using namespace cmm_kernel;
-  const int32_t in = e->format.in.bits, o = e->format.out.bits;
   const CMM_CLUT_PARAMS& clut = e->desc.clut_params;
+  *out = nullptr;
   if (clut.in_channels != 3 || clut.element_type != CMM_ELEMENT_I32) return CMM_ENGINE_BAD_CLUT;
-  CmmStageKernel k = nullptr;
-  if (in == 8 && o == 8) k = ByOutputs<8, 8>(clut.out_channels);
-  if (in == 8 && o == 16) k = ByOutputs<8, 16>(clut.out_channels);
-  if (in == 16 && o == 8) k = ByOutputs<16, 8>(clut.out_channels);
-  if (in == 16 && o == 16) k = ByOutputs<16, 16>(clut.out_channels);
-  *out = k;
-  return k ? CMM_OK : CMM_ENGINE_BAD_CLUT;
+  *out = ByWidths(e, [&](auto in, auto o) {
+    return ByOutputs<decltype(in)::value, decltype(o)::value>(clut.out_channels);
+  });
+  return *out ? CMM_OK : CMM_ENGINE_BAD_CLUT;
 }

@@ -115,6 +115,20 @@ int32_t RunDithered(CMM_STAGE_ENGINE* e, const void* src, void* dst) {
   return K::template Row<InCurves, OutCurves, false>(e, src, dst);
 }
 
+// pick(in, out) with the stage's sample widths as compile-time constants
+// (std::integral_constant), for 8 or 16 bits on each side; null for others.
+template <class Pick>
+CmmStageKernel ByWidths(const CMM_STAGE_ENGINE* e, Pick pick) {
+  using W8 = std::integral_constant<int, 8>;
+  using W16 = std::integral_constant<int, 16>;
+  const int32_t in = e->format.in.bits, out = e->format.out.bits;
+  if (in == 8 && out == 8) return pick(W8{}, W8{});
+  if (in == 8 && out == 16) return pick(W8{}, W16{});
+  if (in == 16 && out == 8) return pick(W16{}, W8{});
+  if (in == 16 && out == 16) return pick(W16{}, W16{});
+  return nullptr;
+}
+
 template <class K>
 int32_t RunRow(CMM_STAGE_ENGINE* e, const void* src, void* dst) {
   const bool in_curves = (e->flags & CMM_STAGE_IN_CURVES) && e->desc.in_curves;
