@@ -21,11 +21,12 @@ build: deps
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Builds the libraries (and, once they exist, the sample resources and the
-# example host, which then prints a page into $(BUILD)/demo/).
+# Builds the libraries, the sample printer's resources and the example host,
+# which prints an A4 test chart at 720 dpi in the photo mode into
+# $(BUILD)/demo/chart.prn and one summary line.
 demo: build
-	@if [ -x $(BUILD)/bin/kolo-demo.sh ]; then $(BUILD)/bin/kolo-demo.sh; \
-	else echo "demo: libraries built in $(BUILD)/lib; the sample printer is not generated yet"; fi
+	@mkdir -p $(BUILD)/demo
+	$(BUILD)/bin/kolo-print --ini $(BUILD)/res/s4/kolo.ini --mode photo --chart 5953x8419 -o $(BUILD)/demo/chart.prn
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLO_BUILD_BENCH=ON -DKOLO_BUILD_TESTS=OFF

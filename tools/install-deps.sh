@@ -3,8 +3,8 @@
 # present.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev liblcms2-dev libgs-common
-          icc-profiles-free colord-data)
+packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev liblcms2-dev libgs-common
+          icc-profiles-free colord-data libhwy-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -509,8 +509,8 @@ TEST_F(KolotoneControllerTest, InkDumpsOpenAPagePerConversionWhenTheJobAsksForTh
 }
 
 // The real kolotone runs on its colour engine, whose job start stops at the
-// resources it cannot read yet (dot-size and dither resources, 20205): each
-// page start reports that, and the job's instances still end and go away.
+// resources, which the empty halftone resource file lacks (20205): each page
+// start reports that, and the job's instances still end and go away.
 TEST_F(KolotoneControllerTest, TheRealKolotoneReachesItsColourEngine) {
   SetText(param_id::kIniPathHT, KOLO_TONE_LIBRARY);
   s4_.Set(param_id::kThreadNum, {2});

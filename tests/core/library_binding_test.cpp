@@ -13,9 +13,9 @@
 #include "tests/support/tdff_builder.h"
 #include "tests/support/temp_dir.h"
 
-#if !defined(KOLO_TONE_LIBRARY) || !defined(KOLO_HTIF_DOUBLE_NO_DOUBLE_GAMMA) || \
-    !defined(KOLO_MWIF_DOUBLE) || !defined(KOLO_MWIF_DOUBLE_NO_MOVE_DOWN)
-#error "the library paths come from the build"
+#if !defined(KOLO_TONE_LIBRARY) || !defined(KOLO_WEAVE_LIBRARY) || !defined(KOLO_S4_MWR) || \
+    !defined(KOLO_HTIF_DOUBLE_NO_DOUBLE_GAMMA) || !defined(KOLO_MWIF_DOUBLE_NO_MOVE_DOWN)
+#error "the library and resource paths come from the build"
 #endif
 
 namespace {
@@ -131,12 +131,25 @@ TEST_F(LibraryBindingTest, AMissingNameStillResolvesEveryOtherName) {
   ASSERT_EQ(weave->Bind(), kBindNameMissing);
   EXPECT_EQ(weave->Functions().MoveDown, nullptr);
   EXPECT_NE(weave->Functions().Terminate, nullptr);
+}
 
-  auto complete = NewMicroweaveLibrary(KOLO_MWIF_DOUBLE);
-  ASSERT_EQ(complete->Bind(), kBindOk);
-  const MWIF_FUNCTIONS& f = complete->Functions();
-  ASSERT_TRUE(f.Initialize && f.DoMicroWeave && f.MoveDown && f.Terminate);
+TEST_F(LibraryBindingTest, CompleteKoloweaveBindsAll4NamesAndCallsPassThrough) {
+  auto library = NewMicroweaveLibrary(KOLO_WEAVE_LIBRARY);
+  ASSERT_TRUE(library);
+  EXPECT_EQ(library->Bind(), kBindOk);
+  EXPECT_STREQ(library->LoaderText(), "");
+  const MWIF_FUNCTIONS& f = library->Functions();
+  const void* slots[] = {reinterpret_cast<const void*>(f.Initialize), reinterpret_cast<const void*>(f.DoMicroWeave),
+                         reinterpret_cast<const void*>(f.MoveDown), reinterpret_cast<const void*>(f.Terminate)};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_NE(slots[i], nullptr) << i;
+    for (size_t j = i + 1; j < 4; ++j) EXPECT_NE(slots[i], slots[j]) << i << " " << j;
+  }
+  // The library's own answers come back unchanged.
   EXPECT_EQ(f.DoMicroWeave(nullptr, nullptr), KOLO_ERR_PARAM);
+  EXPECT_EQ(f.MoveDown(nullptr, 1, 0), KOLO_ERR_PARAM);
+  EXPECT_EQ(f.Terminate(nullptr, 1), KOLO_ERR_PARAM);
+  EXPECT_EQ(f.Initialize(nullptr, nullptr), KOLO_ERR_PARAM);
 }
 
 TEST_F(LibraryBindingTest, LoadingKolotoneGivesThePathsCodesAndMessages) {
@@ -198,16 +211,17 @@ TEST_F(LibraryBindingTest, LoadingKoloweaveChecksTheResourceOnlyWhenSet) {
        "Microweave module path wrong [" + File("missing.so") + "] "},
       {"MW lacks a name", KOLO_MWIF_DOUBLE_NO_MOVE_DOWN, nullptr, 0x07200000,
        std::string("Microweave module wrong [") + KOLO_MWIF_DOUBLE_NO_MOVE_DOWN + "] "},
-      {"no MR", KOLO_MWIF_DOUBLE, nullptr, KOLO_OK, ""},
-      {"MR is another kind", KOLO_MWIF_DOUBLE, "halftone.tdf", 0x07200000,
+      {"no MR", KOLO_WEAVE_LIBRARY, nullptr, KOLO_OK, ""},
+      {"MR is another kind", KOLO_WEAVE_LIBRARY, "halftone.tdf", 0x07200000,
        "Microweave resource file or path wrong [" + File("halftone.tdf") + "]\n"},
-      {"MR is a microweave resource", KOLO_MWIF_DOUBLE, "weave.tdf", KOLO_OK, ""},
+      {"MR is a microweave resource", KOLO_WEAVE_LIBRARY, "weave.tdf", KOLO_OK, ""},
+      {"MR is the s4 resource", KOLO_WEAVE_LIBRARY, KOLO_S4_MWR, KOLO_OK, ""},
   };
   for (const Case& c : cases) {
     store_.ResetValue(kMW);
     store_.ResetValue(kMR);
     if (c.mw) Set(kMW, c.mw[0] == '/' ? c.mw : File(c.mw));
-    if (c.mr) Set(kMR, File(c.mr));
+    if (c.mr) Set(kMR, c.mr[0] == '/' ? c.mr : File(c.mr));
     std::unique_ptr<MicroweaveLibrary> binding;
     EXPECT_EQ(LoadMicroweaveModule(&store_, &log_, &binding), c.result) << c.what;
     const std::string log = TakeLog();

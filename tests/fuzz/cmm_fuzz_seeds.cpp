@@ -9,21 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/seed_writer.h"
 #include "cmm_profile_paths.h"
 #include "tests/support/icc_writer.h"
 #include "tests/tone/cmm/cmm_test_support.h"
 
 namespace {
-
-void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
 
 std::vector<uint8_t> ReadAll(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -63,20 +54,15 @@ std::vector<std::vector<uint8_t>> Fixtures() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s CORPUS_ROOT\n", argv[0]);
-    return 2;
-  }
   for (const char* target : {"cmm_profile_fuzz", "cmm_interface_fuzz"}) {
-    const std::string dir = std::string(argv[1]) + "/" + target;
-    std::filesystem::create_directories(dir);
+    const std::string dir = SeedFolder(SeedRoot(argc, argv), target);
     int n = 0;
-    for (const auto& bytes : Fixtures()) Write(dir + "/fixture" + std::to_string(n++) + ".icc", bytes);
+    for (const auto& bytes : Fixtures()) WriteSeed(dir + "/fixture" + std::to_string(n++) + ".icc", bytes);
     using namespace cmm_profiles;
     for (const char* path :
          {kColordSrgb, kColordRec709, kColordWide, kFreeSrgb, kFreeGray, kGsRgb, kGsCmyk, kGsPsCmyk, kGsLab}) {
       std::vector<uint8_t> bytes = path[0] ? ReadAll(path) : std::vector<uint8_t>{};
-      if (!bytes.empty()) Write(dir + "/debian" + std::to_string(n++) + ".icc", bytes);
+      if (!bytes.empty()) WriteSeed(dir + "/debian" + std::to_string(n++) + ".icc", bytes);
     }
   }
   return 0;

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the engine fuzz targets under CORPUS_ROOT, one
-// folder per target: index texts, colour resources and packed blocks, from
-// the sample printer's generated resources and small builder fixtures.
+// folder per target: index texts, colour resources, packed blocks and
+// halftone resources, from the sample printer's generated resources and
+// small builder fixtures.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "tests/fuzz/seed_writer.h"
 #include "tests/support/color_res_builder.h"
+#include "tests/support/halftone_res_builder.h"
 #include "tools/resgen/packed_encoder.h"
 #include "tools/resgen/s4_engine_ids.h"
 
@@ -16,7 +18,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 void Write(const std::string& folder, int n, const Bytes& bytes) {
-  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(folder);  // one folder per target, made on first use
   WriteSeed(folder + "/seed" + std::to_string(n), bytes);
 }
 
@@ -52,14 +54,61 @@ std::vector<Bytes> ColorResources() {
   };
 }
 
+Bytes Tagged(uint8_t selector, const Bytes& resource) {
+  Bytes b = {selector};
+  b.insert(b.end(), resource.begin(), resource.end());
+  return b;
+}
+
+// A dither-set input: the two part lengths, then kinds 5, 6 and 7.
+Bytes DitherInput(const Bytes& ids, const Bytes& matrix, const Bytes& origins) {
+  Bytes b = {3, static_cast<uint8_t>(ids.size()), static_cast<uint8_t>(ids.size() >> 8),
+             static_cast<uint8_t>(matrix.size()), static_cast<uint8_t>(matrix.size() >> 8)};
+  for (const Bytes* part : {&ids, &matrix, &origins}) b.insert(b.end(), part->begin(), part->end());
+  return b;
+}
+
+std::vector<Bytes> HalftoneResources() {
+  htres::TiledMatrix tiled;
+  tiled.width = 8;
+  tiled.height = 4;
+  tiled.x_shift = 4;
+  for (int32_t t = 0; t < 2; ++t) {
+    std::vector<uint16_t> by_position;
+    for (int32_t p = 0; p < 16; ++p) by_position.push_back(static_cast<uint16_t>(200 * t + 7 * p % 16));
+    for (uint16_t e : htres::TileEntries(by_position)) tiled.tiles.push_back(e);
+  }
+  htres::PlainMatrix plain;
+  plain.width = 6;
+  plain.height = 3;
+  plain.bits = 12;
+  plain.shift = 1;
+  for (int32_t i = 0; i < 18; ++i) plain.thresholds.push_back(static_cast<uint16_t>(i * 227 % 4081));
+  const Bytes origins = htres::OriginTable({{0, 1, 0, 0, 1, 0}, {1, 2, 0, 1, 4, 0}, {1, 4, 0, 1, 2, 0}, {3, 4, 0, 3, 4, 0}});
+  return {
+      Tagged(0, resgen::S4DotResource(2)),
+      Tagged(0, resgen::S4DotResource(1)),
+      Tagged(1, htres::InkResource({{1, {{0, 0, 255, 255}, {10, 5, 200, 90}}}, {0, {{0, 0, 0, 0}, {0, 9, 255, 1}}}},
+                                   2)),
+      Tagged(2, htres::KeyedTable(3, {htres::Name("ab", 1), htres::Name("abc", 2)}, {htres::Name("printer", 7)},
+                                  {{1, 2, 1, 7, htres::KeyedBlock(2, 1, std::vector<std::vector<int32_t>>(12, {1, 2}))},
+                                   {1, 3, 255, 255, htres::KeyedBlock(1, 2, {{500}, {600}})}})),
+      DitherInput(htres::DitherIds({{2, 2, 2, 2}}), htres::PlainMatrixResource([] {
+                    htres::PlainMatrix m;
+                    m.width = m.height = resgen::kS4MatrixSide;
+                    m.thresholds = resgen::S4BlueNoiseThresholds();
+                    return m;
+                  }()),
+                  origins),
+      DitherInput(htres::DitherIds({{2, 2, 2, 2}, {2, 2, 2, 2}}), htres::TiledMatrixResource(tiled), origins),
+      DitherInput(Bytes(8, 0), htres::PlainMatrixResource(plain), origins),
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s CORPUS_ROOT\n", argv[0]);
-    return 2;
-  }
-  const std::string root = argv[1];
+  const std::string root = SeedRoot(argc, argv);
   const std::string index = resgen::S4IndexText();
   Write(root + "/engine_index_fuzz", 0, Bytes(index.begin(), index.end()));
   const std::string small = "//\r\n-\r\nCMM-ID media DocType\r\n1 a@ x\r\n//\r\nh\r\n5 a@\r\nb\r\nx\r\ny\r\n";
@@ -71,5 +120,7 @@ int main(int argc, char** argv) {
     if (r.size() > 100) Write(root + "/engine_unpack_fuzz", 2 * n + 1, resgen::PackColorResourceTransposed(r));
     ++n;
   }
+  n = 0;
+  for (const Bytes& r : HalftoneResources()) Write(root + "/engine_halftone_res_fuzz", n++, r);
   return 0;
 }

@@ -29,14 +29,9 @@ std::vector<TdffBuilder> Fixtures() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s CORPUS_ROOT\n", argv[0]);
-    return 2;
-  }
-  const std::string document = std::string(argv[1]) + "/tdff_document_fuzz";
-  const std::string tree_dir = std::string(argv[1]) + "/tdff_tree_fuzz";
-  std::filesystem::create_directories(document);
-  std::filesystem::create_directories(tree_dir);
+  const std::string root = SeedRoot(argc, argv);
+  const std::string document = SeedFolder(root, "tdff_document_fuzz");
+  const std::string tree_dir = SeedFolder(root, "tdff_tree_fuzz");
   int n = 0;
   for (TdffBuilder& b : Fixtures()) {
     for (uint16_t order : {kTdffLittleEndian, kTdffBigEndian}) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "tone/engine/conversion.h"
+#include "tone/engine/plane_stages.h"
 #include "tone/engine/qce_engine.h"
 
 struct QCE_POOL;
@@ -15,20 +17,14 @@ struct QCE_JOB_PARAMS;
 struct QCE_INK_SET;
 struct QCE_RESOURCE_SET;
 struct QCE_CONVERTER;
-struct QCE_CONVERSION;
-struct QCE_PLANE_STAGES;
 
 QCE_CONVERTER* Converter_Create(const QCE_IMAGE* image, const QCE_HALFTONE* halftone, const QCE_OPTION* option,
                                 QCE_JOB_PARAMS* params, const QCE_INK_SET* ink_set, QCE_POOL* pool);
 QCE_CONVERSION* Converter_GetConversion(const QCE_CONVERTER* converter);
-// 3, 4, 17, or 0 for none.
-int32_t Conversion_GetLutType(const QCE_CONVERSION* conversion);
 
 // The halftone pipeline of mode 1, from the job's settings, the resource set
 // and the converter; null on failure.
 QCE_PLANE_STAGES* PlaneStages_Create(QCE_JOB* job, QCE_RESOURCE_SET* resources, QCE_CONVERTER* converter);
-// The pipeline's user colour table, null when it has none.
-const void* PlaneStages_GetUserTable(const QCE_PLANE_STAGES* stages);
 // Mode 2 and mode 4: build and keep the blob or block in the job; 0 or a
 // failure.
 int32_t ExportBlob_Create(QCE_JOB* job, QCE_RESOURCE_SET* resources, QCE_CONVERTER* converter);

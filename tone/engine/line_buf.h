@@ -9,6 +9,8 @@
 
 #include "tone/engine/kernel_types.h"
 
+struct QCE_POOL;
+
 // Cells per line for a requested width: the multiple of 8 above it, so a
 // kernel that writes pairs always has a spare cell. 0 when the width is not
 // positive or the result does not fit 32 bits.
@@ -23,6 +25,12 @@ size_t LineBuf_DataSize(int32_t ink_count, int32_t width, int32_t cell_bytes, in
 // 0 or 1, or buffer or data is null.
 int32_t LineBuf_Init(QCE_LINE_BUF* buffer, int32_t ink_count, int32_t width, int32_t cell_bytes, int32_t tag_flag,
                      const int32_t* channel_map, int32_t white_clear_ink, uint8_t* data);
+
+// A buffer and its data from the job's pool, laid out as LineBuf_Init does;
+// null when LineBuf_Init would refuse the settings, the data does not fit
+// one pool block, or the pool has no memory.
+QCE_LINE_BUF* LineBuf_Create(int32_t ink_count, int32_t width, int32_t cell_bytes, int32_t tag_flag,
+                             const int32_t* channel_map, int32_t white_clear_ink, QCE_POOL* pool);
 
 // Stores [start, end) when 0 <= start <= end <= width.
 int32_t LineBuf_SetRange(QCE_LINE_BUF* buffer, int32_t start, int32_t end);

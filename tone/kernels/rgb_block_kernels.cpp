@@ -2,6 +2,15 @@
 // output pair: 2 x 2 pixels with factor 1, else a vertical pair that serves
 // factor / 2 output pairs. A uniform block is looked up once from its mean
 // and fills its four cells; any other block is looked up pixel by pixel.
+// Blocks are read and planned a chunk at a time, then converted in order.
+//
+// The row shape is the same over one input row and output line 0: each of
+// its output pairs is a block of four equal pixels, which is always uniform,
+// whose mean is the pixel and whose smoothing and limit key compare the
+// pixel with the pair before.
+#include <cstring>
+
+#include "tone/kernels/rgb_block_plan.h"
 #include "tone/kernels/rgb_kernel_core.h"
 
 using namespace rgb_kernel;
@@ -20,120 +29,133 @@ inline const uint32_t* PixelNode(const Tables& tables, const TAG_NODE_TABLE* tag
 
 }  // namespace
 
-template <class Option, int N>
-void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise,
-                   int32_t input_step, int32_t sample_type, int32_t factor, const uint8_t*** input_rows,
-                   const uint8_t** tag_rows, int32_t tag_step, int32_t x0, int32_t x1) {
-  const OutputPair<N> out(buffer);
+// kRows input rows into as many output lines.
+template <class Option, int N, int kRows>
+void BlockShapeOf(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise, int32_t input_step,
+                  int32_t sample_type, int32_t factor, const uint8_t*** input_rows, const uint8_t** tag_rows,
+                  int32_t tag_step, int32_t x0, int32_t x1) {
+  const OutputPair<N, kRows> out(buffer);
   LineBuf_SetRange(buffer, factor * x0, factor * x1);
   LimitOf<Option> limit(luts);
   const WPrintOf<Option, N> w_print(luts, static_cast<const W_PRINT_PARAMS*>(table_arg));
   const TAG_NODE_TABLE* tag_nodes = Option::kTagNodes ? static_cast<const TAG_NODE_TABLE*>(table_arg) : nullptr;
 
-  InputRows<2> in(input_rows, sample_type, input_step, tag_rows, tag_step, x0);
-  Dither dither(noise);
+  InputRows<kRows> in(input_rows, sample_type, input_step, tag_rows, tag_step, x0);
   if (x0 >= x1) return;
 
   const Tables tables(luts);
   History<N> history;
-  // One block at output column x, read at the current input position: two
-  // columns wide, or a vertical pair (b is a, d is c).
-  auto convert = [&](auto vertical_pair, int32_t x) {
-    constexpr bool kVertical = decltype(vertical_pair)::value;
-    const uint32_t offset = dither.Offset((x & 2) != 0);
-    const Pixel a = in.Read(0, 0);
-    const Pixel c = in.Read(1, 0);
-    const Pixel b = kVertical ? a : in.Read(0, 1);
-    const Pixel d = kVertical ? c : in.Read(1, 1);
-    bool uniform = UniformBlock(a, b, c, d);
-    if constexpr (Option::kTagNodes) uniform = uniform && !HasTablePixel(a, b, c, d);
+  const ColumnReader<kRows> columns(in);
+  BlockInputs staging, blocks;
+  BlockPlan plan;
+  ChunkResults<N> results;
+  bool writes = true;
+  if constexpr (Option::kWPrint) writes = w_print.Writes();
 
-    if (uniform) {
-      const uint32_t r23 = dither.Bits(23, 3);
-      const int32_t mr = static_cast<int32_t>((a.r + b.r + c.r + d.r + r23) >> 2);
-      const int32_t mg = static_cast<int32_t>((a.g + b.g + c.g + d.g + r23) >> 2);
-      const int32_t mb = static_cast<int32_t>((a.b + b.b + c.b + d.b + r23) >> 2);
-      const bool smooth = history.Smooths(a.r, a.g, a.b, a.cls);
-      uint32_t lanes[Inks<N>::kLanes];
-      PairLookup<Option, N>(tables, w_print, a.cls, Coordinates(tables.curve, mr, mg, mb, offset >> 1), mr, mg, mb,
-                            dither.Bits(22, 1), lanes);
-      history.Apply(smooth, lanes, dither.Bits(20, 1));
-      if constexpr (Option::kLimit) {
-        limit.template Apply<N>(lanes, a.cls, history.SameKey(mr, mg, mb, a.cls), tables, mr, mg, mb);
-      }
-      history.Keep(a.r, a.g, a.b, a.cls);
-      if constexpr (Option::kWPrint) {
-        if (w_print.Writes()) {
-          out.line[0].WriteTwin(x, lanes, w_print.KeepLanes());
-          out.line[1].WriteTwin(x, lanes, w_print.KeepLanes());
-        }
-      } else {
-        out.line[0].WriteTwin(x, lanes);
-        out.line[1].WriteTwin(x, lanes);
-      }
-    } else {
-      const uint32_t* na = PixelNode<Option, N>(tables, tag_nodes, a, offset);
-      const uint32_t* nc = PixelNode<Option, N>(tables, tag_nodes, c, offset);
-      const uint32_t* nb = kVertical ? na : PixelNode<Option, N>(tables, tag_nodes, b, offset);
-      const uint32_t* nd = kVertical ? nc : PixelNode<Option, N>(tables, tag_nodes, d, offset);
-      if constexpr (Option::kWPrint) {
-        uint32_t wa[Inks<N>::kWords], wb[Inks<N>::kWords], wc[Inks<N>::kWords], wd[Inks<N>::kWords];
-        if (w_print.Transforms()) {
-          w_print.Transform(na, a.cls, a.r, a.g, a.b, wa);
-          w_print.Transform(nc, c.cls, c.r, c.g, c.b, wc);
-          if (!kVertical) {
-            w_print.Transform(nb, b.cls, b.r, b.g, b.b, wb);
-            w_print.Transform(nd, d.cls, d.r, d.g, d.b, wd);
-          }
-          na = wa;
-          nc = wc;
-          nb = kVertical ? wa : wb;
-          nd = kVertical ? wc : wd;
-        }
-        if (w_print.Writes()) {
-          out.line[0].WritePair(x, na, nb, w_print.KeepWords());
-          out.line[1].WritePair(x, nc, nd, w_print.KeepWords());
-        }
-      } else {
-        out.line[0].WritePair(x, na, nb);
-        out.line[1].WritePair(x, nc, nd);
-      }
-      history.Forget();
+  // Block j of the chunk, as planned: a uniform block's result into the
+  // chunk's lanes; any other block is deferred past the chunk's writes.
+  auto convert_uniform = [&](int j) {
+    const uint32_t flags = plan.flags[j + 1];
+    if ((flags & kPlanUniform) == 0) {
+      results.Defer(j);
       if constexpr (Option::kLimit) limit.Release();
+      return;
     }
-
-    if (out.tags) {
-      StorePair(out.line[0].tag + x, a.tag, b.tag);
-      StorePair(out.line[1].tag + x, c.tag, d.tag);
+    const PlannedLookup<N> at(plan, tables, j);
+    uint32_t lanes[Inks<N>::kLanes];
+    PairLookup<Option, N>(w_print, at.cls, at.first, at.second, at.mean[0], at.mean[1], at.mean[2], at.round22, lanes);
+    history.Apply((flags & kPlanSmooth) != 0, lanes, at.round20);
+    if constexpr (Option::kLimit) {
+      limit.template Apply<N>(lanes, at.cls, (flags & kPlanSameA) != 0, tables, at.mean[0], at.mean[1], at.mean[2]);
     }
-    dither.Step();
+    if constexpr (Option::kWPrint) {
+      for (int l = 0; l < Inks<N>::kLanes; ++l) lanes[l] &= w_print.KeepLanes()[l];
+    }
+    results.Set(j, lanes);
+  };
+  // A block that is not uniform, pixel by pixel, at output column x.
+  auto convert_pixels = [&](int j, int32_t x) {
+    const uint32_t offset = plan.offset[j + 1];
+    Pixel px[4];  // a, b, c, d
+    const uint32_t* node[4];
+    for (int p = 0; p < 4; ++p) {
+      px[p] = blocks.Read(p, j);
+      node[p] = PixelNode<Option, N>(tables, tag_nodes, px[p], offset);
+    }
+    if constexpr (Option::kWPrint) {
+      // Each pixel has its own class and brightness.
+      uint32_t transformed[4][1][Inks<N>::kWords];
+      if (w_print.Transforms()) {
+        for (int p = 0; p < 4; ++p) {
+          const uint32_t* const one[1] = {node[p]};
+          w_print.Transform(one, px[p].cls, w_print.BrightnessOf(px[p].r, px[p].g, px[p].b), transformed[p]);
+          node[p] = transformed[p][0];
+        }
+      }
+      out.line[0].WritePair(x, node[0], node[1], w_print.KeepWords());
+      if constexpr (kRows == 2) out.line[1].WritePair(x, node[2], node[3], w_print.KeepWords());
+    } else {
+      out.line[0].WritePair(x, node[0], node[1]);
+      if constexpr (kRows == 2) out.line[1].WritePair(x, node[2], node[3]);
+    }
   };
 
   const int32_t end = factor * x1;
   int32_t x = factor * x0;
-  if (factor == 1) {
-    // Two input columns per block; an odd range ends with a vertical pair,
-    // which also fills the cell after the range.
-    for (; x + 1 < end; x += 2) {
-      convert(std::false_type{}, x);
-      in.Advance(2);
-    }
-    if (x < end) {
-      convert(std::true_type{}, x);
-      in.Advance(2);
-    }
-  } else {
-    // One input column serves factor / 2 blocks.
-    for (int32_t countdown = factor; x < end; x += 2) {
-      convert(std::true_type{}, x);
-      countdown -= 2;
-      if (countdown <= 0) {
+  PlanNoise planned(noise, static_cast<uint32_t>(x >> 1) & 1);
+  while (x < end) {
+    const int count = (end - x + 1) / 2 < kPlanBlocks ? (end - x + 1) / 2 : kPlanBlocks;
+    if (factor == 1) {
+      // Two input columns per block; an odd range ends with a vertical pair,
+      // which also fills the cell after the range.
+      const int pairs = (end - x) / 2 < count ? (end - x) / 2 : count;
+      columns.ReadRepeated(in, staging, blocks, 0, 2 * pairs, 1);
+      if (pairs < count) {
+        columns.ReadRepeated(in, staging, blocks, 2 * pairs, 1, 2);
         in.Advance(1);
-        countdown += factor;
       }
+    } else {
+      // One input column serves factor / 2 blocks; a chunk ends at the end
+      // of a column.
+      columns.ReadRepeated(in, staging, blocks, 0, 2 * count / factor, factor);
     }
+    PlanBlocks(blocks, count, Option::kTagNodes, tables.curve, planned, plan);
+
+    results.deferred_count = 0;
+    for (int j = 0; j < count; ++j) convert_uniform(j);
+    if (writes) {
+      uint8_t* lines[2 * N];
+      out.InkLinesFrom(x, lines);
+      WriteInkCells(lines, kRows, N, &results.lanes[0][0], count, 2);
+      for (int i = 0; i < results.deferred_count; ++i) convert_pixels(results.deferred[i], x + 2 * results.deferred[i]);
+    }
+    if (out.tags) {
+      for (int l = 0; l < kRows; ++l) std::memcpy(out.line[l].tag + x, blocks.tag[l], static_cast<size_t>(2 * count));
+    }
+    plan.CarryLast(count);
+    x += 2 * count;
   }
 }
+
+template <class Option, int N>
+void RgbBlockShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise,
+                   int32_t input_step, int32_t sample_type, int32_t factor, const uint8_t*** input_rows,
+                   const uint8_t** tag_rows, int32_t tag_step, int32_t x0, int32_t x1) {
+  BlockShapeOf<Option, N, 2>(luts, table_arg, buffer, noise, input_step, sample_type, factor, input_rows, tag_rows,
+                             tag_step, x0, x1);
+}
+
+template <class Option, int N>
+void RgbRowShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise, int32_t input_step,
+                 int32_t sample_type, int32_t factor, const uint8_t*** input_rows, const uint8_t** tag_rows,
+                 int32_t tag_step, int32_t x0, int32_t x1) {
+  BlockShapeOf<Option, N, 1>(luts, table_arg, buffer, noise, input_step, sample_type, factor, input_rows, tag_rows,
+                             tag_step, x0, x1);
+}
+
+KOLO_RGB_KERNEL_MEMBERS(RgbRowShape, RgbPlain)
+KOLO_RGB_KERNEL_MEMBERS(RgbRowShape, RgbWPrint)
+KOLO_RGB_KERNEL_MEMBERS_4_TO_12(RgbRowShape, RgbLimit)
 
 KOLO_RGB_KERNEL_MEMBERS(RgbBlockShape, RgbPlain)
 KOLO_RGB_KERNEL_MEMBERS(RgbBlockShape, RgbTagNodes)

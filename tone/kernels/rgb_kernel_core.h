@@ -62,10 +62,6 @@ inline uint32_t NodeLane(const uint32_t* node, int j) {
   return (node[j >> 1] >> ((j & 1) * 8)) & kNodeLaneMask;
 }
 
-inline uint32_t LaneInk(const uint32_t* lanes, int k) {
-  return (lanes[k >> 1] >> ((k & 1) * 16)) & 0xFF;
-}
-
 // Cells x and x + 1 of a line get one value, or two values.
 inline void StoreTwin(uint8_t* cell, uint32_t value) {
   const uint16_t both = static_cast<uint16_t>(value * 0x0101);
@@ -75,27 +71,6 @@ inline void StorePair(uint8_t* cell, uint32_t first, uint32_t second) {
   const uint16_t both = static_cast<uint16_t>(first | (second << 8));
   std::memcpy(cell, &both, 2);
 }
-
-// The call's noise: the seed, stepped once per output step, and the dither
-// byte kept from the first step of each pair of steps.
-class Dither {
- public:
-  explicit Dither(uint32_t noise) : seed_(noise), kept_((noise >> 24) & 0xFE) {}
-  // The dither offset: a fresh kept byte from the seed on the first step of a
-  // pair, its complement half on the second.
-  uint32_t Offset(bool second) {
-    if (second) return kept_ ^ 0x80;
-    kept_ = (seed_ >> 24) & 0xFE;
-    return kept_;
-  }
-  // Rounding bits of the current seed.
-  uint32_t Bits(int shift, uint32_t mask) const { return (seed_ >> shift) & mask; }
-  void Step() { seed_ = seed_ * 69069u + 62003u; }
-
- private:
-  uint32_t seed_;
-  uint32_t kept_;
-};
 
 struct Pixel {
   int32_t r, g, b;
@@ -154,17 +129,12 @@ class InputRows {
     at_ += pixels * step_;
     tag_at_ += pixels * tag_step_;
   }
-  // The pixel of row r, column 0 or 1 from the current position.
-  Pixel Read(int r, int column) const {
-    const ptrdiff_t at = at_ + column * step_;
-    Pixel p;
-    p.r = sample_[r][0][at];
-    p.g = sample_[r][1][at];
-    p.b = sample_[r][2][at];
-    p.tag = tag_[r][tag_at_ + column * tag_step_];
-    p.cls = TagClass(p.tag);
-    return p;
-  }
+  // Channel ch and the tags of row r at the current position, and the bytes
+  // between neighbouring pixels of each.
+  const uint8_t* Here(int r, int ch) const { return sample_[r][ch] + at_; }
+  const uint8_t* TagsHere(int r) const { return tag_[r] + tag_at_; }
+  ptrdiff_t Step() const { return step_; }
+  ptrdiff_t TagStep() const { return tag_step_; }
 
  private:
   const uint8_t*** rows_;
@@ -189,14 +159,6 @@ struct OutputLine {
     for (int k = 0; k < N; ++k) ink[k] = LineBuf_GetLine8(buffer, k, line);
     tag = LineBuf_GetTagLine(buffer, line);
   }
-  // Cells x and x + 1 of every ink from the lanes.
-  void WriteTwin(int32_t x, const uint32_t* lanes) const {
-    for (int k = 0; k < N; ++k) StoreTwin(ink[k] + x, LaneInk(lanes, k));
-  }
-  // The same, masked by keep (lanes).
-  void WriteTwin(int32_t x, const uint32_t* lanes, const uint32_t* keep) const {
-    for (int k = 0; k < N; ++k) StoreTwin(ink[k] + x, LaneInk(lanes, k) & LaneInk(keep, k));
-  }
   // Cells x and x + 1 from two nodes' inks.
   void WritePair(int32_t x, const uint32_t* first, const uint32_t* second) const {
     for (int k = 0; k < N; ++k) StorePair(ink[k] + x, NodeInk(first, k), NodeInk(second, k));
@@ -209,16 +171,24 @@ struct OutputLine {
   }
 };
 
-// Output lines 0 and 1; tags are written only when both tag lines exist.
-template <int N>
+// Output lines 0 .. kLines - 1 (one or two); tags are written only when all
+// their tag lines exist.
+template <int N, int kLines = 2>
 struct OutputPair {
-  OutputLine<N> line[2];
-  bool tags;
+  OutputLine<N> line[kLines];
+  bool tags = true;
 
   explicit OutputPair(QCE_LINE_BUF* buffer) {
-    line[0].Fetch(buffer, 0);
-    line[1].Fetch(buffer, 1);
-    tags = line[0].tag != nullptr && line[1].tag != nullptr;
+    for (int l = 0; l < kLines; ++l) {
+      line[l].Fetch(buffer, l);
+      tags = tags && line[l].tag != nullptr;
+    }
+  }
+  // The ink lines from cell x on: line l's ink k at l x N + k.
+  void InkLinesFrom(int32_t x, uint8_t** lines) const {
+    for (int l = 0; l < kLines; ++l) {
+      for (int k = 0; k < N; ++k) lines[l * N + k] = line[l].ink[k] + x;
+    }
   }
 };
 
@@ -271,23 +241,12 @@ inline const uint32_t* SingleNode(const Tables& tables, const Pixel& p, uint32_t
   return at.First<N>(tables.nodes[p.cls]);
 }
 
-// The pixel smoothing memory: input and class of the last smoothed-eligible
-// output, its result, and whether there is one.
+// The pixel smoothing memory: the result of the last output pair. Whether a
+// pair is smoothed is decided by the block planner.
 template <int N>
 struct History {
-  int32_t r = -9, g = -9, b = -9;
-  int32_t cls = -1;
-  bool none = true;
   uint32_t result[Inks<N>::kLanes] = {};
 
-  bool Smooths(int32_t r2, int32_t g2, int32_t b2, int32_t cls2) const {
-    const uint32_t apart = Apart(r2, r, 8) | Apart(g2, g, 8) | Apart(b2, b, 20) | static_cast<uint32_t>(cls2 != cls) |
-                           static_cast<uint32_t>(none);
-    return apart == 0;
-  }
-  bool SameKey(int32_t r2, int32_t g2, int32_t b2, int32_t cls2) const {
-    return r2 == r && g2 == g && b2 == b && cls2 == cls;
-  }
   // Smooths the lanes when decided, then keeps them as the previous result.
   void Apply(bool smooth, uint32_t* lanes, uint32_t round) {
     const uint32_t rounding = round * 0x10001u;
@@ -297,18 +256,6 @@ struct History {
       lanes[j] = (lanes[j] & keep) | (smoothed & ~keep);
       result[j] = lanes[j];
     }
-  }
-  void Keep(int32_t r2, int32_t g2, int32_t b2, int32_t cls2) {
-    r = r2;
-    g = g2;
-    b = b2;
-    cls = cls2;
-    none = false;
-  }
-  // After a block that was not looked up as a whole.
-  void Forget() {
-    none = true;
-    cls = -1;
   }
 };
 
@@ -393,45 +340,65 @@ class WPrintStep {
   const uint32_t* KeepLanes() const { return keep_lanes_; }
   const uint32_t* KeepWords() const { return keep_words_; }
 
-  // White computation, brightness scaling by max(r, g, b) and the passage
-  // through the tone tables of class cls, from node to out.
-  void Transform(const uint32_t* node, int32_t cls, int32_t r, int32_t g, int32_t b, uint32_t* out) const {
+  // The brightness scaling of an input colour: whether it applies and the
+  // factors of the colour inks and of the white ink.
+  struct Brightness {
+    bool scales = false;
+    uint32_t colour = 0;
+    uint32_t white = 0;
+  };
+  Brightness BrightnessOf(int32_t r, int32_t g, int32_t b) const {
+    Brightness scale;
+    if ((p_->flags & kWPrintBrightnessScale) == 0) return scale;
+    const int32_t brightest = r > g ? (r > b ? r : b) : (g > b ? g : b);
+    if (brightest > p_->range_max) return scale;
+    scale.scales = true;
+    if (p_->range_max != 0) {
+      const int32_t step = (brightest * 255 + (p_->range_max >> 1)) / p_->range_max;
+      scale.colour = static_cast<uint32_t>(p_->color_scale[step]);
+      scale.white = static_cast<uint32_t>(p_->white_scale[step]);
+    }
+    return scale;
+  }
+
+  // White computation, brightness scaling and the passage through the tone
+  // tables of class cls, from nodes[n] to out[n]; nodes of one input colour
+  // go through together, so their table reads overlap.
+  template <int kNodes>
+  void Transform(const uint32_t* const (&nodes)[kNodes], int32_t cls, const Brightness& scale,
+                 uint32_t (&out)[kNodes][Inks<N>::kWords]) const {
     const uint32_t* forward = forward_[cls];
-    uint32_t amount[N];
-    for (int k = 0; k < N; ++k) amount[k] = forward[NodeInk(node, k)];
+    uint32_t amount[kNodes][N];
+    for (int n = 0; n < kNodes; ++n) {
+      for (int k = 0; k < N; ++k) amount[n][k] = forward[NodeInk(nodes[n], k)];
+    }
     if (p_->flags & kWPrintCalcWhite) {
-      uint32_t total = 0;
-      for (int k = 0; k < N; ++k) {
-        const uint32_t weighted = amount[k] * p_->reduction_rate[k];
-        total += weighted < p_->reduction_w_min[k] ? weighted : p_->reduction_w_min[k];
-      }
-      uint32_t white = total < p_->w_max - p_->w_min ? p_->w_max - total : p_->w_min;
-      white *= p_->rate;
-      if (white > p_->white_hi) {
-        white = p_->white_hi;
-      } else if (white < p_->white_lo) {
-        white = p_->white_lo;
-      }
-      if (white_ >= 0) amount[white_] = (white + 2048) >> 12;
-    }
-    if (p_->flags & kWPrintBrightnessScale) {
-      const int32_t brightest = r > g ? (r > b ? r : b) : (g > b ? g : b);
-      if (brightest <= p_->range_max) {
-        uint32_t colour_factor = 0;
-        uint32_t white_factor = 0;
-        if (p_->range_max != 0) {
-          const int32_t step = (brightest * 255 + (p_->range_max >> 1)) / p_->range_max;
-          colour_factor = static_cast<uint32_t>(p_->color_scale[step]);
-          white_factor = static_cast<uint32_t>(p_->white_scale[step]);
-        }
+      for (int n = 0; n < kNodes; ++n) {
+        uint32_t total = 0;
         for (int k = 0; k < N; ++k) {
-          amount[k] = (amount[k] * (k == white_ ? white_factor : colour_factor) + 2048) >> 12;
+          const uint32_t weighted = amount[n][k] * p_->reduction_rate[k];
+          total += weighted < p_->reduction_w_min[k] ? weighted : p_->reduction_w_min[k];
         }
+        uint32_t white = total < p_->w_max - p_->w_min ? p_->w_max - total : p_->w_min;
+        white *= p_->rate;
+        if (white > p_->white_hi) {
+          white = p_->white_hi;
+        } else if (white < p_->white_lo) {
+          white = p_->white_lo;
+        }
+        if (white_ >= 0) amount[n][white_] = (white + 2048) >> 12;
       }
     }
-    uint32_t value[N];
-    for (int k = 0; k < N; ++k) value[k] = Curve13_Interpolate(inverse_[cls], amount[k]);
-    PackNodeBytes(out, value, N);
+    for (int n = 0; n < kNodes; ++n) {
+      if (scale.scales) {
+        for (int k = 0; k < N; ++k) {
+          amount[n][k] = (amount[n][k] * (k == white_ ? scale.white : scale.colour) + 2048) >> 12;
+        }
+      }
+      uint32_t value[N];
+      for (int k = 0; k < N; ++k) value[k] = Curve13_Interpolate(inverse_[cls], amount[n][k]);
+      PackNodeBytes(out[n], value, N);
+    }
   }
 
  private:
@@ -448,17 +415,14 @@ class WPrintStep {
 // The dithered two-node lookup of one output pair, with the W-print transform
 // of both nodes when the option has it.
 template <class Option, int N, class WPrint>
-inline void PairLookup(const Tables& tables, const WPrint& w_print, int32_t cls, const NodePair& at, int32_t r,
+inline void PairLookup(const WPrint& w_print, int32_t cls, const uint32_t* first, const uint32_t* second, int32_t r,
                        int32_t g, int32_t b, uint32_t round, uint32_t* lanes) {
-  const uint32_t* first = at.First<N>(tables.nodes[cls]);
-  const uint32_t* second = at.Second<N>(tables.nodes[cls]);
   if constexpr (Option::kWPrint) {
     if (w_print.Transforms()) {
-      uint32_t first_out[Inks<N>::kWords];
-      uint32_t second_out[Inks<N>::kWords];
-      w_print.Transform(first, cls, r, g, b, first_out);
-      w_print.Transform(second, cls, r, g, b, second_out);
-      AverageNodes<N>(first_out, second_out, round, lanes);
+      const uint32_t* const nodes[2] = {first, second};
+      uint32_t out[2][Inks<N>::kWords];
+      w_print.Transform(nodes, cls, w_print.BrightnessOf(r, g, b), out);
+      AverageNodes<N>(out[0], out[1], round, lanes);
       return;
     }
   }

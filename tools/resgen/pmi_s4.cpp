@@ -387,7 +387,7 @@ void WriteS4PrintModeInformation(const std::string& folder) {
                  param_id::kInkSetColor,
                  IDS32_H_OUT_INKSET_ALL};
   d.info_ids = d.value_ids;
-  BuildPmi(d).SaveFile(folder + "/s4.pmi");
+  BuildPmi(d).SaveFile(folder + "/" + kS4PrintModeInformationName);
 }
 
 }  // namespace resgen

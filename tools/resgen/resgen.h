@@ -8,6 +8,7 @@
 namespace resgen {
 
 // The print-mode information of s4 ("PMID"), written as `folder`/s4.pmi.
+constexpr char kS4PrintModeInformationName[] = "s4.pmi";
 void WriteS4PrintModeInformation(const std::string& folder);
 
 // The command resource of s4 ("COMRES_"), written as `folder`/s4.comres.
@@ -23,5 +24,16 @@ void WriteS4CommandResource(const std::string& folder);
 constexpr char kS4HalftoneResourceName[] = "s4.jar";
 // The engine's colour table is made through the CMYK profile `cmyk_profile`.
 void WriteS4HalftoneResource(const std::string& folder, const std::string& cmyk_profile);
+
+// The microweave resource of s4 ("MWR"), written as `folder`/s4.mwr.
+constexpr char kS4MicroweaveResourceName[] = "s4.mwr";
+void WriteS4MicroweaveResource(const std::string& folder);
+
+// The INI file of s4, written as `folder`/kolo.ini: the resources above by
+// their names beside it, and the libraries kolotone and koloweave by the
+// paths given, which begin with "./" or "../" to be relative to `folder`.
+constexpr char kS4IniName[] = "kolo.ini";
+void WriteS4IniFile(const std::string& folder, const std::string& tone_library,
+                    const std::string& weave_library);
 
 }  // namespace resgen

@@ -16,6 +16,8 @@ constexpr int32_t kS4DotPhotoId = 200;        // kind 2: three dot sizes
 constexpr int32_t kS4DotDraftId = 201;        // kind 2: one dot size
 constexpr int32_t kS4DitherIdsId = 300;       // kind 5
 constexpr int32_t kS4OriginsId = 310;         // kind 7
+constexpr int32_t kS4MatrixId = 320;          // kind 6: the blue-noise matrix of every ink
+constexpr int32_t kS4MatrixSide = 128;
 
 // What the index rows key on: the halftone record the front end fills from
 // the print-mode information of s4.
@@ -34,6 +36,12 @@ std::string S4IndexText();
 std::vector<uint8_t> S4ColorResource(const std::string& cmyk_profile);
 // The CMYK printer profile Debian's libgs-common ships.
 extern const char kS4DefaultCmykProfile[];
+// The dot-size resource of 2 bits (photo: three dot sizes) or 1 bit (draft).
+std::vector<uint8_t> S4DotResource(int32_t bits);
+// The blue-noise thresholds, 0..4079, row by row.
+const std::vector<uint16_t>& S4BlueNoiseThresholds();
+// The dot-size resources and the dither resources (kinds 5, 6 and 7).
+std::vector<std::pair<int32_t, std::vector<uint8_t>>> S4HalftoneResources();
 // S4EngineResources() with the colour table made through another profile.
 std::vector<std::pair<int32_t, std::vector<uint8_t>>> S4EngineResources(const std::string& cmyk_profile);
 

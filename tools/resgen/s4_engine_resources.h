@@ -1,5 +1,5 @@
 // The colour engine's resources of the sample printer s4 (resource index
-// text under id 0, colour, dot-size, ink and dither resources under the ids
+// text under id 0, colour, dot-size and dither resources under the ids
 // the index names), each as the bytes the engine reads.
 #pragma once
 

@@ -83,4 +83,15 @@ int32_t BlockCount(const QCE_POOL* pool) {
   return n;
 }
 
+std::vector<uint8_t> IndexText(const std::string& ink_set) {
+  std::string t = "//\r\n-\r\nCMM-ID SMB-ID ubec_dither ubec_vinfo ink_set Halftone media H-RES V-RES DocType "
+                  "subType OUT_BIT cDbG0 cDbG255 mDbg0 mDbg255\r\n";
+  for (const char* halftone : {"ordered", "diffusion"})
+    t += "100 200 300 310 " + ink_set + " " + halftone + " plain 720 720 std 0 2 100 100 100 100\r\n";
+  t += "//\r\nnone ordered h2 h3 h4 diffusion\r\nplain\r\nstd alt\r\nmono\r\n";
+  std::vector<uint8_t> b(t.begin(), t.end());
+  b.push_back(0);
+  return b;
+}
+
 }  // namespace engine_test

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "tone/engine/qce_engine.h"
@@ -46,6 +47,12 @@ class EngineHost {
   std::vector<std::pair<int32_t, int32_t>> requests_;
   int32_t held_ = 0;
 };
+
+// An index text of rows for halftone types 1 (ordered) and 5 (diffusion),
+// both on plain paper at 720 dpi, 2 bits, colour document type "std": colour
+// resource 100, dot resource 200, dither resources 300 and 310, the given
+// ink_set text and double-gamma pairs of 100, 100.
+std::vector<uint8_t> IndexText(const std::string& ink_set = "0");
 
 // Blocks in a pool's chain.
 int32_t BlockCount(const QCE_POOL* pool);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/color_res_builder.h"
+#include "tests/support/halftone_res_builder.h"
 #include "tests/tone/engine/engine_fakes.h"
 #include "tests/tone/engine/engine_host.h"
 #include "tone/engine/engine_pool.h"
@@ -19,6 +20,7 @@ namespace {
 
 using engine_test::EngineHost;
 using engine_test::Fakes;
+using engine_test::IndexText;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int32_t kHalfWidth = 0x20001;
@@ -31,18 +33,21 @@ std::vector<int32_t> DutyRecord(int32_t factor) {
   return v;
 }
 
-// An index of rows for halftone types 1 (ordered) and 5 (diffusion), both
-// on plain paper at 720 dpi, 2 bits, colour document type "std", with the
-// given ink_set text.
-Bytes IndexText(const std::string& ink_set = "0") {
-  std::string t = "//\r\n-\r\nCMM-ID SMB-ID ubec_dither ubec_vinfo ink_set Halftone media H-RES V-RES DocType "
-                  "subType OUT_BIT cDbG0 cDbG255 mDbg0 mDbg255\r\n";
-  for (const char* halftone : {"ordered", "diffusion"})
-    t += "100 200 300 310 " + ink_set + " " + halftone + " plain 720 720 std 0 2 100 100 100 100\r\n";
-  t += "//\r\nnone ordered h2 h3 h4 diffusion\r\nplain\r\nstd alt\r\nmono\r\n";
-  Bytes b(t.begin(), t.end());
-  b.push_back(0);
-  return b;
+// Every ink's pair is (dg0, dg255) but that of ink `code`, which is
+// (code_dg0, code_dg255), or which is missing when code_dg0 is -1.
+Bytes DotResource(int32_t dg0, int32_t dg255, int32_t code = -1, int32_t code_dg0 = 0, int32_t code_dg255 = 0) {
+  htres::Smb smb = htres::EmptySmb({1, 2, 3, 0}, 3, dg0, dg255);
+  std::vector<htres::SmbInk> inks;
+  for (htres::SmbInk& ink : smb.inks) {
+    if (ink.code == code) {
+      if (code_dg0 == -1) continue;
+      ink.dg0 = code_dg0;
+      ink.dg255 = code_dg255;
+    }
+    inks.push_back(ink);
+  }
+  smb.inks = inks;
+  return htres::SmbResource(smb);
 }
 
 Bytes ColorResource(int32_t dg0 = 100, int32_t dg255 = 100) {
@@ -68,9 +73,7 @@ class EngineTest : public ::testing::Test {
     QCE_GetDefaultValue(&option_);
     host_.AddResource(0, IndexText());
     host_.AddResource(100, ColorResource());
-    host_.AddResource(200, engine_test::FakeDotResource(100, 100));
-    host_.AddResource(300, {1});
-    host_.AddResource(310, {1});
+    for (auto& r : htres::SmallHalftoneSet({1, 2, 3, 0}, 3, 200, 300, 320, 310)) host_.AddResource(r.first, r.second);
   }
   void TearDown() override {
     EngineHost::FailAllocationsAfter(-1);
@@ -591,14 +594,14 @@ TEST_F(EngineTest, DoubleGamma) {
     int32_t output_type;
     int32_t expected;
   } cases[] = {
-      {"no cdbg", colorres::Builder().Add(colorres::GamaChunk(100)).Build(), engine_test::FakeDotResource(100, 100),
+      {"no cdbg", colorres::Builder().Add(colorres::GamaChunk(100)).Build(), DotResource(100, 100),
        1, 1504},
-      {"cdbg against the index", ColorResource(100, 90), engine_test::FakeDotResource(100, 100), 1, 1504},
-      {"an ink unknown", ColorResource(), engine_test::FakeDotResource(100, 100, 3, -1, 100), 1, 1505},
-      {"inks differ", ColorResource(), engine_test::FakeDotResource(100, 100, 3, 100, 90), 1, 1506},
-      {"LUT differs from the inks", ColorResource(), engine_test::FakeDotResource(90, 90), 1, 1507},
+      {"cdbg against the index", ColorResource(100, 90), DotResource(100, 100), 1, 1504},
+      {"an ink unknown", ColorResource(), DotResource(100, 100, 3, -1, 100), 1, 1505},
+      {"inks differ", ColorResource(), DotResource(100, 100, 3, 100, 90), 1, 1506},
+      {"LUT differs from the inks", ColorResource(), DotResource(90, 90), 1, 1507},
       // Monochrome output reads "mdbg": the bad "cdbg" does not matter.
-      {"monochrome", ColorResource(100, 90), engine_test::FakeDotResource(100, 100), 0, 0},
+      {"monochrome", ColorResource(100, 90), DotResource(100, 100), 0, 0},
   };
   for (const Case& c : cases) {
     host_.AddResource(100, c.color);

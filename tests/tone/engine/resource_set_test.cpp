@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "tests/support/color_res_builder.h"
+#include "tests/support/halftone_res_builder.h"
 #include "tests/tone/engine/engine_fakes.h"
 #include "tests/tone/engine/engine_host.h"
 #include "tone/engine/color_res.h"
 #include "tone/engine/dither_set.h"
+#include "tone/engine/dot_resources.h"
 #include "tone/engine/engine_pool.h"
 #include "tone/engine/ink_set.h"
 #include "tone/engine/resource_provider.h"
@@ -61,6 +63,12 @@ QCE_HALFTONE Key(int32_t output_type = 1) {
 
 Bytes ColorResource(int32_t gamma = 100) { return colorres::Builder().Add(colorres::GamaChunk(gamma)).Build(); }
 
+const std::vector<int32_t> kCodes = {1, 2, 3, 0};
+Bytes DotResource(int32_t dg) { return htres::SmbResource(htres::EmptySmb(kCodes, 3, dg, dg)); }
+Bytes InkResource() { return htres::InkResource({{1, {{0, 0, 255, 255}}}}, 1); }
+Bytes KeyedTable() { return htres::KeyedTable(2, {htres::Name("a", 1)}, {}, {{1, 2, 255, 255, {0, 1}}}); }
+const Bytes kBroken = {'X', 'X', 'X', 'X'};
+
 class ResourceSetTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,10 +77,8 @@ class ResourceSetTest : public ::testing::Test {
     pool_ = Pool_Create(host_.Services().allocate, host_.Services().free);
     ink_set_ = InkSet_Create(1, 2, 0, pool_);
     host_.AddResource(100, ColorResource());
-    host_.AddResource(200, engine_test::FakeDotResource(100, 100));
-    host_.AddResource(201, engine_test::FakeDotResource(90, 90));
-    host_.AddResource(300, {5});
-    host_.AddResource(310, {7});
+    for (auto& r : htres::SmallHalftoneSet(kCodes, 3, 200, 300, 320, 310)) host_.AddResource(r.first, r.second);
+    host_.AddResource(201, DotResource(90));
   }
   void TearDown() override {
     QCE_SetError(0);
@@ -103,8 +109,8 @@ TEST_F(ResourceSetTest, ProviderCachesByIdAlone) {
   int32_t size = 0;
   const uint8_t* a = Provider_GetResource(p, 200, kResKindDot, &size);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(size, 14);
-  for (int i = 0; i < 24; ++i) EXPECT_EQ(a[14 + i], 0);  // zero bytes behind the copy
+  ASSERT_EQ(size, static_cast<int32_t>(DotResource(100).size()));
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(a[size + i], 0);  // zero bytes behind the copy
   EXPECT_EQ(Provider_GetResource(p, 200, kResKindColor, nullptr), a);  // the kind is not compared
   EXPECT_EQ(host_.Requests().size(), 1u);
   EXPECT_EQ(host_.HeldResources(), 0);
@@ -214,9 +220,9 @@ TEST_F(ResourceSetTest, RowSearchFailures) {
 
 TEST_F(ResourceSetTest, LoadsBothPlanesAndSharesEqualIds) {
   host_.AddResource(102, ColorResource(150));
-  host_.AddResource(205, engine_test::FakeDotResource(80, 80));
-  host_.AddResource(400, engine_test::FakeTagged("FINK"));
-  host_.AddResource(991, engine_test::FakeTagged("FKEY"));
+  host_.AddResource(205, DotResource(80));
+  host_.AddResource(400, InkResource());
+  host_.AddResource(991, KeyedTable());
   Row first;
   first.ink = 400;
   Row second = first;
@@ -234,8 +240,7 @@ TEST_F(ResourceSetTest, LoadsBothPlanesAndSharesEqualIds) {
   EXPECT_EQ(ResSet_GetKeyedTable(set, 0), ResSet_GetKeyedTable(set, 1));
   EXPECT_EQ(ResSet_GetDotRes(set, 0, 1), nullptr);
   EXPECT_EQ(ResSet_GetColorRes(set, 2), nullptr);
-  EXPECT_EQ(Fakes().ink_parses, 1);
-  EXPECT_EQ(Fakes().dither_sets.size(), 1u);
+  EXPECT_EQ(SmbRes_GetDg0(ResSet_GetDotRes(set, 1, 0), 1), 80);
   // Released once each, the shared ones too, and nothing of the set is left.
   EXPECT_EQ(ResSet_Release(set), 0);
   EXPECT_EQ(BlockCount(pool_), 1);
@@ -243,8 +248,8 @@ TEST_F(ResourceSetTest, LoadsBothPlanesAndSharesEqualIds) {
 }
 
 TEST_F(ResourceSetTest, SecondPlaneMustShareInksAndDither) {
-  host_.AddResource(401, engine_test::FakeTagged("FINK"));
-  host_.AddResource(402, engine_test::FakeTagged("FINK"));
+  host_.AddResource(401, InkResource());
+  host_.AddResource(402, InkResource());
   host_.AddResource(301, {1});
   host_.AddResource(311, {1});
   Row first;
@@ -275,9 +280,9 @@ TEST_F(ResourceSetTest, SecondPlaneMustShareInksAndDither) {
 
 TEST_F(ResourceSetTest, FetchAndParseFailures) {
   host_.AddResource(110, {'K', 'X'});
-  host_.AddResource(210, engine_test::FakeTagged("XXXX"));
-  host_.AddResource(410, engine_test::FakeTagged("XXXX"));
-  host_.AddResource(420, engine_test::FakeTagged("FINK"));
+  host_.AddResource(210, kBroken);
+  host_.AddResource(410, kBroken);
+  host_.AddResource(420, InkResource());
   auto with = [](void (*change)(Row&)) {
     Row r;
     change(r);
@@ -307,7 +312,7 @@ TEST_F(ResourceSetTest, FetchAndParseFailures) {
   QCE_RESOURCE_SET* set = Load({Row()});
   EXPECT_EQ(ResSet_LoadResources(set, ink_set_), 0);
   EXPECT_EQ(ResSet_GetKeyedTable(set, 0), nullptr);
-  host_.AddResource(991, engine_test::FakeTagged("XXXX"));
+  host_.AddResource(991, kBroken);
   set = Load({Row()});
   EXPECT_EQ(ResSet_LoadResources(set, ink_set_), 4124);
 }

@@ -6,6 +6,8 @@
 #include "tests/tone/engine/engine_fakes.h"
 #include "tests/tone/engine/engine_host.h"
 #include "tone/engine/color_res.h"
+#include "tone/engine/dither_set.h"
+#include "tone/engine/dot_resources.h"
 #include "tone/engine/engine_pool.h"
 #include "tone/engine/ink_set.h"
 #include "tone/engine/resource_provider.h"
@@ -23,11 +25,6 @@ class S4EngineResourcesTest : public ::testing::Test {
     engine_test::Fakes() = {};
     resources_ = S4EngineResources();
     for (const auto& r : resources_) host_.AddResource(r.first, r.second);
-    // The dot and dither resources come from later generator steps.
-    host_.AddResource(resgen::kS4DotPhotoId, engine_test::FakeDotResource(100, 100));
-    host_.AddResource(resgen::kS4DotDraftId, engine_test::FakeDotResource(100, 100));
-    host_.AddResource(resgen::kS4DitherIdsId, {1});
-    host_.AddResource(resgen::kS4OriginsId, {1});
     pool_ = Pool_Create(host_.Services().allocate, host_.Services().free);
   }
   void TearDown() override { Pool_Destroy(pool_); }
@@ -50,7 +47,7 @@ class S4EngineResourcesTest : public ::testing::Test {
 };
 
 TEST_F(S4EngineResourcesTest, IdsAreUniqueAndAvoidTheEngineOwn) {
-  ASSERT_EQ(resources_.size(), 2u);
+  ASSERT_EQ(resources_.size(), 7u);
   EXPECT_EQ(resources_[0].first, 0);
   for (size_t i = 0; i < resources_.size(); ++i) {
     EXPECT_NE(resources_[i].first, 991);
@@ -104,6 +101,64 @@ TEST_F(S4EngineResourcesTest, EachPrintModeFindsItsRowAndResources) {
     ASSERT_EQ(ColorRes_GetEntry3(color, last, 0, 0, kEntryAll, 0, e), 0);
     EXPECT_LT(e[0], 30);
     EXPECT_GT(e[1], 150);
+    EXPECT_EQ(ResSet_Release(set), 0);
+  }
+}
+
+// The dot sizes mix so that the ink amount grows in proportion to the ink
+// value; every ink dithers through the one blue-noise matrix from an origin
+// of its own; all double-gamma pairs are the index's.
+TEST_F(S4EngineResourcesTest, DotSizesAndMatricesOfBothModes) {
+  for (int32_t bits : {2, 1}) {
+    QCE_RESOURCE_SET* set = ResSet_Create(&host_.Services(), pool_);
+    const QCE_HALFTONE h = Halftone(bits);
+    const int32_t intents[2] = {resgen::kS4Intent, -1};
+    ASSERT_EQ(ResSet_LoadIndex(set, &h, intents), 0);
+    QCE_INK_SET* inks = InkSet_Create(h.output_type, h.bit_per_color, ResSet_GetInkZeroCode(set), pool_);
+    ASSERT_EQ(ResSet_LoadResources(set, inks), 0);
+    const QCE_SMB_RES* dots = ResSet_GetDotRes(set, 0, 0);
+    ASSERT_NE(dots, nullptr);
+    const int32_t nominal[2][3] = {{16}, {4, 8, 16}};
+    for (int32_t i = 0; i < InkSet_GetCount(inks); ++i) {
+      const int32_t code = InkSet_GetCode(inks, i);
+      ASSERT_EQ(SmbRes_GetDotCount(dots, code), bits == 2 ? 3 : 1) << code;
+      EXPECT_EQ(SmbRes_GetRowCount(dots, code), 256);
+      EXPECT_EQ(SmbRes_GetMaxValue(dots, code), 4080);
+      EXPECT_EQ(SmbRes_GetDg0(dots, code), resgen::kS4DoubleGamma);
+      EXPECT_EQ(SmbRes_GetDg255(dots, code), resgen::kS4DoubleGamma);
+      for (int32_t v = 0; v < 256; ++v) {
+        int32_t amount = 0, coverage = 0;
+        for (int32_t j = 0; j < SmbRes_GetDotCount(dots, code); ++j) {
+          EXPECT_EQ(SmbRes_GetDotValue(dots, code, j), nominal[bits - 1][j]);
+          amount += SmbRes_GetTableValue(dots, code, j, v) * SmbRes_GetDotValue(dots, code, j);
+          coverage += SmbRes_GetTableValue(dots, code, j, v);
+        }
+        // v / 255 of a large dot per pixel, in 1/4080 of full coverage.
+        EXPECT_EQ(amount, 256 * v) << bits << " bits, v " << v;
+        EXPECT_LE(coverage, 4080);
+      }
+    }
+    const QCE_DITHER_SET* dither = ResSet_GetDitherSet(set, 0);
+    ASSERT_NE(dither, nullptr);
+    EXPECT_EQ(dither->level_count, 1);
+    for (int32_t i = 0; i < InkSet_GetCount(inks); ++i) {
+      EXPECT_EQ(DitherSet_GetWidth(dither, 0, i), resgen::kS4MatrixSide);
+      EXPECT_EQ(DitherSet_GetHeight(dither, 0, i), resgen::kS4MatrixSide);
+      EXPECT_EQ(DitherSet_IsSameMatrix(dither, 0, 0, 0, i), 1);
+      for (int32_t j = 0; j < i; ++j)
+        EXPECT_FALSE(DitherSet_GetOriginX(dither, 0, i) == DitherSet_GetOriginX(dither, 0, j) &&
+                     DitherSet_GetOriginY(dither, 0, i) == DitherSet_GetOriginY(dither, 0, j))
+            << i << " " << j;
+    }
+    // Thresholds r x 4080 / 16384 for the ranks r, each rank once.
+    std::vector<int32_t> per_value(4081, 0);
+    for (int32_t y = 0; y < resgen::kS4MatrixSide; ++y)
+      for (int32_t x = 0; x < resgen::kS4MatrixSide; ++x) ++per_value[DitherSet_GetThreshold(dither, 0, 0, x, y)];
+    for (int32_t t = 0; t < 4080; ++t) {
+      const int32_t ranks = (16384 * (t + 1) + 4079) / 4080 - (16384 * t + 4079) / 4080;
+      EXPECT_EQ(per_value[t], ranks) << t;
+    }
+    EXPECT_EQ(per_value[4080], 0);
     EXPECT_EQ(ResSet_Release(set), 0);
   }
 }

@@ -203,7 +203,8 @@ const void* Tables::TableArg(const Option& option) const {
 Output Run(const KernelCall& kernel, const Scene& scene, const Tables& tables, const void* table_arg,
            int32_t preset_start, int32_t preset_end) {
   // Planes of the input step's interleave: pixel p of channel ch at sample
-  // p x step + ch (the step is at least 3 when it interleaves).
+  // p x step + ch, or p x step + 2 - ch with reversed planes (the step is at
+  // least 3 when it interleaves).
   const int32_t step = scene.input_step;
   const size_t pixels = static_cast<size_t>(scene.width) + 2;
   const size_t samples = pixels * static_cast<size_t>(step) + 3;
@@ -215,7 +216,8 @@ Output Run(const KernelCall& kernel, const Scene& scene, const Tables& tables, c
       for (int ch = 0; ch < 3; ++ch) {
         // Planar (step 1): three planes one after the other; interleaved:
         // one plane of step samples per pixel.
-        const size_t index = step == 1 ? ch * samples + p : p * static_cast<size_t>(step) + ch;
+        const size_t place = static_cast<size_t>(scene.reversed_planes ? 2 - ch : ch);
+        const size_t index = step == 1 ? place * samples + p : p * static_cast<size_t>(step) + place;
         const uint8_t value = scene.rgb[row][p * 3 + ch];
         if (scene.sample_type == 1) {
           planes[row][index] = value;
@@ -225,16 +227,18 @@ Output Run(const KernelCall& kernel, const Scene& scene, const Tables& tables, c
         }
       }
     }
-    // Tags two bytes apart, noise between them.
-    tags[row].assign(pixels * 2 + 1, 0x77);
-    for (size_t p = 0; p < pixels; ++p) tags[row][p * 2] = scene.tag[row][p];
+    // Tags tag step bytes apart, noise between them.
+    const size_t tag_step = static_cast<size_t>(scene.tag_step);
+    tags[row].assign(pixels * tag_step + 1, 0x77);
+    for (size_t p = 0; p < pixels; ++p) tags[row][p * tag_step] = scene.tag[row][p];
   }
   const uint8_t no_tag = 0;
   const uint8_t* rows[6];
   for (int row = 0; row < 2; ++row) {
     const int source = scene.single_row ? 0 : row;
     for (int ch = 0; ch < 3; ++ch) {
-      const size_t first = step == 1 ? ch * samples : static_cast<size_t>(ch);
+      const size_t place = static_cast<size_t>(scene.reversed_planes ? 2 - ch : ch);
+      const size_t first = step == 1 ? place * samples : place;
       rows[row * 3 + ch] = planes[source].data() + first * static_cast<size_t>(scene.sample_type);
     }
   }
@@ -257,7 +261,7 @@ Output Run(const KernelCall& kernel, const Scene& scene, const Tables& tables, c
 
   const uint8_t** row_array = rows;
   kernel(&tables.pair, table_arg, buffer.get(), scene.noise, step, scene.sample_type, scene.factor, &row_array,
-         tag_rows, scene.tags ? 2 : 0, scene.x0, scene.x1);
+         tag_rows, scene.tags ? scene.tag_step : 0, scene.x0, scene.x1);
 
   Output out;
   out.data = buffer.Data();

@@ -37,6 +37,8 @@ struct Scene {
   int32_t sample_type = 1;
   int32_t input_step = 1;
   bool tags = false;
+  int32_t tag_step = 2;          // bytes between the tags of neighbouring pixels
+  bool reversed_planes = false;  // interleaved samples in B, G, R order
   bool single_row = false;  // one input row handed as both rows
   int32_t width = 40;       // input pixels per row (the widest line)
   int32_t x0 = 0;

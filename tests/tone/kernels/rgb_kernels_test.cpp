@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 
+#include "hwy/targets.h"
 #include "tests/tone/kernels/rgb_kernel_harness.h"
 #include "tone/engine/kernel_services.h"
 #include "tone/kernels/rgb_kernels.h"
@@ -74,6 +76,82 @@ TEST(RgbKernelsTest, EveryFamilyMatchesTheReferenceOnRandomLines) {
       }
     }
   }
+}
+
+// The input layouts the kernels read in different ways: planar, interleaved
+// in either channel order, a wider step, 16-bit samples; tags packed, spaced
+// or absent.
+struct Layout {
+  int32_t input_step;
+  int32_t sample_type;
+  bool reversed_planes;
+  bool tags;
+  int32_t tag_step;
+};
+constexpr Layout kLayouts[] = {{3, 1, false, true, 1}, {3, 1, true, true, 2}, {1, 1, false, true, 1},
+                               {4, 1, false, false, 1}, {3, 2, false, true, 1}, {1, 2, true, true, 2}};
+
+// A line of several chunks of blocks in one layout, against the reference.
+bool ExpectLongLineMatches(const Family& family, int inks, int32_t factor, const Layout& layout, uint32_t seed) {
+  Scene scene;
+  scene.inks = inks;
+  scene.factor = factor;
+  scene.input_step = layout.input_step;
+  scene.sample_type = layout.sample_type;
+  scene.reversed_planes = layout.reversed_planes;
+  scene.tags = layout.tags;
+  scene.tag_step = layout.tag_step;
+  scene.width = 300;
+  scene.x0 = static_cast<int32_t>(seed % 5);
+  scene.x1 = scene.width - static_cast<int32_t>(seed % 3);
+  if (factor > 0x10000) {
+    scene.x0 &= ~1;
+    scene.x1 &= ~1;
+  }
+  scene.single_row = !family.two_rows;
+  scene.average_mode = static_cast<int32_t>(seed & 1);
+  scene.noise = seed * 2654435761u;
+  rgb_test::FillRandom(scene, seed, family.option.tag_nodes ? 2 : 1);
+  Tables tables(inks, seed);
+  RandomLimits(tables, seed);
+  tables.RandomWPrint(seed, static_cast<int32_t>(seed % 3), static_cast<int32_t>((seed / 3) % 4),
+                      static_cast<int32_t>(seed % static_cast<uint32_t>(inks)));
+  return ExpectMatchesReference(family, scene, tables,
+                                "long line, step " + std::to_string(layout.input_step) + " sample type " +
+                                    std::to_string(layout.sample_type) + " factor " + std::to_string(factor));
+}
+
+TEST(RgbKernelsTest, LongLinesMatchTheReferenceInEveryInputLayout) {
+  for (const Family& family : AllFamilies()) {
+    for (int inks : {1, 4, 8, 12}) {
+      if (family.members.count(inks) == 0) continue;
+      for (int32_t factor : family.factors) {
+        for (size_t i = 0; i < std::size(kLayouts); ++i) {
+          const uint32_t seed = static_cast<uint32_t>(inks * 1009 + factor * 31) + static_cast<uint32_t>(i);
+          if (!ExpectLongLineMatches(family, inks, factor, kLayouts[i], seed)) return;
+        }
+      }
+    }
+  }
+}
+
+// The block-shaped kernels split their work by instruction set; each one the
+// machine has must give the reference's bytes.
+TEST(RgbKernelsTest, EveryInstructionSetMatchesTheReference) {
+  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const Family& family : AllFamilies()) {
+      if (!family.two_rows) continue;
+      for (int inks : {4, 8}) {
+        for (size_t i = 0; i < std::size(kLayouts); ++i) {
+          const uint32_t seed = static_cast<uint32_t>(inks * 7 + static_cast<int>(i));
+          EXPECT_TRUE(ExpectLongLineMatches(family, inks, family.factors.front(), kLayouts[i], seed))
+              << hwy::TargetName(target);
+        }
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 // Ranges at the ends of the line and around nothing to do: empty, reversed,

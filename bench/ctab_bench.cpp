@@ -1,0 +1,115 @@
+// The colour-table codec and the adjuster's total-ink pass on a table of the
+// sample printer's kind (RGB to CMYK, 17 nodes per axis). Throughput counts
+// unpacked bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/support/ctab_builder.h"
+#include "tone/ctab/byte_buffer.h"
+#include "tone/ctab/lut_adjuster.h"
+#include "tone/ctab/packed_table.h"
+
+namespace {
+
+const std::vector<uint8_t>& SampleTable() {
+  static const std::vector<uint8_t> table = kolo_test::SampleRgbToCmykTable(17);
+  return table;
+}
+
+void BM_PackTable(benchmark::State& state) {
+  const std::vector<uint8_t>& table = SampleTable();
+  CByteBuffer out;
+  for (auto _ : state) {
+    if (PackTable(table.data(), static_cast<uint32_t>(table.size()), out) != 0) {
+      state.SkipWithError("PackTable failed");
+      return;
+    }
+    benchmark::DoNotOptimize(out.Data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(table.size()));
+  state.counters["ratio"] = static_cast<double>(table.size()) / out.Length();
+}
+
+void BM_UnpackTable(benchmark::State& state) {
+  const std::vector<uint8_t>& table = SampleTable();
+  CByteBuffer packed;
+  if (PackTable(table.data(), static_cast<uint32_t>(table.size()), packed) != 0) {
+    state.SkipWithError("PackTable failed");
+    return;
+  }
+  CByteBuffer out;
+  for (auto _ : state) {
+    if (UnpackTable(packed.Data(), packed.Length(), out) != 0) {
+      state.SkipWithError("UnpackTable failed");
+      return;
+    }
+    benchmark::DoNotOptimize(out.Data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(table.size()));
+}
+
+// The sample table with a fifth channel, the total ink (code 22), which the
+// pass recomputes.
+std::vector<uint8_t> TotalInkTable() {
+  kolo_test::LutSpec lut = kolo_test::SampleRgbToCmykLut(17);
+  std::vector<uint16_t> values;
+  for (size_t node = 0; node < lut.values.size() / 4; ++node) {
+    values.insert(values.end(), lut.values.begin() + 4 * node, lut.values.begin() + 4 * node + 4);
+    values.push_back(0);
+  }
+  lut.values = values;
+  lut.channels.push_back(22);
+  return kolo_test::CtabFileBuilder().Tag("clut", kolo_test::LutBody(lut)).Tag("rstp", {1}).Image();
+}
+
+// One adjustment by the total-ink pass alone, as the edit layer runs it:
+// construction, the table and settings, the size query that runs the pass,
+// the copy and the release.
+void BM_TotalInkPass(benchmark::State& state) {
+  const std::vector<uint8_t> table = TotalInkTable();
+  const int32_t count = 6;
+  const int32_t codes[6] = {1, 2, 3, 0, 22, 200};
+  const int32_t duty[6] = {1024, 1024, 1024, 1024, 1024, 1024};
+  const int32_t dg0[6] = {100, 90, 110, 100, 100, 100};
+  const int32_t dg255[6] = {100, 110, 90, 100, 100, 100};
+  const double doubles[6] = {2.0, 0, 0, 0, 0, 1.5};
+  const int32_t factor = 60;
+  const int32_t values[5] = {1, 1, 1, 1, 1};
+  const uint8_t table_codes[5] = {1, 2, 3, 0, 22};
+  std::vector<uint8_t> result;
+  for (auto _ : state) {
+    CLutAdjuster adjuster;
+    int32_t size = 0;
+    KOLO_RESULT status = adjuster.SetTable(table.data(), static_cast<int32_t>(table.size()));
+    if (status == KOLO_OK) status = adjuster.SetChannelTable(5, values, table_codes);
+    if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdChannelCount, 4, &count);
+    if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdChannelCodes, 24, codes);
+    if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdMultiDuty, 24, duty);
+    if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdDg0, 24, dg0);
+    if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdDg255, 24, dg255);
+    if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdTotalInk, 4, &factor);
+    if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdValues200, 48, doubles);
+    if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdValues224, 48, doubles);
+    if (status == KOLO_OK) status = adjuster.GetResult(0, &size, nullptr);
+    if (status == KOLO_OK) {
+      result.resize(static_cast<size_t>(size));
+      status = adjuster.GetResult(0, &size, result.data());
+    }
+    adjuster.Release();
+    if (status != KOLO_OK) {
+      state.SkipWithError("the adjustment failed");
+      return;
+    }
+    benchmark::DoNotOptimize(result.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 17 * 17 * 17);
+  state.SetLabel("grid nodes");
+}
+
+}  // namespace
+
+BENCHMARK(BM_PackTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UnpackTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TotalInkPass)->Unit(benchmark::kMicrosecond);

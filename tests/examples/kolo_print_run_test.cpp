@@ -1,0 +1,320 @@
+// Whole runs of kolo-print over the kolotone test double, the real
+// koloweave and the generated s4 resources: the printer stream that spool
+// types 0 and 1 write decodes into the planes that spool type 3 writes as
+// PGM files, which hold what the double makes of the chart's rows; the
+// stream is the same for any band height, worker count and ring, and from
+// a PPM file of the chart's pixels; failures are reported and end with a
+// nonzero exit status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kolo-print/options.h"
+#include "kolo-print/print_job.h"
+#include "kolo-print/test_chart.h"
+#include "platform/dynlib.h"
+#include "tests/doubles/tone_double/tone_double.h"
+#include "tests/support/ini_writer.h"
+#include "tests/support/print_stream_decoder.h"
+#include "tests/support/temp_dir.h"
+
+#if !defined(KOLO_TONE_DOUBLE) || !defined(KOLO_WEAVE_LIBRARY) || !defined(KOLO_S4_DIR) || !defined(KOLO_PRINT)
+#error "the library, resource and program paths come from the build"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kWidth = 61;
+constexpr int32_t kHeight = 150;
+constexpr int32_t kInks[] = {200, 201, 202, 203};
+// The band record of s4.mwr: the halftone ink codes of the page (the
+// double hands over its inks in the order of the ink set, 0 to 3) and the
+// nozzle rows that print them.
+const std::vector<uint8_t> kRecordInputCodes = {1, 2, 3, 0};
+const std::vector<uint8_t> kRecordOutputCodes = {2, 1, 0, 3};
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+// A plane as PGM file of the run wrote it, packed back into rows of dots.
+std::vector<uint8_t> PlaneOfPgm(const std::string& path, int32_t bits, int32_t width_bytes, int32_t lines) {
+  std::istringstream in(kolo_test::ReadFile(path));
+  std::string magic;
+  int32_t width = 0, height = 0, max_value = 0;
+  in >> magic >> width >> height >> max_value;
+  in.get();
+  EXPECT_EQ(magic, "P5");
+  EXPECT_EQ(width, kWidth);
+  EXPECT_EQ(height, lines);
+  EXPECT_EQ(max_value, (1 << bits) - 1);
+  std::vector<uint8_t> plane(static_cast<size_t>(width_bytes) * lines, 0);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const int code = max_value - in.get();
+      const int32_t per_byte = 8 / bits;
+      plane[static_cast<size_t>(y) * width_bytes + x / per_byte] |=
+          static_cast<uint8_t>(code << (8 - bits * (x % per_byte + 1)));
+    }
+  EXPECT_TRUE(in.good()) << path;
+  return plane;
+}
+
+// A plane with the bits past the last pixel of each row cleared: the
+// stream carries whatever the halftoning left there, a PGM file has no
+// room for them.
+std::vector<uint8_t> WithoutPadding(std::vector<uint8_t> plane, int32_t bits, int32_t width_bytes) {
+  const int32_t used = kWidth * bits - (width_bytes - 1) * 8;
+  const uint8_t mask = static_cast<uint8_t>(0xFF00 >> used);
+  for (size_t end = width_bytes; end <= plane.size(); end += width_bytes) plane[end - 1] &= mask;
+  return plane;
+}
+
+class KoloPrintRunTest : public kolo_test::TempDirTest {
+ protected:
+  void SetUp() override {
+    const std::string s4 = KOLO_S4_DIR;
+    kolo_test::IniWriter()
+        .Key("PM", s4 + "/s4.pmi")
+        .Key("HR", s4 + "/s4.jar")
+        .Key("MR", s4 + "/s4.mwr")
+        .Key("CR", s4 + "/s4.comres")
+        .Key("HT", KOLO_TONE_DOUBLE)
+        .Key("MW", KOLO_WEAVE_LIBRARY)
+        .Save(File("kolo.ini"));
+  }
+
+  Result Run(std::vector<std::string> args) {
+    std::vector<const char*> argv = {"kolo-print", "--ini"};
+    const std::string ini = File("kolo.ini");
+    argv.push_back(ini.c_str());
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Result r;
+    r.status = kolo_print::KoloPrintMain(static_cast<int>(argv.size()), argv.data(), out, err);
+    r.out = ReadAll(out);
+    r.err = ReadAll(err);
+    return r;
+  }
+
+  // The stream a run of spool type 0 (or the given options) writes.
+  std::string Stream(const std::vector<std::string>& options) {
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-o", File("page.prn")});
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return kolo_test::ReadFile(File("page.prn"));
+  }
+
+  // The planes a stream decodes into, by ink code, of page `page`.
+  std::map<int32_t, std::vector<uint8_t>> Decode(const std::string& stream, int32_t bits, size_t pages = 1) {
+    kolo_test::PrintStreamDecoder d({bits, (kWidth * bits + 7) / 8, kHeight, kRecordInputCodes, kRecordOutputCodes});
+    d.Decode(std::vector<uint8_t>(stream.begin(), stream.end()));
+    EXPECT_EQ(d.PageCount(), pages);
+    std::map<int32_t, std::vector<uint8_t>> planes;
+    for (size_t page = 0; page < d.PageCount(); ++page)
+      for (int32_t i = 0; i < 4; ++i) {
+        const std::vector<uint8_t> plane = d.Plane(page, static_cast<uint8_t>(i));
+        if (page == 0)
+          planes[kInks[i]] = plane;
+        else
+          EXPECT_TRUE(planes[kInks[i]] == plane) << "page " << page << " ink " << kInks[i];
+      }
+    return planes;
+  }
+};
+
+TEST_F(KoloPrintRunTest, TheStreamDecodesIntoThePlanesOfSpoolTypeThree) {
+  const struct {
+    const char* mode;
+    int32_t bits_per_pixel;
+    const char* sample_bits;
+  } cases[] = {{"photo", 2, "8"}, {"photo", 2, "16"}, {"draft", 1, "8"}};
+  const std::string chart = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + ", " + c.sample_bits + " bits");
+    const std::vector<std::string> job = {"--mode", c.mode, "--bits", c.sample_bits, "--chart", chart};
+    const std::string stream = Stream(job);
+    std::vector<std::string> phased = job;
+    phased.insert(phased.end(), {"--spool", "1"});
+    EXPECT_TRUE(Stream(phased) == stream) << "spool type 1 writes the stream of type 0";
+
+    std::vector<std::string> planes_job = job;
+    planes_job.insert(planes_job.end(), {"--spool", "3", "-o", File("planes")});
+    const Result r = Run(planes_job);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const int32_t width_bytes = (kWidth * c.bits_per_pixel + 7) / 8;
+    const auto decoded = Decode(stream, c.bits_per_pixel);
+    for (int32_t ink : kInks) {
+      const std::vector<uint8_t> plane = PlaneOfPgm(File("planes/page1_ink" + std::to_string(ink) + ".pgm"),
+                                                    c.bits_per_pixel, width_bytes, kHeight);
+      EXPECT_TRUE(WithoutPadding(decoded.at(ink), c.bits_per_pixel, width_bytes) == plane) << "ink " << ink;
+    }
+    if (std::string(c.sample_bits) != "8") continue;
+    // What the double makes of each chart row, so every row reached the
+    // core where it belongs. The double gathers the image's channels plane
+    // by plane: red, green, blue, and a fourth (the RGB group's tag plane)
+    // that the band does not carry, so white.
+    kolo_print::TestChart source(kWidth, kHeight, 8);
+    std::vector<uint8_t> rgb(kWidth * 3), line(kWidth * 4, 255);
+    std::string error;
+    for (int32_t y = 0; y < kHeight; ++y) {
+      ASSERT_TRUE(source.ReadRows(1, rgb.data(), rgb.size(), &error));
+      for (int32_t x = 0; x < kWidth; ++x)
+        for (int32_t ch = 0; ch < 3; ++ch) line[ch * kWidth + x] = rgb[x * 3 + ch];
+      for (int32_t i = 0; i < 4; ++i)
+        for (int32_t b = 0; b < width_bytes; ++b)
+          ASSERT_EQ(decoded.at(kInks[i])[static_cast<size_t>(y) * width_bytes + b],
+                    ToneDoubleByte(y, i, 0, line.data(), 4, kWidth, 1, c.bits_per_pixel, b))
+              << "row " << y << " ink " << kInks[i] << " byte " << b;
+    }
+  }
+}
+
+TEST_F(KoloPrintRunTest, TheStreamIsTheSameForAnyBandHeightWorkersAndRing) {
+  const std::vector<std::string> chart = {"--chart", std::to_string(kWidth) + "x" + std::to_string(kHeight)};
+  const std::string stream = Stream(chart);
+  Decode(stream, 2);
+  const std::vector<std::vector<std::string>> variants = {
+      {"--band", "1"},     {"--band", "7"},       {"--band", "150"},
+      {"--band", "1000"},  {"--threads", "4"},    {"--threads", "16", "--band", "37"},
+      {"--ring", "0"},     {"--ring", "1"},       {"--threads", "3", "--ring", "2"}};
+  for (const auto& v : variants) {
+    std::vector<std::string> args = chart;
+    args.insert(args.end(), v.begin(), v.end());
+    std::string name;
+    for (const std::string& a : v) name += a + " ";
+    EXPECT_TRUE(Stream(args) == stream) << name;
+  }
+  // The workers and the ring came from the INI file written beside the
+  // output, which names the resources by their absolute paths.
+  const std::string ini = kolo_test::ReadFile(File("page.prn.ini"));
+  EXPECT_NE(ini.find("\nHT_ThreadNum=3\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("\nMW_SpoolBufferSize=2\n"), std::string::npos) << ini;
+}
+
+TEST_F(KoloPrintRunTest, PrintsPpmFilesLikeTheChartAndSeveralPages) {
+  for (int32_t bits : {8, 16}) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    // The chart's pixels as a PPM file: big-endian samples at 16 bits.
+    kolo_print::TestChart chart(kWidth, kHeight, bits);
+    std::vector<uint8_t> pixels(static_cast<size_t>(chart.RowBytes()) * kHeight);
+    std::string error;
+    ASSERT_TRUE(chart.ReadRows(kHeight, pixels.data(), static_cast<size_t>(chart.RowBytes()), &error));
+    if (bits == 16)
+      for (size_t i = 0; i < pixels.size(); i += 2) std::swap(pixels[i], pixels[i + 1]);
+    const std::string header = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n" +
+                               (bits == 16 ? "65535" : "255") + "\n";
+    kolo_test::WriteFile(File("page.ppm"), header + std::string(pixels.begin(), pixels.end()));
+
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const std::string from_chart = Stream({"--chart", size, "--bits", std::to_string(bits)});
+    EXPECT_TRUE(Stream({"--in", File("page.ppm"), "--band", "9"}) == from_chart);
+    const Result r = Run({"--in", File("page.ppm"), "--pages", "3", "-o", File("pages.prn")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string stream = kolo_test::ReadFile(File("pages.prn"));
+    EXPECT_TRUE(Decode(stream, 2, 3) == Decode(from_chart, 2));
+    // The summary line counts the pages, the bytes handed over, and the
+    // pixels per second of the time spent in the core.
+    const std::regex summary(
+        "kolo-print: 3 pages, ([0-9]+) bytes, ([0-9]+\\.[0-9]{3}) seconds, "
+        "([0-9]+\\.[0-9]{2}) megapixels per second\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.out, m, summary)) << r.out;
+    EXPECT_EQ(m[1].str(), std::to_string(stream.size()));
+    EXPECT_TRUE(r.err.empty()) << r.err;
+  }
+}
+
+TEST_F(KoloPrintRunTest, ReportsFailuresWithTheErrorLogLine) {
+  fs::create_directories(File("log"));
+  kolo_test::IniWriter()
+      .Line(kolo_test::ReadFile(File("kolo.ini")))
+      .Key("OR", File("log"))
+      .Save(File("kolo.ini"));
+  // The double fails the step that outputs row 40, in the second band.
+  platform::DynLib tone;
+  std::string why;
+  ASSERT_TRUE(tone.Open(KOLO_TONE_DOUBLE, &why)) << why;
+  auto fail_at_row = reinterpret_cast<void (*)(int32_t, KOLO_RESULT)>(tone.Symbol("ToneDouble_FailAtRow", &why));
+  ASSERT_NE(fail_at_row, nullptr) << why;
+  fail_at_row(40, 0x7F100123);
+  const Result r = Run({"--chart", "20x60", "--band", "32", "-o", File("page.prn")});
+  fail_at_row(-1, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_NE(r.err.find("kolo-print: KOLO_BandOut failed with status 0x7F000000 (category 0x00100000, detail 291)\n"
+                       "kolo-print: error log: "),
+            std::string::npos)
+      << r.err;
+  const std::vector<std::string> logs = kolo_test::ListDir(File("log"));
+  bool error_log = false;
+  for (const std::string& name : logs)
+    if (name.find("ErrStrInfo.log") != std::string::npos) {
+      error_log = true;
+      const std::string first = kolo_test::ReadFile(File("log/" + name));
+      EXPECT_NE(r.err.find("error log: " + first.substr(0, first.find('\n')) + "\n"), std::string::npos) << r.err;
+    }
+  EXPECT_TRUE(error_log);
+}
+
+TEST_F(KoloPrintRunTest, ReportsWhatItCannotDo) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string error;
+  } cases[] = {
+      {{"--chart", "8x8", "--mode", "poster", "-o", File("x.prn")},
+       1,
+       "unknown print mode 'poster' (known: photo, draft)"},
+      {{"--chart", "8x8", "-o", File("no/folder/x.prn")}, 1, "cannot write " + File("no/folder/x.prn")},
+      {{"--in", File("none.ppm"), "-o", File("x.prn")}, 1, "cannot open " + File("none.ppm")},
+      {{"--chart", "8x8", "--spool", "4", "-o", File("x.prn")}, 2, "bad value for --spool: '4'"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.error;
+    EXPECT_NE(r.err.find("kolo-print: " + c.error + "\n"), std::string::npos) << r.err;
+  }
+  // An INI file that does not exist: creation fails without an instance to
+  // ask for details.
+  std::vector<const char*> argv = {"kolo-print", "--ini", "/no/such.ini", "--chart", "8x8", "-o", "/dev/null"};
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(kolo_print::KoloPrintMain(static_cast<int>(argv.size()), argv.data(), out, err), 1);
+  ReadAll(out);
+  EXPECT_EQ(ReadAll(err), "kolo-print: KOLO_CreateInstance2 failed with status 0x06000000\n");
+}
+
+// The program itself: exit status 0 after a page, nonzero for a bad line.
+TEST_F(KoloPrintRunTest, TheProgramExitsWithItsStatus) {
+  const std::string program = std::string(KOLO_PRINT) + " --ini " + File("kolo.ini");
+  EXPECT_EQ(std::system((program + " --chart 30x20 -o " + File("p.prn") + " > " + File("out.txt")).c_str()), 0);
+  EXPECT_EQ(kolo_test::ReadFile(File("out.txt")).rfind("kolo-print: 1 page, ", 0), 0u);
+  EXPECT_NE(std::system((program + " --chart 30x20 2> " + File("err.txt")).c_str()), 0);
+  EXPECT_EQ(kolo_test::ReadFile(File("err.txt")), std::string("kolo-print: -o is required\n") + kolo_print::kUsage);
+}
+
+}  // namespace

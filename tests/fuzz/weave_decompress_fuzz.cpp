@@ -1,0 +1,27 @@
+// Sizes and decompresses the input as the container of the weave resource,
+// into a buffer of the size it asks for and into one a byte short.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "weave/mw_engine.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1 << 20) return 0;
+  const auto n = static_cast<int32_t>(size);
+  MW_SERVICES services;
+  MwFillServices(&services);
+  int32_t dest_size = 0;
+  if (MW_GetResourceDataSize(data, n, &dest_size) != 0) {
+    uint8_t small[16];
+    MW_DecompressResource(data, n, small, sizeof(small), nullptr, &services);
+    return 0;
+  }
+  // Large contents only cost time here: every byte past the stream's end
+  // decodes on as zero bits.
+  if (dest_size > (1 << 18)) return 0;
+  std::vector<uint8_t> dest(static_cast<size_t>(dest_size));
+  MW_DecompressResource(data, n, dest.data(), dest_size, nullptr, &services);
+  MW_DecompressResource(data, n, dest.data(), dest_size - 1, nullptr, &services);
+  return 0;
+}

@@ -1,0 +1,100 @@
+// Builds the microweave resource from the input's resources (tests/fuzz/
+// weave_resource_bundle.h), served by a stand-in for the resource cache as
+// blocks of their exact size, and on success plans a page with the pass
+// logic and walks its passes, block windows and queries.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "tests/fuzz/weave_resource_bundle.h"
+#include "weave/mw_logic.h"
+#include "weave/mw_resource.h"
+
+namespace {
+
+struct Cache {
+  std::map<int32_t, std::vector<uint8_t>> resources;
+  int32_t lent = 0;
+};
+
+void* Get(void* cache, int32_t key, int32_t* size) {
+  auto* c = static_cast<Cache*>(cache);
+  const auto found = c->resources.find(key);
+  if (found == c->resources.end() || found->second.empty()) return nullptr;
+  auto* copy = new uint8_t[found->second.size()];
+  std::copy(found->second.begin(), found->second.end(), copy);
+  *size = static_cast<int32_t>(found->second.size());
+  ++c->lent;
+  return copy;
+}
+
+void Release(void* cache, void* data) {
+  --static_cast<Cache*>(cache)->lent;
+  delete[] static_cast<uint8_t*>(data);
+}
+
+void WalkPage(MwLogicContext* logic, int32_t page_length) {
+  const MwLogicTable* table = logic->logic;
+  uint8_t codes[32] = {};
+  const int32_t inks = table->row_count < 32 ? table->row_count : 32;
+  for (int32_t i = 0; i < inks; ++i) codes[i] = table->row_ink_codes[i];
+  int32_t offset = 0, position = 0, value = 0, other = 0;
+  if (MwLogicSetInks(logic, page_length, inks, codes, nullptr, &offset) != 0) return;
+  if (MwLogicStartPage(logic, 0, &position) == 0) {
+    MwLogicStartRaster(logic, &value);
+    MwLogicPositioningGap(logic, &value);
+    MwLogicCorrectLowerPosition(logic, &value, &other);
+    MwLogicPageEnd(logic, &value, &other);
+    MwLogicBottomStart(logic, &value, &other);
+    MwFeedTable* feeds = nullptr;
+    MwLogicGetFeedTable(logic, &feeds);
+    uint32_t sum = 0;
+    for (int32_t pass = 0, end = 0; pass < 256 && !end; ++pass) {
+      if (MwLogicFirstPass(logic) != 0) break;
+      for (int32_t b = 0; b < table->block_count && b < 8; ++b) {
+        for (int32_t k = 0; k < inks && k < 4; ++k) {
+          MwBlockWindow* w = nullptr;
+          MwLogicGetBlockWindow(logic, b, k, &w);
+          for (int32_t j = 0; j < w->nozzle_count - w->first_nozzle; ++j)
+            sum += w->nozzle_state[j] + static_cast<uint32_t>(w->nozzle_rule[j] + w->nozzle_step[j]);
+        }
+      }
+      sum += static_cast<uint32_t>(MwLogicLastLine(logic));
+      if (MwLogicNextPass(logic, &position, &end) != 0) break;
+    }
+    if (sum == 0xFFFFFFFFu) MwLogicSetLimits(logic, 0, 0);
+  }
+  MwLogicReleasePlan(logic);
+  MwLogicSetPageLength(logic, page_length + 7);
+  MwLogicReplan(logic, 1, 3, &position);
+  MwLogicReleasePlan(logic);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1 << 16) return 0;
+  weave_fuzz::Bundle bundle = weave_fuzz::Decode(data, size);
+  Cache cache;
+  cache.resources = std::move(bundle.resources);
+  MW_SERVICES services;
+  MwFillServices(&services);
+  services.get_resource = &Get;
+  services.release_resource = &Release;
+  services.resource_cache = &cache;
+  const MW_IDENTIFIER id = {bundle.unit, (bundle.job & 7) % 5};
+  const MW_OPTION option = {static_cast<int16_t>(bundle.job & 0x80 ? 50 : 0), nullptr, 0};
+  MwResource* resource = nullptr;
+  const int32_t instruction = 0x18 | (bundle.job & 0x8 ? 0x4 : 0);
+  if (MwResourceCreate(&resource, &id, &services, instruction) == 0) {
+    MwLogicContext* logic = nullptr;
+    if (MwLogicCreate(&logic, &option, &services, resource) == 0) {
+      WalkPage(logic, 1 + bundle.page_length % 4096);
+      MwLogicDestroy(logic);
+    }
+    MwResourceDestroy(resource);
+  }
+  if (cache.lent != 0) __builtin_trap();
+  return 0;
+}
