@@ -67,11 +67,6 @@ void CmmGetClutSteps(const CMM_STAGE_FORMAT* format, const CMM_CLUT_PARAMS* clut
   }
 }
 
-void CmmGetLayoutChannelCounts(const CMM_STAGE_FORMAT* format, int32_t* in, int32_t* out) {
-  if (in) *in = CmmLayoutChannels(format->in.layout);
-  if (out) *out = CmmLayoutChannels(format->out.layout);
-}
-
 // ---- Checks ---------------------------------------------------------------
 
 namespace {

@@ -221,7 +221,6 @@ void CmmGetPixelSteps(const CMM_STAGE_FORMAT* format, CMM_PIXEL_STEPS* out);
 // out_channels, each earlier one the next times its grid points).
 void CmmGetClutSteps(const CMM_STAGE_FORMAT* format, const CMM_CLUT_PARAMS* clut, CMM_PIXEL_STEPS* steps,
                      int64_t strides[9]);
-void CmmGetLayoutChannelCounts(const CMM_STAGE_FORMAT* format, int32_t* in, int32_t* out);
 
 // ---- Stage table preparation ----------------------------------------------
 
