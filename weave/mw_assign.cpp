@@ -21,6 +21,12 @@ struct Assigner {
   int32_t top;     // the top offset
   int16_t pitch;
   int32_t nozzles; // max_nozzle
+  // Work of the clearing walks of this map (passes visited plus nozzles
+  // looked at). Real weaves need a few thousand; a resource whose methods
+  // would need far more (tiny feeds under a huge head, many methods) fails
+  // the pass instead of stalling the job for minutes.
+  int64_t clearing_work = 0;
+  static constexpr int64_t kMaxClearingWork = int64_t{1} << 20;
 
   int32_t Blocks() const { return ctx->logic->block_count; }
   // The block record of a method's group; groups beyond the blocks share
@@ -114,11 +120,12 @@ void Assigner::ClearLater(const MwPassMethod* m) {
   const int64_t limit = Limit(m);
   Walk w(m, m->method_start);
   w.SkipBefore(map->position);
-  for (; w.Before(limit); w.Next()) {
+  for (; w.Before(limit) && clearing_work++ < kMaxClearingWork; w.Next()) {
     if (w.position <= map->position || MaskOf(m, w.k) != mask) continue;
     const MwNozzleRange r = m->nozzle_range[w.step];
     const Landing l = Land(w.position, r.first, r.end);
     if (!l.lands) continue;
+    clearing_work += l.hi - l.lo;
     for (int32_t n = l.lo; n < l.hi; ++n)
       if (map->nozzle_state[n] == kMwNozzleFull) map->nozzle_state[n] = kMwNozzleIdle;
   }
@@ -550,6 +557,7 @@ bool Assigner::Run(int32_t pass) {
   if (plan->variant && phase == 5) plan->variant->reach = plan->end_passes ? plan->end_passes[p].first : 0;
   const int32_t sweeps = phase == 3 ? 3 : phase == 5 && !plan->variant ? 2 : 1;
   for (int32_t s = 0; s < sweeps; ++s) Sweep(s);
+  if (clearing_work > kMaxClearingWork) return false;
   if (plan->variant && phase == 5 && plan->variant->pass_flags && plan->variant->pass_flags[p] == 1 &&
       plan->end_passes) {
     const MwEndPass& e = plan->end_passes[p];

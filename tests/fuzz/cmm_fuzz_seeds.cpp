@@ -1,6 +1,6 @@
-// Writes the seed corpus of cmm_profile_fuzz under CORPUS_ROOT: the Debian
-// profiles that are installed and the fixtures the colour-matching tests
-// build, broken ones included.
+// Writes the seed corpora of cmm_profile_fuzz and cmm_interface_fuzz under
+// CORPUS_ROOT: the Debian profiles that are installed and the fixtures the
+// colour-matching tests build, broken ones included.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,13 +54,16 @@ std::vector<std::vector<uint8_t>> Fixtures() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string dir = SeedFolder(SeedRoot(argc, argv), "cmm_profile_fuzz");
-  int n = 0;
-  for (const auto& bytes : Fixtures()) WriteSeed(dir + "/fixture" + std::to_string(n++) + ".icc", bytes);
-  using namespace cmm_profiles;
-  for (const char* path : {kColordSrgb, kColordRec709, kColordWide, kFreeSrgb, kFreeGray, kGsRgb, kGsCmyk, kGsPsCmyk}) {
-    std::vector<uint8_t> bytes = path[0] ? ReadAll(path) : std::vector<uint8_t>{};
-    if (!bytes.empty()) WriteSeed(dir + "/debian" + std::to_string(n++) + ".icc", bytes);
+  for (const char* target : {"cmm_profile_fuzz", "cmm_interface_fuzz"}) {
+    const std::string dir = SeedFolder(SeedRoot(argc, argv), target);
+    int n = 0;
+    for (const auto& bytes : Fixtures()) WriteSeed(dir + "/fixture" + std::to_string(n++) + ".icc", bytes);
+    using namespace cmm_profiles;
+    for (const char* path :
+         {kColordSrgb, kColordRec709, kColordWide, kFreeSrgb, kFreeGray, kGsRgb, kGsCmyk, kGsPsCmyk, kGsLab}) {
+      std::vector<uint8_t> bytes = path[0] ? ReadAll(path) : std::vector<uint8_t>{};
+      if (!bytes.empty()) WriteSeed(dir + "/debian" + std::to_string(n++) + ".icc", bytes);
+    }
   }
   return 0;
 }

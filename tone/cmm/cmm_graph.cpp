@@ -360,7 +360,11 @@ CMM_NODE* LutNodes(Builder& b, CMM_NODE* current, const Lut* lut, int32_t in_ent
   clut_node->table = clut;
   clut_node->variant = CMM_VARIANT_CURVE;
   for (int32_t j = 0; j < inputs; ++j) Wire(clut_node, j, sources[j] ? sources[j] : current, sources[j] ? 0 : j);
-  CMM_TABLE* out_table = out_entries >= 2 ? CurveTable<V>(b, out_entries, outputs, lut->output_tables, factor) : nullptr;
+  // A lut8's output tables hold 8-bit PCS values, which version 2 Lab
+  // encodes as the value times 256 (the input side reads them by code / 256).
+  const int32_t out_factor = factor == 257 && out_code == CMM_COLOR_LAB && b.pool->version == 2 ? 256 : factor;
+  CMM_TABLE* out_table =
+      out_entries >= 2 ? CurveTable<V>(b, out_entries, outputs, lut->output_tables, out_factor) : nullptr;
   if (!out_table) return clut_node;
   CMM_NODE* gather = NewNode(b, CMM_OP_GATHER, out_code, out_code, outputs, outputs);
   if (!gather) return clut_node;

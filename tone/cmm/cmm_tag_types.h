@@ -134,7 +134,7 @@ struct CMM_TAG_MFT1 {
   uint8_t* output_tables;
 };
 // A curve set: one pointer per curve, each to a decoded 'curv' or 'para'.
-struct CMM_CURVE_SET {
+struct CMM_TAG_CURVE_SET {
   const CMM_TAG_HEAD* curves[1];
 };
 struct CMM_AB_CLUT {

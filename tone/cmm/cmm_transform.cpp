@@ -106,6 +106,31 @@ int32_t CmmDestroyTransform(CMM_TRANSFORM* transform) {
 
 // ---- Construction -------------------------------------------------------
 
+int32_t CmmResampleTable(const CMM_SAMPLED_CLUT* table, int32_t nodes, uint32_t options, int32_t pcs_version,
+                         CMM_SAMPLED_CLUT* out) {
+  // The table already holds the chain's final values: it is sampled as a
+  // one-stage pipeline without the grid conversions, the gray adapters or the
+  // index distances of the first pass, which would apply twice.
+  auto plain = [](int32_t space) {
+    return space == CMM_SPACE_LAB || space == CMM_SPACE_XYZ ? CMM_SPACE_OTHER3 : space;
+  };
+  CMM_PIPELINE_STAGE one{};
+  one.kind = CMM_STAGE_CLUT;
+  one.in_space = plain(table->in_space);
+  one.out_space = plain(table->out_space);
+  one.pcs_version = pcs_version;
+  one.clut = table->clut;
+  const CMM_PIPELINE single{1, &one};
+  int32_t counts[kCmmMaxChannels];
+  for (int32_t& v : counts) v = nodes;
+  const CMM_SAMPLING_SPEC spec{CMM_GRID_UNIFORM, CMM_ELEMENT_I32, 16, counts, {}};
+  const int32_t status = CmmSamplePipeline(&spec, &single, &options, out, 0);
+  if (status != CMM_OK) return status;
+  out->in_space = table->in_space;
+  out->out_space = table->out_space;
+  return CMM_OK;
+}
+
 int32_t CmmChooseStageKind(const int32_t* models, int32_t n, int32_t precision, int32_t index_mode) {
   int32_t kind = CMM_KIND_SAMPLED;
   if (n <= 2) {
@@ -335,28 +360,10 @@ int32_t SampleTable(CMM_TRANSFORM* t, Construction& k, int32_t count, int32_t re
   stage.kind = CMM_KIND_SAMPLED;
   CmmFreeElements(&k.elements);
   if (precision == 0) {
-    // The first table already holds the chain's final values: the second
-    // pass only resamples it, without the grid conversions, the gray
-    // adapters or the index distances of the first, which would apply twice.
-    auto plain = [](int32_t space) {
-      return space == CMM_SPACE_LAB || space == CMM_SPACE_XYZ ? CMM_SPACE_OTHER3 : space;
-    };
-    CMM_PIPELINE_STAGE one{};
-    one.kind = CMM_STAGE_CLUT;
-    one.in_space = plain(stage.sampled.in_space);
-    one.out_space = plain(stage.sampled.out_space);
-    one.pcs_version = t->pcs_version;
-    one.clut = stage.sampled.clut;
-    const CMM_PIPELINE single{1, &one};
-    int32_t fine[kCmmMaxChannels];
-    for (int32_t& v : fine) v = 33;
-    const CMM_SAMPLING_SPEC second_spec{CMM_GRID_UNIFORM, CMM_ELEMENT_I32, 16, fine, {}};
-    const uint32_t second_options = options & ~(CMM_FLAG_INDEX | CMM_SAMPLE_GRID_LAB);
     CMM_SAMPLED_CLUT second;
-    status = CmmSamplePipeline(&second_spec, &single, &second_options, &second, 0);
+    status = CmmResampleTable(&stage.sampled, 33, options & ~(CMM_FLAG_INDEX | CMM_SAMPLE_GRID_LAB), t->pcs_version,
+                              &second);
     if (status != CMM_OK) return status;
-    second.in_space = stage.sampled.in_space;
-    second.out_space = stage.sampled.out_space;
     CmmFreeSampledClut(&stage.sampled);
     stage.sampled = second;
   }

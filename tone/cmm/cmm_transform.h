@@ -67,6 +67,9 @@ struct CMM_TRANSFORM {
   CMM_CURVE_STAGE* input_curves;
   CMM_CURVE_STAGE* output_curves;
   int32_t pcs_version;
+  // Engines that share run_b and run_c: the first prepares them, the last
+  // releases them.
+  int32_t aux_users;
 };
 
 // Precisions: 0 two passes ending on 33 nodes, 1 coarse, 2 medium, 3 not
@@ -84,6 +87,10 @@ int32_t CmmDestroyTransform(CMM_TRANSFORM* transform);
 int32_t CmmFreeCurveSet(CMM_CURVE_STAGE* curves);
 CMM_CURVE_STAGE* CmmIdentityCurves(int32_t channels);
 CMM_CURVE_STAGE* CmmCopyCurves(const CMM_CURVE_STAGE* curves);
+
+// A sampled table sampled again on a uniform grid of `nodes` per axis.
+int32_t CmmResampleTable(const CMM_SAMPLED_CLUT* table, int32_t nodes, uint32_t options, int32_t pcs_version,
+                         CMM_SAMPLED_CLUT* out);
 
 // The stage kind the links' models call for.
 int32_t CmmChooseStageKind(const int32_t* models, int32_t n, int32_t precision, int32_t index_mode);

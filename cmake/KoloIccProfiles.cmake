@@ -1,0 +1,31 @@
+# Where the Debian ICC profile packages put the profiles the colour-matching
+# comparisons and benchmarks read: kolo_icc_profile_paths(dir) writes
+# cmm_profile_paths.h into dir; a missing package or file leaves its path
+# empty and whoever needs it skips.
+function(kolo_find_profile var package name)
+  set(found "")
+  execute_process(COMMAND dpkg -L ${package} OUTPUT_VARIABLE files ERROR_QUIET RESULT_VARIABLE rc)
+  if(rc EQUAL 0)
+    string(REPLACE "\n" ";" files "${files}")
+    foreach(f IN LISTS files)
+      if(f MATCHES "/${name}$")
+        set(found "${f}")
+        break()
+      endif()
+    endforeach()
+  endif()
+  set(${var} "${found}" PARENT_SCOPE)
+endfunction()
+
+function(kolo_icc_profile_paths dir)
+  kolo_find_profile(KOLO_ICC_COLORD_SRGB colord-data sRGB.icc)
+  kolo_find_profile(KOLO_ICC_COLORD_REC709 colord-data Rec709.icc)
+  kolo_find_profile(KOLO_ICC_COLORD_WIDE colord-data WideGamutRGB.icc)
+  kolo_find_profile(KOLO_ICC_FREE_SRGB icc-profiles-free sRGB.icc)
+  kolo_find_profile(KOLO_ICC_FREE_GRAY icc-profiles-free Gray.icc)
+  kolo_find_profile(KOLO_ICC_GS_RGB libgs-common default_rgb.icc)
+  kolo_find_profile(KOLO_ICC_GS_CMYK libgs-common default_cmyk.icc)
+  kolo_find_profile(KOLO_ICC_GS_PS_CMYK libgs-common ps_cmyk.icc)
+  kolo_find_profile(KOLO_ICC_GS_LAB libgs-common lab.icc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/cmm_profile_paths.h.in ${dir}/cmm_profile_paths.h @ONLY)
+endfunction()

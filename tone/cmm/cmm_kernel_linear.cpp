@@ -1,0 +1,302 @@
+// Multilinear CLUT kernels on tables of 32-bit entries: 3 or 4 inputs
+// weigh every corner of the cell in double precision, axis by axis; one
+// input reads the entry of its input code. Tables of byte entries go to the
+// integer kernels of cmm_kernel_byte.cpp.
+//
+// The family is compiled once per instruction-set target (the baseline and
+// AVX2) and chosen when the engine is made, so the corner sums run on the
+// widest vectors the processor has. Every target does the same IEEE double
+// operations in the same order, so all give the same results.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "tone/cmm/cmm_kernel_linear.cpp"
+#ifndef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_SSE4 | HWY_AVX3 | HWY_AVX3_DL)
+#endif
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/highway.h"
+#include "tone/cmm/cmm_kernels.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace cmm_kernel {
+namespace HWY_NAMESPACE {
+namespace {
+
+template <int InBits>
+using NodeEntry = std::conditional_t<InBits == 8, CMM_NODE_ENTRY8, CMM_NODE_ENTRY16>;
+
+// The sums of a cell's corners for the n consecutive channels at p, axis by
+// axis, axis 0 first (pairs of corners that differ in bit 0, then bit 1...),
+// brought back to the entries' scale (total weight M per axis) and
+// truncated. Every product and every sum is rounded on its own, as in scalar
+// double arithmetic, on every target. Width is the member's channel count
+// (0 for the general members); four fill the vectors exactly.
+template <int InCh, int InBits, int Width>
+HWY_INLINE void Sums(const int32_t* p, const int32_t* corner, const double* g, const double* f, int32_t n,
+                     const int32_t* end, int32_t* out) {
+  constexpr int kCorners = 1 << InCh;
+  constexpr double kK = 1.0 / (InBits == 8 ? 255.0 : 65535.0);
+  constexpr double kH = InBits == 8 ? 128.0 : 32768.0;
+#if HWY_TARGET == HWY_SCALAR
+  (void)end;
+  for (int32_t j = 0; j < n; ++j) {
+    double level[kCorners];
+    for (int k = 0; k < kCorners; ++k) level[k] = static_cast<double>(p[corner[k] + j]);
+    int count = kCorners;
+    for (int a = 0; a < InCh; ++a) {
+      count >>= 1;
+      for (int m = 0; m < count; ++m) level[m] = level[2 * m] * g[a] + level[2 * m + 1] * f[a];
+    }
+    const double s = level[0];
+    out[j] = TruncSaturated(InCh == 3 ? (s * kK * kK + kH) * kK : (s * kK * kK * kK + kH) * kK);
+  }
+#else
+  namespace hn = hwy::HWY_NAMESPACE;
+  const hn::CappedTag<double, 4> d;
+  const hn::Rebind<int32_t, decltype(d)> di;
+  using V = hn::Vec<decltype(d)>;
+  const int32_t lanes = static_cast<int32_t>(hn::Lanes(d));
+  V weight[InCh][2];
+  for (int a = 0; a < InCh; ++a) weight[a][0] = hn::Set(d, g[a]), weight[a][1] = hn::Set(d, f[a]);
+  const V k = hn::Set(d, kK), h = hn::Set(d, kH);
+  for (int32_t j = 0; j < n; j += lanes) {
+    const int32_t here = n - j < lanes ? n - j : lanes;
+    V level[kCorners];
+    for (int c = 0; c < kCorners; ++c) {
+      const int32_t* at = p + corner[c] + j;
+      // Lanes beyond the channels read the next node's entries, but never
+      // past the table's end.
+      if (Width == 4 || end - at >= lanes) {
+        level[c] = hn::PromoteTo(d, hn::LoadU(di, at));
+      } else {
+        HWY_ALIGN int32_t part[4] = {0, 0, 0, 0};
+        for (int32_t l = 0; l < here; ++l) part[l] = at[l];
+        level[c] = hn::PromoteTo(d, hn::Load(di, part));
+      }
+    }
+    int count = kCorners;
+    for (int a = 0; a < InCh; ++a) {
+      count >>= 1;
+      for (int m = 0; m < count; ++m)
+        level[m] = hn::Add(hn::Mul(level[2 * m], weight[a][0]), hn::Mul(level[2 * m + 1], weight[a][1]));
+    }
+    V s = hn::Mul(hn::Mul(level[0], k), k);
+    if (InCh == 4) s = hn::Mul(s, k);
+    s = hn::Mul(hn::Add(s, h), k);
+    HWY_ALIGN double result[4];
+    hn::Store(s, d, result);
+    for (int32_t l = 0; l < here; ++l) out[j + l] = TruncSaturated(result[l]);
+  }
+#endif
+}
+
+// Rounding of an 8-bit result without noise.
+enum class Rounding { kHalf, kLabRule, kTruncate };
+
+// OutCh 0 is the general member, whose channel count is the output
+// layout's (equal to the table's, which the selection checks).
+template <int InBits, int OutBits, int InCh, int OutCh>
+struct Linear {
+  static constexpr bool kGeneral = OutCh == 0;
+  static constexpr int kMaxOut = kGeneral ? 15 : OutCh;
+  static constexpr bool kDithers = OutBits == 8;
+  static constexpr bool kSignedNoise = !(OutCh == 3 || (kGeneral && InCh == 4 && InBits == 8));
+  static constexpr Rounding kRounding =
+      (OutCh == 3 || (kGeneral && InCh == 4 && InBits == 8))   ? Rounding::kLabRule
+      : (kGeneral && InCh == 4 && InBits == 16 && OutBits == 8) ? Rounding::kTruncate
+                                                                : Rounding::kHalf;
+  static constexpr bool kIndex = OutCh == 1 && OutBits == 8;
+  // A repeated input pixel copies the previous result (8-bit input with more
+  // than one output, and only where no noise is added).
+  static constexpr bool kCache = InBits == 8 && OutCh != 1;
+  static constexpr double kM = InBits == 8 ? 255.0 : 65535.0;
+
+  template <bool InCurves, bool OutCurves, bool Dither>
+  static int32_t Row(CMM_STAGE_ENGINE* e, const void* src, void* dst) {
+    using In = Sample<InBits>;
+    using Out = Sample<OutBits>;
+    constexpr bool kUseCache = kCache && !Dither;
+    constexpr int kCorners = 1 << InCh;
+    const CMM_STAGE_FORMAT& f = e->format;
+    const CMM_CLUT_PARAMS& clut = e->desc.clut_params;
+    CMM_PIXEL_STEPS st;
+    int64_t stride[9];
+    CmmGetClutSteps(&f, &clut, &st, stride);
+    const int32_t n = kGeneral ? clut.out_channels : OutCh;
+    const auto* table = static_cast<const int32_t*>(clut.table);
+    int64_t entries = clut.out_channels;
+    for (int a = 0; a < InCh; ++a) entries *= clut.grid_points[a];
+    const int32_t* end = table + entries;
+    int32_t corner[kCorners];
+    for (int k = 0; k < kCorners; ++k) corner[k] = e->node_tables.corner_offsets[k];
+    const NodeEntry<InBits>* axis[InCh];
+    for (int a = 0; a < InCh; ++a) axis[a] = static_cast<const NodeEntry<InBits>*>(e->node_tables.axis[a]);
+    const Curves<InBits> curves(e, InCh, n);
+    int32_t in_off[InCh];
+    for (int a = 0; a < InCh; ++a) in_off[a] = st.in_offsets[a];
+    int32_t o[kMaxOut];
+    for (int j = 0; j < n; ++j) o[j] = st.out_offsets[j];
+    int32_t rounding = kRounding == Rounding::kTruncate ? 0 : 128;
+    if constexpr (kRounding == Rounding::kLabRule) rounding = LabRounding(e);
+    const bool index = kIndex && (e->flags & CMM_STAGE_INDEX) && e->desc.index_value != -1;
+    const int32_t threshold = e->desc.index_value;
+    Noise noise{e->noise, static_cast<uint32_t>(e->row_counter)};
+    uint32_t last_key = 0;
+    bool cached = false;
+    Out last[kMaxOut] = {};
+    const RowWalk w = WalkOf(f);
+    const In* s = static_cast<const In*>(src) + w.in_first;
+    Out* d = static_cast<Out*>(dst) + w.out_first;
+    for (int32_t i = 0; i < f.width; ++i, s += w.in_step, d += w.out_step) {
+      int32_t v[InCh];
+      for (int a = 0; a < InCh; ++a) v[a] = s[in_off[a]];
+      uint32_t key = 0;
+      if constexpr (kUseCache) {
+        for (int a = 0; a < InCh; ++a) key = (key << 8) | static_cast<uint32_t>(v[a]);
+        if (cached && key == last_key) {
+          for (int j = 0; j < n; ++j) d[o[j]] = last[j];
+          continue;
+        }
+      }
+      if constexpr (InCurves)
+        for (int a = 0; a < InCh; ++a) v[a] = curves.in[a][v[a]];
+      double g[InCh], fr[InCh];
+      int64_t base = 0;
+      for (int a = 0; a < InCh; ++a) {
+        const auto node = axis[a][v[a]];
+        base += node.cell * stride[a];
+        fr[a] = node.fraction;
+        g[a] = kM - node.fraction;
+      }
+      int32_t t = rounding;
+      if constexpr (Dither) {
+        const uint32_t word = noise.Next(static_cast<uint32_t>(i));
+        t = kSignedNoise ? NoiseSigned(word) : NoiseUnsigned(word);
+      }
+      int32_t result[kMaxOut];
+      Sums<InCh, InBits, OutCh>(table + base, corner, g, fr, n, end, result);
+      for (int j = 0; j < n; ++j) {
+        const Out value = StoreValue<OutBits, OutCurves>(result[j], curves.out[j], t);
+        d[o[j]] = value;
+        if constexpr (kUseCache) last[j] = value;
+      }
+      if constexpr (kIndex && !Dither) {
+        if (index) d[o[0]] = IndexByte(d[o[0]], threshold);
+      }
+      if constexpr (kUseCache) {
+        last_key = key;
+        cached = true;
+      }
+    }
+    if constexpr (Dither) e->noise = noise.x;
+    return CMM_OK;
+  }
+};
+
+// One input: the entry of the input code itself, no interpolation, noise,
+// cache, index mode or Lab rule. An entry outside 0..65535 is clipped first.
+template <int InBits, int OutBits, int OutCh>
+struct Direct {
+  static constexpr bool kGeneral = OutCh == 0;
+  static constexpr bool kDithers = false;
+  // 16-bit input with 1, 3 or 4 outputs truncates to 8 bits; the others round.
+  static constexpr bool kTruncate = InBits == 16 && OutBits == 8 && !kGeneral;
+
+  template <bool InCurves, bool OutCurves, bool>
+  static int32_t Row(CMM_STAGE_ENGINE* e, const void* src, void* dst) {
+    using In = Sample<InBits>;
+    using Out = Sample<OutBits>;
+    const CMM_STAGE_FORMAT& f = e->format;
+    const int64_t n = kGeneral ? e->desc.clut_params.out_channels : OutCh;
+    CMM_PIXEL_STEPS st;
+    CmmGetPixelSteps(&f, &st);
+    const auto* table = static_cast<const int32_t*>(e->desc.clut_params.table);
+    const Curves<InBits> curves(e, 1, static_cast<int32_t>(n));
+    const RowWalk w = WalkOf(f);
+    const In* s = static_cast<const In*>(src) + w.in_first;
+    Out* d = static_cast<Out*>(dst) + w.out_first;
+    for (int32_t i = 0; i < f.width; ++i, s += w.in_step, d += w.out_step) {
+      int32_t v = s[st.in_offsets[0]];
+      if constexpr (InCurves) v = curves.in[0][v];
+      const int32_t* entry = table + v * n;
+      for (int64_t j = 0; j < n; ++j) {
+        int32_t u = Clip16(entry[j]);
+        if constexpr (OutCurves) u = curves.out[j][u];
+        if constexpr (OutBits == 16)
+          d[st.out_offsets[j]] = static_cast<Out>(u);
+        else
+          d[st.out_offsets[j]] = static_cast<Out>(kTruncate ? u >> 8 : Clip8((u + 128) >> 8));
+      }
+    }
+    return CMM_OK;
+  }
+};
+
+template <int InBits, int OutBits, int InCh>
+CmmStageKernel ByOutputs(int32_t outputs) {
+  if constexpr (InCh == 1) {
+    switch (outputs) {
+      case 1: return RunRow<Direct<InBits, OutBits, 1>>;
+      case 3: return RunRow<Direct<InBits, OutBits, 3>>;
+      case 4: return RunRow<Direct<InBits, OutBits, 4>>;
+      default: return RunRow<Direct<InBits, OutBits, 0>>;
+    }
+  } else {
+    switch (outputs) {
+      case 1: return RunRow<Linear<InBits, OutBits, InCh, 1>>;
+      case 3: return RunRow<Linear<InBits, OutBits, InCh, 3>>;
+      case 4: return RunRow<Linear<InBits, OutBits, InCh, 4>>;
+      default: return RunRow<Linear<InBits, OutBits, InCh, 0>>;
+    }
+  }
+}
+
+template <int InBits, int OutBits>
+CmmStageKernel ByInputs(int32_t inputs, int32_t outputs) {
+  switch (inputs) {
+    case 1: return ByOutputs<InBits, OutBits, 1>(outputs);
+    case 3: return ByOutputs<InBits, OutBits, 3>(outputs);
+    case 4: return ByOutputs<InBits, OutBits, 4>(outputs);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+// This target's member for the stage, or the status of a key without one.
+int32_t SelectLinear(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
+  const CMM_CLUT_PARAMS& clut = e->desc.clut_params;
+  const int32_t in = e->format.in.bits;
+  const int32_t outputs = clut.out_channels;
+  const bool general = outputs != 1 && outputs != 3 && outputs != 4;
+  // The general members write as many channels as the output layout has and
+  // step through the table by the table's count: the two must agree.
+  if (general && CmmLayoutChannels(e->format.out.layout) != outputs) return CMM_ENGINE_BAD_CLUT;
+  // One input reads the entry of its input code: the table needs a node for
+  // every code.
+  if (clut.in_channels == 1 && (in == 8 || in == 16) && clut.grid_points[0] < (1 << in)) return CMM_ENGINE_BAD_CLUT;
+  *out = ByWidths(e, [&](auto i, auto o) {
+    return ByInputs<decltype(i)::value, decltype(o)::value>(clut.in_channels, outputs);
+  });
+  return *out ? CMM_OK : CMM_ENGINE_BAD_CLUT;
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace cmm_kernel
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace cmm_kernel {
+HWY_EXPORT(SelectLinear);
+int32_t SelectLinearForThisProcessor(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
+  return HWY_DYNAMIC_DISPATCH(SelectLinear)(e, out);
+}
+}  // namespace cmm_kernel
+
+int32_t CmmSelectLinearKernel(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
+  const CMM_CLUT_PARAMS& clut = e->desc.clut_params;
+  if (clut.element_type == CMM_ELEMENT_U8) return CmmSelectByteKernel(e, out);
+  *out = nullptr;
+  if (clut.element_type != CMM_ELEMENT_I32) return CMM_ENGINE_BAD_CLUT;
+  return cmm_kernel::SelectLinearForThisProcessor(e, out);
+}
+#endif  // HWY_ONCE
