@@ -1,7 +1,8 @@
 // Building the dense LUT of one tag class, in dense nodes per second: every
-// job start of an RGB conversion builds one per plane, for every colour
-// conversion and halftone worker of a page. The sample printer's 17-node
-// colour table at 4 inks, and a 32-node table at 8 inks with a gray axis.
+// job start of an RGB or CMYK conversion builds one per plane, for every
+// colour conversion and halftone worker of a page. The sample printer's
+// 17-node colour tables at 4 inks (RGB and CMYK), and a 32-node RGB table at
+// 8 inks with a gray axis.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -54,7 +55,8 @@ std::vector<uint8_t> EightInkTable() {
       .Build();
 }
 
-void Run(benchmark::State& state, const std::vector<uint8_t>& resource, int32_t ink_set_id) {
+void Run(benchmark::State& state, const std::vector<uint8_t>& resource, int32_t ink_set_id, int32_t dimension = 3) {
+  const int32_t nodes = dimension == 4 ? 32 : 64;
   QCE_POOL* pool = Pool_Create(Allocate, Free);
   const QCE_COLOR_RES* res = ColorRes_Parse(resource.data(), static_cast<int32_t>(resource.size()), CompareN,
                                             ToInteger, CompareMemory, pool);
@@ -62,7 +64,7 @@ void Run(benchmark::State& state, const std::vector<uint8_t>& resource, int32_t 
   QCE_OPTION option;
   QCE_GetDefaultValue(&option);
   for (auto _ : state) {
-    DENSE_LUT* lut = DenseLut_Create(res, 3, 64, 1, 0, &option, option.multi_duty, 0, inks, pool);
+    DENSE_LUT* lut = DenseLut_Create(res, dimension, nodes, 1, 0, &option, option.multi_duty, 0, inks, pool);
     if (!lut) {
       state.SkipWithError("build failed");
       break;
@@ -70,12 +72,17 @@ void Run(benchmark::State& state, const std::vector<uint8_t>& resource, int32_t 
     benchmark::DoNotOptimize(lut->nodes);
     DenseLut_Free(lut, pool);
   }
-  state.SetItemsProcessed(state.iterations() * 64 * 64 * 64);
+  state.SetItemsProcessed(state.iterations() * (dimension == 4 ? 32 * 32 * 32 * 32 : 64 * 64 * 64));
   Pool_Destroy(pool);
 }
 
 void BM_DenseLutS4(benchmark::State& state) { Run(state, resgen::S4ColorResource(resgen::kS4DefaultCmykProfile), 1); }
 BENCHMARK(BM_DenseLutS4)->Unit(benchmark::kMillisecond);
+
+void BM_DenseLutS4Cmyk(benchmark::State& state) {
+  Run(state, resgen::S4CmykColorResource(resgen::kS4DefaultCmykProfile), 1, 4);
+}
+BENCHMARK(BM_DenseLutS4Cmyk)->Unit(benchmark::kMillisecond);
 
 void BM_DenseLutEightInks(benchmark::State& state) { Run(state, EightInkTable(), 9); }
 BENCHMARK(BM_DenseLutEightInks)->Unit(benchmark::kMillisecond);

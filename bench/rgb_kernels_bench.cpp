@@ -3,54 +3,23 @@
 // one core. The block kernel is the one that runs at factor 1.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "bench/kernel_bands.h"
 #include "tests/support/kernel_fixture.h"
-#include "tone/engine/line_buf.h"
 #include "tone/kernels/rgb_kernels.h"
 
 namespace {
 
-constexpr int32_t kWidth = 2048;
-constexpr int32_t kPairs = 16;
+using kernel_bench::CellsOf;
+using kernel_bench::Member;
 
-struct Band {
-  std::vector<uint8_t> rgb;  // 2 x kPairs rows of interleaved RGB
-  std::vector<uint8_t> tags;
-};
-
-const Band& PhotoBand() {
-  static const Band band = [] {
-    Band b;
-    b.rgb.resize(static_cast<size_t>(2 * kPairs) * kWidth * 3);
-    b.tags.resize(static_cast<size_t>(2 * kPairs) * kWidth);
-    uint32_t state = 1;
-    for (int32_t y = 0; y < 2 * kPairs; ++y) {
-      for (int32_t x = 0; x < kWidth; ++x) {
-        const double base[3] = {128 + 100 * std::sin(x / 90.0 + y / 70.0), 128 + 90 * std::cos(x / 130.0),
-                                128 + 110 * std::sin(x / 60.0 - y / 50.0)};
-        const bool edge = (x / 256) % 2 == 1 && x % 256 < 3;
-        for (int ch = 0; ch < 3; ++ch) {
-          const int noise = static_cast<int>(kolo_test::NextRandom(state) % 7) - 3;
-          int v = static_cast<int>(base[ch]) + noise + (edge ? 80 : 0);
-          v = v < 0 ? 0 : v > 255 ? 255 : v;
-          b.rgb[(static_cast<size_t>(y) * kWidth + x) * 3 + ch] = static_cast<uint8_t>(v);
-        }
-        b.tags[static_cast<size_t>(y) * kWidth + x] = (x / 512) % 4 == 3 ? 0x04 : 0x00;
-      }
-    }
-    return b;
-  }();
-  return band;
-}
-
-// Runs one kernel over every line pair of the band. rows 1: the row shape
-// (one input row, factor 2); the others read both rows.
+// Runs one kernel over the band. rows 1: the row shape (one input row,
+// factor 2); the others read both rows.
 void RunKernel(benchmark::State& state, ConvertKernel kernel, int32_t inks, int32_t factor, int32_t rows,
                bool limits, bool w_print) {
-  const Band& band = PhotoBand();
+  static const kernel_bench::Band band = kernel_bench::PhotoBand(3, false);
   kolo_test::DenseLutFixture lut0(inks, 11), lut1(inks, 12, 150, 80);
   if (limits) {
     lut0.get()->limit[0] = lut0.get()->limit[2] = 60;
@@ -77,32 +46,8 @@ void RunKernel(benchmark::State& state, ConvertKernel kernel, int32_t inks, int3
   params.white_scale = scale.data();
   const void* table_arg = w_print ? static_cast<const void*>(&params) : tag_nodes.data();
 
-  const int32_t cells = factor > 0x10000 ? kWidth / 2 : kWidth * factor;
-  kolo_test::LineBufFixture buffer(inks, cells, true);
-  LineBuf_SetSingleLine(buffer.get(), rows == 1 ? 1 : 0);
-  for (auto _ : state) {
-    for (int32_t pair = 0; pair < kPairs; ++pair) {
-      const uint8_t* planes[6];
-      const uint8_t* tags[2];
-      for (int r = 0; r < 2; ++r) {
-        const int32_t y = 2 * pair + (rows == 1 ? 0 : r);
-        for (int ch = 0; ch < 3; ++ch) planes[r * 3 + ch] = band.rgb.data() + static_cast<size_t>(y) * kWidth * 3 + ch;
-        tags[r] = band.tags.data() + static_cast<size_t>(y) * kWidth;
-      }
-      const uint8_t** array = planes;
-      kernel(&luts, table_arg, buffer.get(), 0x12345678u + static_cast<uint32_t>(pair), 3, 1, factor, &array, tags, 1,
-             0, kWidth);
-    }
-    benchmark::DoNotOptimize(buffer.get()->data);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kPairs * kWidth * rows);
-}
-
-// Member of a family for the benchmark's ink-count argument (4 or 8).
-template <ConvertKernel const& Four, ConvertKernel const& Eight>
-ConvertKernel Member(const benchmark::State& state) {
-  return state.range(0) == 4 ? Four : Eight;
+  kolo_test::LineBufFixture buffer(inks, CellsOf(factor), true);
+  kernel_bench::RunOverBand(state, band, kernel, &luts, table_arg, buffer.get(), factor, rows);
 }
 
 #define KOLO_RGB_BENCH(Family, factor, rows, limits, w_print)                                                    \

@@ -9,6 +9,7 @@
 #include "core/param_ids.h"
 #include "core/prt_info_set.h"
 #include "tests/core/s4_fixture.h"
+#include "tools/resgen/s4_print_modes.h"
 
 namespace {
 
@@ -143,8 +144,11 @@ TEST(PrtInfoSet, RefusesPagesThePrintModeDoesNotTake) {
        },
        KOLO_ERR_PARAM_OUTRANGE, "Resolution of IMAGE_INFO[0] (300x300) is not supported\n"},
       {"data type the print mode lacks", nullptr,
-       [](TestPage& p) { p.images[0].data_type = KOLO_DATA_TYPE_CMYK; }, KOLO_ERR_PARAM_NOT_SUPPORT,
+       [](TestPage& p) { p.images[0].data_type = KOLO_DATA_TYPE_MONO; }, KOLO_ERR_PARAM_NOT_SUPPORT,
        "IMAGE_INFO[0] data_type (Not found support value)\n"},
+      {"CMYK image of the RGB channel group", nullptr,
+       [](TestPage& p) { p.images[0].data_type = KOLO_DATA_TYPE_CMYK; }, KOLO_ERR_PARAM_NOT_SUPPORT,
+       "(Not support) CMYK IMAGE_INFO[0] data_ch_num (1), p_data_ch_code (50)\n"},
       {"images of different sizes", [](S4Params& s) { s.Poke(kSupportImageInfoMax, 2); },
        [](TestPage& p) {
          AddSecondImage(p);
@@ -230,9 +234,9 @@ TEST(PrtInfoSet, RefusesPagesThePrintModeDoesNotTake) {
        KOLO_ERR_PARAM_OUTRANGE, "CONV_INFO out_ink_num (5)  (not support)\n"},
       {"ink code the print mode lacks", nullptr, [](TestPage& p) { p.ink_codes[0] = {204}; },
        KOLO_ERR_PARAM_OUTRANGE, "CONV_INFO[0] out_ink_code (204)\n"},
-      {"colour reproduction", nullptr, [](TestPage& p) { p.convs[0].color_reproduction = 3; },
+      {"colour reproduction", nullptr, [](TestPage& p) { p.convs[0].color_reproduction = 1; },
        KOLO_ERR_PARAM_OUTRANGE,
-       "CONV_INFO[0] color_reproduction (3) is not supported by current PMI.\n"},
+       "CONV_INFO[0] color_reproduction (1) is not supported by current PMI.\n"},
       {"custom parameters missing", nullptr, [](TestPage& p) { p.convs[0].custom_param_num = 1; },
        KOLO_ERR_PARAM_NOT_SUPPORT, "CONV_INFO[0] p_custom_param = NULL\n"},
       {"custom parameter unknown", nullptr, nullptr, KOLO_ERR_PARAM_OUTRANGE,
@@ -337,6 +341,29 @@ TEST(PrtInfoSet, AnRgbPageBecomesInksOfThePrintMode) {
   EXPECT_EQ(set.BaseInfo()->paper_size_x, 100);
   EXPECT_EQ(set.BaseInfo()->paper_size_y, 1000);
   EXPECT_EQ(page.base.paper_size_x, 50);
+}
+
+// Both print modes take CMYK pages of 8 and 16 bits (one channel of the CMYK
+// group, which becomes the four CMYK channels) under the CMYK colour
+// reproduction.
+TEST(PrtInfoSet, BothPrintModesTakeCmykPages) {
+  for (int32_t pm : {kS4PrintModePhoto, kS4PrintModeDraft}) {
+    for (int32_t data_type : {KOLO_DATA_TYPE_CMYK, KOLO_DATA_TYPE_CMYK16}) {
+      S4Params s4;
+      ASSERT_EQ(s4.table.SetValue(kPrintMode, &pm, 1, 1), KOLO_OK) << s4.table.Message();
+      CPRTInfoSet set;
+      s4.Wire(&set);
+      TestPage page = TestPage::Rgb();
+      page.images[0].data_type = data_type;
+      page.images[0].bytes_for_next_pixel = data_type == KOLO_DATA_TYPE_CMYK ? 4 : 8;
+      page.channel_codes[0] = {KOLO_CH_CMYK};
+      page.convs[0].color_reproduction = 3;
+      page.Link();
+      ASSERT_EQ(page.SetInto(set), KOLO_OK) << pm << " " << data_type << ": " << set.Message();
+      EXPECT_EQ(Codes(set.Images()[0]), (std::vector<int32_t>{4, 5, 6, 7})) << pm << " " << data_type;
+      EXPECT_EQ(set.SourceFirstCode(0), KOLO_CH_CMYK);
+    }
+  }
 }
 
 TEST(PrtInfoSet, WithoutAResolutionList360By720IsAccepted) {

@@ -71,8 +71,8 @@ TEST_F(S4Pmi, EachPrintModeCarriesItsValues) {
     size_t droplets;
     std::vector<int32_t> input_types;
   } modes[] = {
-      {kS4PrintModePhoto, 2, 1, 12, {1, -1, 8}},
-      {kS4PrintModeDraft, 1, 0, 4, {1, 8}},
+      {kS4PrintModePhoto, 2, 1, 12, {1, -1, 2, -2, 8}},
+      {kS4PrintModeDraft, 1, 0, 4, {1, 2, -2, 8}},
   };
   for (const Mode& m : modes) {
     ASSERT_EQ(table_.SetValue(kPrintMode, &m.pm, 1, 1), KOLO_OK) << m.pm << table_.Message();
@@ -82,7 +82,11 @@ TEST_F(S4Pmi, EachPrintModeCarriesItsValues) {
     EXPECT_EQ(Ints(kInputColorTypes), m.input_types) << m.pm;
     EXPECT_EQ(Ints(KRIDS32_PRT_RES_X), std::vector<int32_t>{720}) << m.pm;
     EXPECT_EQ(Ints(0x600), std::vector<int32_t>{3}) << m.pm;
+    // RGB input (0) and CMYK input (3), each with rows of its own in the
+    // halftone resource index.
     EXPECT_EQ(table_.CheckColorReproduction(0), KOLO_OK) << m.pm;
+    EXPECT_EQ(table_.CheckColorReproduction(3), KOLO_OK) << m.pm;
+    EXPECT_NE(table_.CheckColorReproduction(1), KOLO_OK) << m.pm;
     EXPECT_EQ(table_.ApplyInternalSettings(), KOLO_OK) << m.pm;
     EXPECT_EQ(table_.SetupOnePassLayer(1), KOLO_OK) << m.pm;
 

@@ -37,9 +37,13 @@ std::vector<Bytes> ColorResources() {
   abwp.rows.assign(6, 500);
   colorres::Ctcn ctcn;
   ctcn.entries = {{1, {1, 2, 3, 4}, {1, 2, 0, 4, 5, 6}}, {3, {0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}};
+  colorres::Clut cmyk = clut;  // the 4-D table of CMYK input
+  cmyk.dims = 4;
+  cmyk.table.assign(81 * 4, 9);
   return {
       resgen::S4ColorResource(resgen::kS4DefaultCmykProfile),
       colorres::Builder().Build(),
+      colorres::Builder().Add(colorres::ClutChunk(cmyk)).Add(colorres::GamaChunk(100)).Build(),
       colorres::Builder()
           .Add(colorres::ClutChunk(clut))
           .Add(colorres::MlutChunk(1, {0, 255}, {0, 255}))

@@ -40,6 +40,18 @@ constexpr int32_t kUnitScale = 1024;
 // Weights of the dense re-sampling are in 1/128.
 constexpr uint32_t kWeightOne = 128;
 
+// Newton's iteration from max(s, 1) while it decreases; 0 for 0.
+uint32_t IntegerSquareRoot(uint64_t s) {
+  if (s == 0) return 0;
+  uint64_t x = s;
+  for (;;) {
+    const uint64_t next = (x + s / x) / 2;
+    if (next >= x) break;
+    x = next;
+  }
+  return static_cast<uint32_t>(x);
+}
+
 bool Fail(int32_t code) {
   QCE_SetError(code);
   return false;
@@ -126,6 +138,78 @@ void InterpolateNode3D(const CLUT_TABLE* t, const AxisStep* const axis[3], const
     for (int32_t v = 0; v < 4; ++v) sum += forward[t->data[vertex[v] + c]] * weight[v];
     values[c] = Curve13_Interpolate(inverse, sum >> 7);
   }
+}
+
+// The tetrahedron of the first three axes of a 4-D table: the offsets of
+// its four vertices (at node 0 of the fourth axis) and their weights in 1/128.
+struct Tetrahedron {
+  size_t vertex[4];
+  uint64_t weight[4];
+};
+
+Tetrahedron TetrahedronOf(const CLUT_TABLE* t, const AxisStep* const axis[3]) {
+  const size_t n = static_cast<size_t>(t->grid_count);
+  const size_t ink = static_cast<size_t>(t->ink_count);
+  const size_t stride[3] = {n * n * n * ink, n * n * ink, n * ink};
+  const uint32_t f[3] = {axis[0]->fraction, axis[1]->fraction, axis[2]->fraction};
+  int32_t order[3];
+  Tetrahedral_OrderAxes(f, order);
+  Tetrahedron tet{{}, {kWeightOne - f[order[0]], f[order[0]] - f[order[1]], f[order[1]] - f[order[2]], f[order[2]]}};
+  tet.vertex[0] = 0;
+  for (int32_t a = 0; a < 3; ++a) tet.vertex[0] += static_cast<size_t>(axis[a]->node) * stride[a];
+  for (int32_t v = 1; v < 4; ++v) tet.vertex[v] = tet.vertex[v - 1] + stride[order[v - 1]];
+  return tet;
+}
+
+// The tetrahedron's tone sums of every ink at node k4 of the fourth axis:
+// the vertices' forward tones weighted in 1/128.
+void ToneSums(const CLUT_TABLE* t, const Tetrahedron& tet, int32_t k4, const uint32_t* forward, uint64_t* sums) {
+  const size_t base = static_cast<size_t>(k4) * static_cast<size_t>(t->ink_count);
+  for (int32_t c = 0; c < t->ink_count; ++c) {
+    uint64_t sum = 0;
+    for (int32_t v = 0; v < 4; ++v) sum += uint64_t{forward[t->data[tet.vertex[v] + base + c]]} * tet.weight[v];
+    sums[c] = sum;
+  }
+}
+
+// One 4-D dense node from the tone sums at the two resource nodes around its
+// fourth position (fraction f4 of 128 towards the upper one), mapped back to
+// 8-bit ink values. excess: the sum of (p - 255)^2 over the positions beyond
+// 255 (duty scales above 1.0), which lifts the node's inks by
+// sqrt(excess) / 255.
+void MixNode4D(int32_t ink, const uint64_t* low, const uint64_t* high, uint64_t f4, uint64_t excess,
+               const uint32_t* inverse, uint32_t* values) {
+  for (int32_t c = 0; c < ink; ++c) {
+    const uint64_t amount = (low[c] * (kWeightOne - f4) + high[c] * f4) >> 14;
+    values[c] = Curve13_Interpolate(inverse, amount > kToneAmountMax ? kToneAmountMax : static_cast<uint32_t>(amount));
+  }
+  if (excess == 0) return;
+  // Every ink of a 4-ink set, else inks 0, 2, 4 and 5 of those the set has.
+  const uint32_t lift = IntegerSquareRoot(excess) + 255;
+  for (int32_t c = 0; c < ink; ++c) {
+    if (ink != 4 && c != 0 && c != 2 && c != 4 && c != 5) continue;
+    const uint64_t lifted = uint64_t{values[c]} * lift / 255;
+    values[c] = lifted > 255 ? 255 : static_cast<uint32_t>(lifted);
+  }
+}
+
+// The resource node and fraction of each (clamped) 4-D position, and the
+// square of how far the position lay beyond 255.
+struct AxisStep4 {
+  AxisStep step;
+  uint64_t excess;
+};
+
+AxisStep4 AxisStep4Of(int32_t position, const int32_t coordinate_map[256], int32_t grid_count) {
+  AxisStep4 out{};
+  if (position > 255) {
+    const uint64_t beyond = static_cast<uint64_t>(position - 255);
+    out.excess = beyond * beyond;
+    position = 255;
+  }
+  if (position < 0) position = 0;
+  AxisSteps(&position, 1, coordinate_map, grid_count, &out.step);
+  return out;
 }
 
 // The gray-axis values at dense position v: an egry point's own values, or
@@ -308,19 +392,46 @@ uint32_t* DenseLut_Build(const CLUT_TABLE* table, const EGRY_TABLE* egry, const 
   const int32_t g = nodes_per_axis;
   int32_t positions[64];
   if (g > 64 || DenseLut_GetGridNodes(positions, g, table->dimension) != 0) return nullptr;
-  // The 4-D table of CMYK input is built with the CMYK kernels.
-  if (table->dimension != 3) return nullptr;
   const int32_t n_ink = table->ink_count;
   const int32_t words = NodeWordCount(n_ink);
-  const int64_t count = Points(g, 3);
+  const int64_t count = Points(g, table->dimension);
   auto* nodes = static_cast<uint32_t*>(Pool_Alloc(pool, static_cast<int32_t>(count * words * 4)));
   if (!nodes) return nullptr;
-
-  AxisStep steps[64];
-  AxisSteps(positions, g, coordinate_map, table->grid_count, steps);
   const bool clear_white = table->white_point == 1 && table->white_ink >= 0;
   uint32_t values[kConvertInkMax];
   uint32_t* node = nodes;
+
+  if (table->dimension == 4) {
+    // A duty scale moves the positions, beyond 255 for a scale above 1.0.
+    AxisStep4 steps[64];
+    for (int32_t q = 0; q < g; ++q) {
+      const int64_t scaled = (int64_t{table->duty_scale} * positions[q] + 512) >> 10;
+      const int32_t position = table->duty_scale == kUnitScale ? positions[q] : static_cast<int32_t>(scaled);
+      steps[q] = AxisStep4Of(position, coordinate_map, table->grid_count);
+    }
+    // Per tetrahedron of the first three axes, the tone sums at every node
+    // of the fourth serve all its dense nodes.
+    uint64_t sums[kClutGridMax][kConvertInkMax];
+    for (int32_t i = 0; i < g; ++i)
+      for (int32_t j = 0; j < g; ++j)
+        for (int32_t k = 0; k < g; ++k) {
+          const AxisStep* axis[3] = {&steps[i].step, &steps[j].step, &steps[k].step};
+          const Tetrahedron tet = TetrahedronOf(table, axis);
+          for (int32_t k4 = 0; k4 < table->grid_count; ++k4) ToneSums(table, tet, k4, forward, sums[k4]);
+          for (int32_t l = 0; l < g; ++l) {
+            const uint64_t excess = steps[i].excess + steps[j].excess + steps[k].excess + steps[l].excess;
+            const AxisStep& fourth = steps[l].step;
+            MixNode4D(n_ink, sums[fourth.node], sums[fourth.node + 1], fourth.fraction, excess, inverse, values);
+            // Paper white is the first node of CMYK input.
+            if (clear_white && (i | j | k | l) == 0) values[table->white_ink] = 0;
+            node += PackNodeBytes(node, values, n_ink);
+          }
+        }
+    return nodes;
+  }
+
+  AxisStep steps[64];
+  AxisSteps(positions, g, coordinate_map, table->grid_count, steps);
   for (int32_t i = 0; i < g; ++i)
     for (int32_t j = 0; j < g; ++j)
       for (int32_t k = 0; k < g; ++k) {
@@ -343,6 +454,27 @@ uint32_t* DenseLut_Build(const CLUT_TABLE* table, const EGRY_TABLE* egry, const 
     }
   }
   return nodes;
+}
+
+int32_t DenseLut_InterpolateNode4D(const CLUT_TABLE* table, const int32_t position[4], const uint32_t forward[256],
+                                   const uint32_t inverse[257], const int32_t coordinate_map[256], uint32_t* values) {
+  if (!table || !position || !forward || !inverse || !coordinate_map || !values || table->dimension != 4 ||
+      table->grid_count < 2) {
+    return 1;
+  }
+  AxisStep4 steps[4];
+  uint64_t excess = 0;
+  for (int32_t a = 0; a < 4; ++a) {
+    steps[a] = AxisStep4Of(position[a], coordinate_map, table->grid_count);
+    excess += steps[a].excess;
+  }
+  const AxisStep* axis[3] = {&steps[0].step, &steps[1].step, &steps[2].step};
+  const Tetrahedron tet = TetrahedronOf(table, axis);
+  uint64_t low[kConvertInkMax], high[kConvertInkMax];
+  ToneSums(table, tet, steps[3].step.node, forward, low);
+  ToneSums(table, tet, steps[3].step.node + 1, forward, high);
+  MixNode4D(table->ink_count, low, high, steps[3].step.fraction, excess, inverse, values);
+  return 0;
 }
 
 DENSE_LUT* DenseLut_Create(const QCE_COLOR_RES* resource, int32_t dimension, int32_t nodes_per_axis,

@@ -18,8 +18,9 @@ extern const KERNEL_SET_ROW RgbLimitKernels[];
 extern const KERNEL_SET_ROW RgbWPrintKernels[];
 extern const KERNEL_SET_ROW RgbTagKernels[];
 extern const KERNEL_SET_ROW RgbLimitTagKernels[];
-// CMYK input: rows N = 4 to 12, their slots empty until the CMYK kernels
-// exist, so a CMYK lookup fails.
+// CMYK input: rows N = 4 to 12; the tag tables hold the tag-block kernel in
+// the row and block slots, and only CmykKernels and CmykLimitKernels have
+// half-width kernels (the others NullKernel).
 extern const KERNEL_SET_ROW CmykKernels[];
 extern const KERNEL_SET_ROW CmykLimitKernels[];
 extern const KERNEL_SET_ROW CmykWhiteClearKernels[];

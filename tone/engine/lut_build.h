@@ -113,13 +113,25 @@ int32_t EgryTable_Read(EGRY_TABLE* table, const QCE_COLOR_RES* resource, int32_t
 uint8_t* ClutTable_Pack(const CLUT_TABLE* table, const QCE_COLOR_RES* resource, const QCE_INK_SET* ink_set,
                         QCE_POOL* pool);
 
-// The g^3 packed nodes of a 3-D table re-sampled tetrahedrally in tone space
-// at the dense grid positions; with an egry table and a gray-axis buffer
-// (g entries of node width) the diagonal comes from the egry table. Null on
-// failure; the 4-D table of CMYK input is not built here yet.
+// The g^d packed nodes of a table re-sampled in tone space at the dense grid
+// positions: tetrahedrally for a 3-D table, where an egry table and a
+// gray-axis buffer (g entries of node width) give the diagonal and the white
+// point clears the white ink of the last node; for a 4-D table (CMYK input)
+// tetrahedrally over the first three axes and linearly along the fourth, at
+// the positions moved by the table's duty scale, the white point clearing
+// the white ink of the first node. Null on failure.
 uint32_t* DenseLut_Build(const CLUT_TABLE* table, const EGRY_TABLE* egry, const uint32_t forward[256],
                          const uint32_t inverse[257], const int32_t coordinate_map[256], int32_t nodes_per_axis,
                          QCE_POOL* pool, uint8_t* gray_axis);
+
+// The inks of a 4-D table at positions (0..255 each, or beyond 255 after a
+// duty scale above 1.0) into values (the table's ink count). A position
+// beyond 255 is taken at 255, and the inks grow by sqrt(S) / 255 (at most to
+// 255), S the sum of the squares of how far the positions lay beyond: every
+// ink of a 4-ink table, else inks 0, 2, 4 and 5 where the table has them.
+// 0, or 1 for a null argument or a table that is not 4-D.
+int32_t DenseLut_InterpolateNode4D(const CLUT_TABLE* table, const int32_t position[4], const uint32_t forward[256],
+                                   const uint32_t inverse[257], const int32_t coordinate_map[256], uint32_t* values);
 
 // ---- Dense LUT -------------------------------------------------------------
 

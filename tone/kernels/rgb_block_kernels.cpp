@@ -8,8 +8,6 @@
 // its output pairs is a block of four equal pixels, which is always uniform,
 // whose mean is the pixel and whose smoothing and limit key compare the
 // pixel with the pair before.
-#include <cstring>
-
 #include "tone/kernels/rgb_block_plan.h"
 #include "tone/kernels/rgb_kernel_core.h"
 
@@ -40,46 +38,54 @@ void BlockShapeOf(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buf
   const WPrintOf<Option, N> w_print(luts, static_cast<const W_PRINT_PARAMS*>(table_arg));
   const TAG_NODE_TABLE* tag_nodes = Option::kTagNodes ? static_cast<const TAG_NODE_TABLE*>(table_arg) : nullptr;
 
-  InputRows<kRows> in(input_rows, sample_type, input_step, tag_rows, tag_step, x0);
+  InputRows<kRows, 3> in(input_rows, sample_type, input_step, tag_rows, tag_step, x0);
   if (x0 >= x1) return;
 
   const Tables tables(luts);
   History<N> history;
-  const ColumnReader<kRows> columns(in);
-  BlockInputs staging, blocks;
+  BlockInputs<3> blocks;
   BlockPlan plan;
-  ChunkResults<N> results;
   bool writes = true;
   if constexpr (Option::kWPrint) writes = w_print.Writes();
 
+  const int32_t end = factor * x1;
+  const int32_t x = factor * x0;
+  PlanNoise planned(noise, static_cast<uint32_t>(x >> 1) & 1);
+  ChunkPlanner plan_chunk(plan, [&](int count) {
+    PlanBlocks(blocks, count, Option::kTagNodes, tables.curve, planned, plan);
+  });
   // Block j of the chunk, as planned: a uniform block's result into the
   // chunk's lanes; any other block is deferred past the chunk's writes.
-  auto convert_uniform = [&](int j) {
-    const uint32_t flags = plan.flags[j + 1];
-    if ((flags & kPlanUniform) == 0) {
-      results.Defer(j);
-      if constexpr (Option::kLimit) limit.Release();
-      return;
+  auto convert_uniform = [&](int count, ChunkResults<N>& results) {
+    for (int j = 0; j < count; ++j) {
+      const uint32_t flags = plan.flags[j + 1];
+      if ((flags & kPlanUniform) == 0) {
+        results.Defer(j);
+        if constexpr (Option::kLimit) limit.Release();
+        continue;
+      }
+      const PlannedLookup<N> at(plan, tables, j);
+      uint32_t lanes[Inks<N>::kLanes];
+      PairLookup<Option, N>(w_print, at.cls, at.first, at.second, at.mean[0], at.mean[1], at.mean[2], at.round22, lanes);
+      history.Apply((flags & kPlanSmooth) != 0, lanes, at.round20);
+      if constexpr (Option::kLimit) {
+        limit.Apply(lanes, at.cls, (flags & kPlanSameA) != 0, [&](uint32_t offset, uint32_t* ink0, uint32_t* ink2) {
+          ReLookup<N>(tables, at.cls, at.mean[0], at.mean[1], at.mean[2], offset, ink0, ink2);
+        });
+      }
+      if constexpr (Option::kWPrint) {
+        for (int l = 0; l < Inks<N>::kLanes; ++l) lanes[l] &= w_print.KeepLanes()[l];
+      }
+      results.Set(j, lanes);
     }
-    const PlannedLookup<N> at(plan, tables, j);
-    uint32_t lanes[Inks<N>::kLanes];
-    PairLookup<Option, N>(w_print, at.cls, at.first, at.second, at.mean[0], at.mean[1], at.mean[2], at.round22, lanes);
-    history.Apply((flags & kPlanSmooth) != 0, lanes, at.round20);
-    if constexpr (Option::kLimit) {
-      limit.template Apply<N>(lanes, at.cls, (flags & kPlanSameA) != 0, tables, at.mean[0], at.mean[1], at.mean[2]);
-    }
-    if constexpr (Option::kWPrint) {
-      for (int l = 0; l < Inks<N>::kLanes; ++l) lanes[l] &= w_print.KeepLanes()[l];
-    }
-    results.Set(j, lanes);
   };
   // A block that is not uniform, pixel by pixel, at output column x.
-  auto convert_pixels = [&](int j, int32_t x) {
+  auto convert_pixels = [&](int j, int32_t at_x) {
     const uint32_t offset = plan.offset[j + 1];
     Pixel px[4];  // a, b, c, d
     const uint32_t* node[4];
     for (int p = 0; p < 4; ++p) {
-      px[p] = blocks.Read(p, j);
+      px[p] = ReadPixel(blocks, p, j);
       node[p] = PixelNode<Option, N>(tables, tag_nodes, px[p], offset);
     }
     if constexpr (Option::kWPrint) {
@@ -92,49 +98,14 @@ void BlockShapeOf(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buf
           node[p] = transformed[p][0];
         }
       }
-      out.line[0].WritePair(x, node[0], node[1], w_print.KeepWords());
-      if constexpr (kRows == 2) out.line[1].WritePair(x, node[2], node[3], w_print.KeepWords());
+      out.line[0].WritePair(at_x, node[0], node[1], w_print.KeepWords());
+      if constexpr (kRows == 2) out.line[1].WritePair(at_x, node[2], node[3], w_print.KeepWords());
     } else {
-      out.line[0].WritePair(x, node[0], node[1]);
-      if constexpr (kRows == 2) out.line[1].WritePair(x, node[2], node[3]);
+      out.line[0].WritePair(at_x, node[0], node[1]);
+      if constexpr (kRows == 2) out.line[1].WritePair(at_x, node[2], node[3]);
     }
   };
-
-  const int32_t end = factor * x1;
-  int32_t x = factor * x0;
-  PlanNoise planned(noise, static_cast<uint32_t>(x >> 1) & 1);
-  while (x < end) {
-    const int count = (end - x + 1) / 2 < kPlanBlocks ? (end - x + 1) / 2 : kPlanBlocks;
-    if (factor == 1) {
-      // Two input columns per block; an odd range ends with a vertical pair,
-      // which also fills the cell after the range.
-      const int pairs = (end - x) / 2 < count ? (end - x) / 2 : count;
-      columns.ReadRepeated(in, staging, blocks, 0, 2 * pairs, 1);
-      if (pairs < count) {
-        columns.ReadRepeated(in, staging, blocks, 2 * pairs, 1, 2);
-        in.Advance(1);
-      }
-    } else {
-      // One input column serves factor / 2 blocks; a chunk ends at the end
-      // of a column.
-      columns.ReadRepeated(in, staging, blocks, 0, 2 * count / factor, factor);
-    }
-    PlanBlocks(blocks, count, Option::kTagNodes, tables.curve, planned, plan);
-
-    results.deferred_count = 0;
-    for (int j = 0; j < count; ++j) convert_uniform(j);
-    if (writes) {
-      uint8_t* lines[2 * N];
-      out.InkLinesFrom(x, lines);
-      WriteInkCells(lines, kRows, N, &results.lanes[0][0], count, 2);
-      for (int i = 0; i < results.deferred_count; ++i) convert_pixels(results.deferred[i], x + 2 * results.deferred[i]);
-    }
-    if (out.tags) {
-      for (int l = 0; l < kRows; ++l) std::memcpy(out.line[l].tag + x, blocks.tag[l], static_cast<size_t>(2 * count));
-    }
-    plan.CarryLast(count);
-    x += 2 * count;
-  }
+  RunBlockChunks(in, out, blocks, factor, x, end, writes, plan_chunk, convert_uniform, convert_pixels);
 }
 
 template <class Option, int N>
@@ -155,10 +126,10 @@ void RgbRowShape(const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buff
 
 KOLO_RGB_KERNEL_MEMBERS(RgbRowShape, RgbPlain)
 KOLO_RGB_KERNEL_MEMBERS(RgbRowShape, RgbWPrint)
-KOLO_RGB_KERNEL_MEMBERS_4_TO_12(RgbRowShape, RgbLimit)
+KOLO_KERNEL_MEMBERS_4_TO_12(RgbRowShape, RgbLimit)
 
 KOLO_RGB_KERNEL_MEMBERS(RgbBlockShape, RgbPlain)
 KOLO_RGB_KERNEL_MEMBERS(RgbBlockShape, RgbTagNodes)
 KOLO_RGB_KERNEL_MEMBERS(RgbBlockShape, RgbWPrint)
-KOLO_RGB_KERNEL_MEMBERS_4_TO_12(RgbBlockShape, RgbLimit)
-KOLO_RGB_KERNEL_MEMBERS_4_TO_12(RgbBlockShape, RgbLimitTagNodes)
+KOLO_KERNEL_MEMBERS_4_TO_12(RgbBlockShape, RgbLimit)
+KOLO_KERNEL_MEMBERS_4_TO_12(RgbBlockShape, RgbLimitTagNodes)

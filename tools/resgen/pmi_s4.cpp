@@ -1,7 +1,7 @@
 // The print-mode information of the sample printer s4: four inks (cyan,
 // magenta, yellow, black), 720 x 720 dpi, the print modes photo (2 bits per
 // pixel, repeat mode) and draft (1 bit per pixel), both ordered dither with
-// RGB input.
+// RGB or CMYK input.
 //
 // It declares every parameter that the three libraries read, write or
 // require, each scalar with a default. Where a value is a choice rather than
@@ -51,9 +51,11 @@ constexpr int32_t kTableADraft = 2;
 constexpr int32_t kTableCommon = 1;  // 0x40001004/{1}: values both print modes share
 constexpr int32_t kTableKeyed = 2;   // 0x40001003/{2} and 0x40001004/{2}: no entries yet
 
-// The colour reproduction the host passes; it is the position of the
-// colour document type in the halftone resource index.
+// The colour reproductions the host passes, each the position of a colour
+// document type in the halftone resource index: RGB input, and CMYK input,
+// whose rows lead to the 4-D colour table.
 constexpr int32_t kColorReproduction = 0;
+constexpr int32_t kCmykColorReproduction = 3;
 
 PmiParam Legacy(PmiParam p) { return p; }
 PmiParam Own(PmiParam p) { return p.Public(1000 + p.id); }
@@ -124,13 +126,14 @@ std::vector<PmiParam> Declarations() {
   p.push_back(Own(IntArray(0x11C, "support_ink_code", {100, 101, kCyan, kMagenta, kYellow, kBlack}))
                   .ReadOnly());
   // Input data types: RGB of 8 bits (1) and input already halftoned at the
-  // print mode's bits (8); photo also takes RGB of 16 bits (-1), given per
-  // print mode.
+  // print mode's bits (8); the print modes also take CMYK of 8 and 16 bits
+  // (2, -2) and photo RGB of 16 bits (-1), given per print mode.
   p.push_back(Own(IntArray(kInputColorTypes, "support_input_data_type", {1, 8})).ReadOnly());
-  // An RGB image is one channel of the group code 50, a halftoned image one
-  // channel of the group code 100 (a plane per ink of 518).
+  // An RGB image is one channel of the group code 50, a CMYK image one of
+  // the group code 51, a halftoned image one channel of the group code 100
+  // (a plane per ink of 518).
   p.push_back(Own(IntArray(0x11E, "support_input_data_ch", {1})).ReadOnly());
-  p.push_back(Own(IntArray(0x11F, "support_input_data_ch_code", {50, 100})).ReadOnly());
+  p.push_back(Own(IntArray(0x11F, "support_input_data_ch_code", {50, 51, 100})).ReadOnly());
   // Repeat printing: per print mode (photo only).
   p.push_back(Own(Scalar(0x120, "support_repeat_print", 0).Allowed({0, 1})).ReadOnly());
   // Host image resolutions, (x, y) pairs.
@@ -315,7 +318,7 @@ std::vector<PmiParam> Declarations() {
 PmiPrintMode Photo() {
   PmiPrintMode pm{kS4PrintModePhoto, kTableAPhoto, kTableKeyed, kTableCommon, {}};
   pm.values = {
-      {0x11D, {1, -1, 8}},  // RGB of 8 or 16 bits, or halftoned at 2 bits
+      {0x11D, {1, -1, 2, -2, 8}},  // RGB or CMYK of 8 or 16 bits, or halftoned at 2 bits
       {0x120, {1}},      // repeat mode allowed
       {IDS32_H_PRT_BIT_P_COLOR, {2}},
       // Droplet sizes in picolitres for the ink estimate, per ink (C, M, Y,
@@ -328,7 +331,7 @@ PmiPrintMode Photo() {
 PmiPrintMode Draft() {
   PmiPrintMode pm{kS4PrintModeDraft, kTableADraft, kTableKeyed, kTableCommon, {}};
   pm.values = {
-      {0x11D, {1, 8}},  // RGB of 8 bits, or halftoned at 1 bit
+      {0x11D, {1, 2, -2, 8}},  // RGB of 8 bits, CMYK of 8 or 16 bits, or halftoned at 1 bit
       {0x120, {0}},  // no repeat mode
       {IDS32_H_PRT_BIT_P_COLOR, {1}},
       // One dot size, the large one, per ink.
@@ -346,8 +349,8 @@ void WriteS4PrintModeInformation(const std::string& folder) {
   d.params = Declarations();
   d.print_modes = {Photo(), Draft()};
   d.tables_a = {
-      {kTableAPhoto, {{kPmColorReproductionId, {kColorReproduction}}}},
-      {kTableADraft, {{kPmColorReproductionId, {kColorReproduction}}}},
+      {kTableAPhoto, {{kPmColorReproductionId, {kColorReproduction, kCmykColorReproduction}}}},
+      {kTableADraft, {{kPmColorReproductionId, {kColorReproduction, kCmykColorReproduction}}}},
   };
   // What both print modes share: resolutions, halftone type, media, the
   // engine's ink set and the ink lists.

@@ -12,6 +12,7 @@ namespace resgen {
 
 constexpr int32_t kS4IndexId = 0;
 constexpr int32_t kS4ColorResourceId = 100;   // kind 1, both print modes
+constexpr int32_t kS4CmykColorResourceId = 102;  // kind 1, CMYK input in both print modes
 constexpr int32_t kS4DotPhotoId = 200;        // kind 2: three dot sizes
 constexpr int32_t kS4DotDraftId = 201;        // kind 2: one dot size
 constexpr int32_t kS4DitherIdsId = 300;       // kind 5
@@ -24,6 +25,9 @@ constexpr int32_t kS4MatrixSide = 128;
 constexpr int32_t kS4HalftoneType = 3;        // ordered dither
 constexpr int32_t kS4Media = 0;
 constexpr int32_t kS4Intent = 0;
+// The colour reproduction of CMYK input: its own position among the colour
+// document types, so its rows lead to the 4-D table.
+constexpr int32_t kS4CmykIntent = 3;
 constexpr int32_t kS4Resolution = 720;
 constexpr int32_t kS4DoubleGamma = 100;
 constexpr int32_t kS4Gamma = 100;             // hundredths: the table's own tone
@@ -34,6 +38,9 @@ std::string S4IndexText();
 // The colour resource, plain: RGB to the four inks through Little CMS from
 // sRGB to the CMYK output profile at `cmyk_profile` (perceptual intent).
 std::vector<uint8_t> S4ColorResource(const std::string& cmyk_profile);
+// The colour resource of CMYK input: the CMYK profile to Lab and back into
+// itself through Little CMS (perceptual intent), a 4-D table.
+std::vector<uint8_t> S4CmykColorResource(const std::string& cmyk_profile);
 // The CMYK printer profile Debian's libgs-common ships.
 extern const char kS4DefaultCmykProfile[];
 // The dot-size resource of 2 bits (photo: three dot sizes) or 1 bit (draft).

@@ -1,6 +1,9 @@
-// The resource index of s4: one row per print mode (photo: 2 bits per dot,
-// draft: 1 bit), both on plain paper at 720 x 720 dpi with ordered dither,
-// colour document type 0, sharing one colour resource.
+// The resource index of s4: per print mode (photo: 2 bits per dot, draft:
+// 1 bit) one row for RGB input (colour document type 0, "standard") and one
+// for CMYK input (type 3, "cmyk"), all on plain paper at 720 x 720 dpi with
+// ordered dither; the RGB rows share one colour resource, the CMYK rows
+// another. Rows carry no input type, and a colour resource holds the table
+// of one input dimension, so each input has its own document type.
 #include <cstdio>
 #include <string>
 
@@ -9,10 +12,10 @@
 namespace resgen {
 namespace {
 
-std::string Row(int32_t dot_id, int32_t bits) {
+std::string Row(int32_t color_id, const char* doc_type, int32_t dot_id, int32_t bits) {
   char line[256];
-  std::snprintf(line, sizeof line, "%d\t-1\t%d\t-1\t-1\t-1\t%d\t%d\t0\ts4\tordered\tplain\t%d\t%d\tstandard\t0\t%d\t%d\t%d\t%d\t%d\r\n",
-                kS4ColorResourceId, dot_id, kS4DitherIdsId, kS4OriginsId, kS4Resolution, kS4Resolution, bits,
+  std::snprintf(line, sizeof line, "%d\t-1\t%d\t-1\t-1\t-1\t%d\t%d\t0\ts4\tordered\tplain\t%d\t%d\t%s\t0\t%d\t%d\t%d\t%d\t%d\r\n",
+                color_id, dot_id, kS4DitherIdsId, kS4OriginsId, kS4Resolution, kS4Resolution, doc_type, bits,
                 kS4DoubleGamma, kS4DoubleGamma, kS4DoubleGamma, kS4DoubleGamma);
   return line;
 }
@@ -26,14 +29,16 @@ std::string S4IndexText() {
   t += "(columns)\r\n";
   t += "CMM-ID\tINK-ID\tcSMB-ID\tmSMB-ID\tSMB-ID\tbSMB-ID\tubec_dither\tubec_vinfo\tink_set\tMicro\t"
        "Halftone\tmedia\tH-RES\tV-RES\tDocType\tsubType\tOUT_BIT\tcDbG0\tcDbG255\tmDbg0\tmDbg255\r\n";
-  t += Row(kS4DotPhotoId, 2);
-  t += Row(kS4DotDraftId, 1);
+  t += Row(kS4ColorResourceId, "standard", kS4DotPhotoId, 2);
+  t += Row(kS4ColorResourceId, "standard", kS4DotDraftId, 1);
+  t += Row(kS4CmykColorResourceId, "cmyk", kS4DotPhotoId, 2);
+  t += Row(kS4CmykColorResourceId, "cmyk", kS4DotDraftId, 1);
   t += "//\r\n";
   // Halftone types by position: 3 ordered dither, 5 and 6 error diffusion.
   t += "none0 none1 none2 ordered none4 diffusion diffusion2\r\n";
   t += "plain@\r\n";
   t += "glossy\r\n";
-  t += "standard photo text\r\n";
+  t += "standard photo text cmyk\r\n";
   t += "mono\r\n";
   return t;
 }

@@ -1,5 +1,5 @@
-// The RGB executor: its refusals, the kernel it calls and the arguments it
-// hands over.
+// The RGB and CMYK executors: their refusals, the kernel they call and the
+// arguments they hand over.
 #include "tone/engine/conversion_run.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "tests/support/kernel_fixture.h"
+#include "tone/engine/kernel_services.h"
 #include "tone/engine/kernel_tables.h"
 #include "tone/engine/line_buf.h"
+#include "tone/kernels/cmyk_kernels.h"
 #include "tone/kernels/rgb_kernels.h"
 
 namespace {
@@ -27,53 +29,84 @@ long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& 
 
 constexpr int32_t kWidth = 24;
 
-class ConversionRunTest : public ::testing::Test {
+// The executor of one input model: RGB (three planes a row, four inks) or
+// CMYK (four planes a row, five inks with the white-clear ink at 4).
+class ExecutorTest : public ::testing::Test {
  protected:
-  ConversionRunTest() : lut_(4, 17), buffer_(4, kWidth * 2, true) {
+  explicit ExecutorTest(int32_t channels)
+      : channels_(channels),
+        inks_(channels == 3 ? 4 : 5),
+        white_ink_(channels == 3 ? -1 : 4),
+        lut_(inks_, 17, 100, 100, channels == 3 ? kolo_test::DenseLutFixture::kRgbGrid
+                                                : kolo_test::DenseLutFixture::kCmykGrid),
+        buffer_(inks_, kWidth * 2, true, 1, white_ink_) {
     levels_.assign(kLevelValueCount, 0);
     w_print_ = {};
     w_print_.output_mode = kWPrintOff;
-    image_ = {3, 1, 3, 1, kWidth};
-    tag_nodes_.assign(256, 0x01020304u);
+    image_ = {channels + 1, 1, channels, 1, kWidth};
+    tag_nodes_.assign(static_cast<size_t>(256) * NodeWordCount(inks_), 0x01020304u);
     uint32_t state = 99;
     for (int row = 0; row < 2; ++row) {
-      rgb_[row].resize(kWidth * 3);
+      samples_[row].resize(static_cast<size_t>(kWidth) * channels);
       tags_[row].resize(kWidth);
-      for (uint8_t& v : rgb_[row]) v = static_cast<uint8_t>(kolo_test::NextRandom(state));
-      for (uint8_t& t : tags_[row]) t = static_cast<uint8_t>(kolo_test::NextRandom(state) & 0x05);
-      for (int ch = 0; ch < 3; ++ch) planes_[row * 3 + ch] = rgb_[row].data() + ch;
+      // Many zero samples, so paper white occurs.
+      for (uint8_t& v : samples_[row]) {
+        const uint32_t r = kolo_test::NextRandom(state);
+        v = static_cast<uint8_t>(r % 3 == 0 ? 0 : r >> 8);
+      }
+      for (uint8_t& t : tags_[row]) t = static_cast<uint8_t>(kolo_test::NextRandom(state) & 0x15);
+      for (int ch = 0; ch < channels; ++ch) planes_[row * channels + ch] = samples_[row].data() + ch;
       tag_rows_[row] = tags_[row].data();
     }
-    Make(2);
   }
 
   // A record for the factor, with the tables set.
-  void Make(int32_t factor, bool tag_table = false) {
-    LUT_CONVERSION_VALUES values = {kLutTypeRgb, 4, 3, levels_.data(), 0, 0, &w_print_, &image_, factor};
+  void Make(int32_t factor, bool tag_table = false, int32_t white_clear = 0) {
+    LUT_CONVERSION_VALUES values = {channels_ == 3 ? kLutTypeRgb : kLutTypeCmyk,
+                                    inks_,
+                                    3,
+                                    levels_.data(),
+                                    white_clear,
+                                    0,
+                                    &w_print_,
+                                    &image_,
+                                    factor};
     ASSERT_EQ(LutConversion_FillRecord(&record_, &values), 0);
     record_.luts.lut[0] = record_.luts.lut[1] = lut_.get();
     record_.luts.tag_nodes = tag_table ? tag_nodes_.data() : nullptr;
   }
+  auto Executor() const { return channels_ == 3 ? RgbConversion_Run : CmykConversion_Run; }
   // Runs into the cleared buffer.
   int32_t RunRows(int32_t v_size, int32_t h_size = kWidth, int32_t h_offset = 0, int32_t v_position = 6) {
     buffer_.Fill(0);
-    return RgbConversion_Run(&record_, buffer_.get(), &noise_, planes_, tag_rows_, h_size, h_offset, v_size,
-                             v_position);
+    return Executor()(&record_, buffer_.get(), &noise_, planes_, tag_rows_, h_size, h_offset, v_size, v_position);
+  }
+  // A run of the record leaves every cell and the range set before alone.
+  void ExpectARunWritesNothing() {
+    buffer_.Fill(0x3C);
+    LineBuf_SetRange(buffer_.get(), 2, 5);
+    ASSERT_EQ(Executor()(&record_, buffer_.get(), &noise_, planes_, tag_rows_, 8, 0, 2, 0), 0);
+    for (uint8_t cell : buffer_.Data()) ASSERT_EQ(cell, 0x3C);
+    int32_t start = 0, count = 0;
+    LineBuf_GetRange(buffer_.get(), &start, &count);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(count, 3);
   }
   // The kernel called directly the way the executor should call it.
   std::vector<uint8_t> Direct(ConvertKernel kernel, bool shared, const void* table_arg, int32_t v_position = 6) {
-    LineBufFixture buffer(4, kWidth * 2, true);
+    LineBufFixture buffer(inks_, kWidth * 2, true, 1, white_ink_);
     LineBuf_SetSingleLine(buffer.get(), shared ? 1 : 0);
-    const uint8_t* rows[6];
-    for (int i = 0; i < 6; ++i) rows[i] = planes_[shared ? i % 3 : i];
+    const uint8_t* rows[8];
+    for (int i = 0; i < 2 * channels_; ++i) rows[i] = planes_[shared ? i % channels_ : i];
     const uint8_t* tags[2] = {tag_rows_[0], tag_rows_[shared ? 0 : 1]};
     const uint8_t** array = rows;
     QCE_NOISE noise;
-    kernel(&record_.luts, table_arg, buffer.get(), Noise_Seed(&noise, static_cast<uint32_t>(v_position / 2)), 3, 1,
-           record_.h_factor, &array, tags, 1, 0, kWidth);
+    kernel(&record_.luts, table_arg, buffer.get(), Noise_Seed(&noise, static_cast<uint32_t>(v_position / 2)),
+           channels_, 1, record_.h_factor, &array, tags, 1, 0, kWidth);
     return buffer.Data();
   }
 
+  const int32_t channels_, inks_, white_ink_;
   kolo_test::DenseLutFixture lut_;
   LineBufFixture buffer_;
   QCE_NOISE noise_{};
@@ -81,10 +114,15 @@ class ConversionRunTest : public ::testing::Test {
   W_PRINT_PARAMS w_print_;
   QCE_IMAGE image_;
   std::vector<uint32_t> tag_nodes_;
-  std::vector<uint8_t> rgb_[2], tags_[2];
-  const uint8_t* planes_[6];
+  std::vector<uint8_t> samples_[2], tags_[2];
+  const uint8_t* planes_[8];
   const uint8_t* tag_rows_[2];
   CONVERSION_RECORD record_;
+};
+
+class ConversionRunTest : public ExecutorTest {
+ protected:
+  ConversionRunTest() : ExecutorTest(3) { Make(2); }
 };
 
 TEST_F(ConversionRunTest, RefusesCallsTheKernelsCannotTake) {
@@ -105,7 +143,7 @@ TEST_F(ConversionRunTest, RefusesCallsTheKernelsCannotTake) {
   planes_[4] = nullptr;
   EXPECT_EQ(RunRows(2), 1);
   EXPECT_EQ(RunRows(1), 0);
-  planes_[4] = rgb_[1].data() + 1;
+  planes_[4] = samples_[1].data() + 1;
   tag_rows_[1] = nullptr;
   EXPECT_EQ(RunRows(2), 1);
   EXPECT_EQ(RunRows(1), 0);
@@ -182,23 +220,51 @@ TEST_F(ConversionRunTest, WPrintJobsRunTheWPrintPairWithTheRecordsBlock) {
 TEST_F(ConversionRunTest, NullKernelLeavesTheBufferAlone) {
   w_print_.output_mode = kWPrintWhiteAndColour;
   Make(0x20001);
-  buffer_.Fill(0x3C);
-  LineBuf_SetRange(buffer_.get(), 2, 5);
-  ASSERT_EQ(RgbConversion_Run(&record_, buffer_.get(), &noise_, planes_, tag_rows_, 8, 0, 2, 0), 0);
-  for (uint8_t cell : buffer_.Data()) ASSERT_EQ(cell, 0x3C);
-  int32_t start = 0, count = 0;
-  LineBuf_GetRange(buffer_.get(), &start, &count);
-  EXPECT_EQ(start, 2);
-  EXPECT_EQ(count, 3);
+  ExpectARunWritesNothing();
 }
 
-TEST_F(ConversionRunTest, CmykRecordWithoutKernelsIsRefused) {
-  CONVERSION_RECORD record = record_;
-  record.first = {};
-  record.tag = {};
-  const uint8_t* planes[8] = {planes_[0], planes_[1], planes_[2], planes_[0],
-                              planes_[3], planes_[4], planes_[5], planes_[3]};
-  EXPECT_EQ(CmykConversion_Run(&record, buffer_.get(), &noise_, planes, tag_rows_, 4, 0, 2, 0), 1);
+// The CMYK executor: four planes a row, the first pair chosen by white
+// clearing, the tag pair by a tag plane with a tag table.
+class CmykConversionRunTest : public ExecutorTest {
+ protected:
+  CmykConversionRunTest() : ExecutorTest(4) {}
+};
+
+TEST_F(CmykConversionRunTest, TheSlotsByRowsWhiteClearingAndTagTable) {
+  struct Case {
+    int32_t white_clear;
+    bool tag_table;
+    int32_t v_size;
+    ConvertKernel kernel;
+  };
+  const Case kCases[] = {
+      {0, false, 2, CmykBlockKernel<5>},
+      {0, false, 1, CmykRowKernel<5>},
+      {1, false, 2, CmykWhiteClearBlockKernel<5>},
+      {1, false, 1, CmykWhiteClearRowKernel<5>},
+      {0, true, 2, CmykTagBlockKernel<5>},
+      {1, true, 1, CmykWhiteClearTagBlockKernel<5>},
+  };
+  for (const Case& c : kCases) {
+    Make(2, c.tag_table, c.white_clear);
+    ASSERT_EQ(RunRows(c.v_size), 0);
+    EXPECT_EQ(FirstDifference(buffer_.Data(), Direct(c.kernel, c.v_size == 1, tag_nodes_.data())), -1)
+        << c.white_clear << " " << c.tag_table << " " << c.v_size;
+  }
+  // A null plane of row 1, the fourth plane included.
+  Make(2);
+  planes_[7] = nullptr;
+  EXPECT_EQ(RunRows(2), 1);
+  EXPECT_EQ(RunRows(1), 0);
+}
+
+// White clearing has no half-width kernel: both slots hold NullKernel, which
+// writes no cell and sets no range (the job start refuses the combination
+// before a band runs).
+TEST_F(CmykConversionRunTest, HalfWidthWithWhiteClearingWritesNothing) {
+  Make(0x20001, false, 1);
+  ASSERT_EQ(record_.first.slot[0], NullKernel);
+  ExpectARunWritesNothing();
 }
 
 }  // namespace

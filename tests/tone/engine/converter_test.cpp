@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "tone/engine/job_pipeline.h"
 #include "tone/engine/line_buf.h"
 #include "tone/engine/qce_job.h"
+#include "tone/kernels/cmyk_kernels.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ constexpr int32_t kWidth = 64;
 constexpr int32_t kInks = 4;
 constexpr int32_t kHalfWidth = 0x20001;
 
+uint8_t CmykTableValue(int32_t c, int32_t m, int32_t y, int32_t k4, int32_t k);
+
 // Ink k of the table: the complement of channel k, black the complement of
 // the largest channel.
 uint8_t TableValue(int32_t r, int32_t g, int32_t b, int32_t k) {
@@ -37,38 +41,42 @@ uint8_t TableValue(int32_t r, int32_t g, int32_t b, int32_t k) {
   return static_cast<uint8_t>(255 - (k < 3 ? channel[k] : std::max({r, g, b})));
 }
 
-// A band of interleaved RGB rows and the plane pointers of each row.
+// A band of interleaved RGB (or CMYK) rows and the plane pointers of each
+// row.
 struct Band {
-  Band(int32_t rows, int32_t width) : width(width), rgb(static_cast<size_t>(rows) * width * 3) {}
-  void Set(int32_t row, int32_t x, uint8_t r, uint8_t g, uint8_t b) {
-    uint8_t* p = &rgb[(static_cast<size_t>(row) * width + x) * 3];
-    p[0] = r;
-    p[1] = g;
-    p[2] = b;
+  Band(int32_t rows, int32_t width, int32_t channels = 3)
+      : width(width), channels(channels), rgb(static_cast<size_t>(rows) * width * channels) {}
+  void Set(int32_t row, int32_t x, uint8_t r, uint8_t g, uint8_t b) { SetPixel(row, x, {r, g, b}); }
+  void SetPixel(int32_t row, int32_t x, std::initializer_list<uint8_t> values) {
+    uint8_t* p = &rgb[(static_cast<size_t>(row) * width + x) * channels];
+    for (uint8_t v : values) *p++ = v;
   }
   // Plane pointers of rows first .. first + count - 1, row-major.
   std::vector<uint8_t*> Planes(int32_t first, int32_t count) {
     std::vector<uint8_t*> planes;
     for (int32_t r = first; r < first + count; ++r)
-      for (int32_t ch = 0; ch < 3; ++ch) planes.push_back(&rgb[static_cast<size_t>(r) * width * 3 + ch]);
+      for (int32_t ch = 0; ch < channels; ++ch)
+        planes.push_back(&rgb[static_cast<size_t>(r) * width * channels + ch]);
     return planes;
   }
   int32_t width;
-  std::vector<uint8_t> rgb;
+  int32_t channels;
+  std::vector<uint8_t> rgb;  // the samples, whatever the channels
 };
 
-// Output lines of `rows` rows of kInks inks, each `cells` wide.
+// Output lines of `rows` rows of `inks` inks, each `cells` wide.
 struct Lines {
-  Lines(int32_t rows, int32_t cells, uint8_t fill = 0xEE)
-      : cells(cells), data(static_cast<size_t>(rows) * kInks * cells, fill) {}
+  Lines(int32_t rows, int32_t cells, uint8_t fill = 0xEE, int32_t inks = kInks)
+      : cells(cells), inks(inks), data(static_cast<size_t>(rows) * inks * cells, fill) {}
   std::vector<uint8_t*> Pointers(int32_t first, int32_t count) {
     std::vector<uint8_t*> out;
     for (int32_t r = first; r < first + count; ++r)
-      for (int32_t k = 0; k < kInks; ++k) out.push_back(Line(r, k));
+      for (int32_t k = 0; k < inks; ++k) out.push_back(Line(r, k));
     return out;
   }
-  uint8_t* Line(int32_t row, int32_t ink) { return &data[(static_cast<size_t>(row) * kInks + ink) * cells]; }
+  uint8_t* Line(int32_t row, int32_t ink) { return &data[(static_cast<size_t>(row) * inks + ink) * cells]; }
   int32_t cells;
+  int32_t inks;
   std::vector<uint8_t> data;
 };
 
@@ -85,6 +93,7 @@ class ConverterTest : public ::testing::Test {
     image_ = {3, 1, 3, 0, kWidth};
     halftone_ = {1, 0, 0, 0, 1, 720, 720, 2, 0, 1, 1};
     QCE_GetDefaultValue(&option_);
+    spec_ = {};
     spec_.value = TableValue;
     AddResources(host_);
   }
@@ -115,6 +124,14 @@ class ConverterTest : public ::testing::Test {
     QCE_HANDLE job = Create();
     EXPECT_EQ(QCE_StartJob(job), 0);
     return job;
+  }
+  // CMYK input (4 bytes a pixel) and the 4-D table of CmykTableValue.
+  void UseCmyk() {
+    image_.input_type = 4;
+    image_.pixel_offset = 4;
+    spec_.dims = 4;
+    spec_.value4 = CmykTableValue;
+    AddResources(host_);
   }
   const CONVERSION_RECORD* Record(QCE_HANDLE job) {
     return Conversion_GetRecord(Converter_GetConversion(job->converter));
@@ -233,8 +250,6 @@ TEST_F(ConverterTest, CreationRefusals) {
          t.halftone_.h_expansion = kHalfWidth;
        },
        0},
-      // Not built yet: the CMYK kernels.
-      {"CMYK", [](ConverterTest& t) { t.image_.input_type = 4; }, 0},
       {"clear flag 1 with N-channel input",
        [](ConverterTest& t) {
          t.image_.input_type = 104;
@@ -532,38 +547,182 @@ uint32_t RunWorker(void* argument) {
   return 0;
 }
 
+// RGB and CMYK bands alike.
 TEST_F(ConverterTest, OneAndEightThreadsGiveTheSameInkLines) {
   constexpr int32_t kRows = 32;
-  spec_.nodes = colorres::EvenNodes(9);
-  spec_.value = [](int32_t r, int32_t g, int32_t b, int32_t k) {
-    return static_cast<uint8_t>((r * (k + 1) + g * 3 + b * (5 - k)) / 9);
+  for (const bool cmyk : {false, true}) {
+    Reset();
+    spec_.nodes = colorres::EvenNodes(9);
+    spec_.value = [](int32_t r, int32_t g, int32_t b, int32_t k) {
+      return static_cast<uint8_t>((r * (k + 1) + g * 3 + b * (5 - k)) / 9);
+    };
+    if (cmyk) UseCmyk();
+    Band band(kRows, kWidth, cmyk ? 4 : 3);
+    uint32_t state = 11;
+    for (uint8_t& v : band.rgb) v = static_cast<uint8_t>(kolo_test::NextRandom(state));
+    auto run = [&](int32_t workers, Lines& converted, Lines& halftoned) {
+      std::vector<Worker> shares(static_cast<size_t>(workers));
+      std::vector<platform::Thread*> threads;
+      const int32_t pairs = kRows / 2;
+      for (int32_t i = 0; i < workers; ++i) {
+        shares[i] = {this, &band, pairs * i / workers, pairs * (i + 1) / workers, &converted, &halftoned, 1};
+        uint32_t id = 0;
+        platform::Thread* t = platform::StartThread(RunWorker, &shares[i], &id);
+        ASSERT_NE(t, nullptr);
+        threads.push_back(t);
+      }
+      for (platform::Thread* t : threads) {
+        platform::JoinThread(t);
+        platform::CloseThread(t);
+      }
+      for (const Worker& w : shares) EXPECT_EQ(w.status, 0) << cmyk;
+    };
+    Lines converted1(kRows, kWidth), halftoned1(kRows, kWidth), converted8(kRows, kWidth), halftoned8(kRows, kWidth);
+    run(1, converted1, halftoned1);
+    run(8, converted8, halftoned8);
+    EXPECT_EQ(converted8.data, converted1.data) << cmyk;
+    EXPECT_EQ(halftoned8.data, halftoned1.data) << cmyk;
+    EXPECT_EQ(halftoned1.data, converted1.data) << cmyk;
+  }
+}
+
+// ---- CMYK input -------------------------------------------------------------
+
+// Ink k of the CMYK table: the channel itself for the four process inks;
+// 200 for any further ink (the white-clear ink among them).
+uint8_t CmykTableValue(int32_t c, int32_t m, int32_t y, int32_t k4, int32_t k) {
+  const int32_t channel[4] = {c, m, y, k4};
+  return static_cast<uint8_t>(k < 4 ? channel[k] : 200);
+}
+
+TEST_F(ConverterTest, CmykJobStartBuildsTheCmykConversion) {
+  UseCmyk();
+  QCE_HANDLE job = Started();
+  const QCE_CONVERSION* conversion = job->converter->conversion;
+  EXPECT_EQ(Conversion_GetType(conversion), kConvCmyk);
+  EXPECT_EQ(Conversion_GetLutType(conversion), kLutTypeCmyk);
+  EXPECT_EQ(Conversion_GetGridSize(conversion), 32);
+  EXPECT_EQ(Front().conversion_type, kConvCmyk);
+  const CONVERSION_RECORD* record = Record(job);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->luts.lut[0], PlaneStages_GetCmykLut(job->stages, 0));
+  EXPECT_EQ(record->luts.lut[1], record->luts.lut[0]);
+  EXPECT_EQ(record->first.slot[0], CmykBlockKernel<kInks>);
+  EXPECT_EQ(record->input_step, 4);
+  EXPECT_EQ(record->luts.lut[0]->input_curve[255], 31 << 8);
+
+  // The RGB reproduction's 3-D table cannot serve CMYK input.
+  Reset();
+  image_.input_type = 4;
+  image_.pixel_offset = 4;
+  job = Create();
+  QCE_SetError(0);
+  EXPECT_EQ(QCE_StartJob(job), 20207);
+  EXPECT_EQ(QCE_GetLastError(nullptr), 6366);
+}
+
+// Colours on the corners of the grid convert to the table's own values,
+// whatever the dither.
+TEST_F(ConverterTest, CmykConvertColorGivesTheTableAtTheCorners) {
+  const uint8_t corners[][4] = {{0, 0, 0, 0}, {255, 255, 255, 255}, {255, 0, 0, 0}, {0, 255, 0, 255}, {0, 0, 255, 0}};
+  for (int32_t factor : {1, 2, kHalfWidth}) {
+    Reset();
+    UseCmyk();
+    halftone_.h_expansion = factor;
+    QCE_HANDLE job = Started();
+    Band band(2, kWidth, 4);
+    for (int32_t r = 0; r < 2; ++r)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const uint8_t* c = corners[(x / 8 + r) % 5];
+        band.SetPixel(r, x, {c[0], c[1], c[2], c[3]});
+      }
+    const int32_t cells = factor == kHalfWidth ? kWidth / 2 : kWidth * factor;
+    Lines out(2, cells);
+    std::vector<uint8_t*> lines = out.Pointers(0, 2);
+    std::vector<uint8_t*> planes = band.Planes(0, 2);
+    int32_t start = -1, length = -1;
+    ASSERT_EQ(QCE_ConvertColor(job, lines.data(), &start, &length, planes.data(), nullptr, kWidth - 16, 8, 2, 4), 0);
+    EXPECT_EQ(start, factor == kHalfWidth ? 4 : 8 * factor) << factor;
+    for (int32_t r = 0; r < 2; ++r)
+      for (int32_t k = 0; k < kInks; ++k)
+        for (int32_t cell = start; cell < start + length; ++cell) {
+          const int32_t x = factor == kHalfWidth ? 2 * cell : cell / factor;
+          const uint8_t* c = corners[(x / 8 + r) % 5];
+          ASSERT_EQ(out.Line(r, k)[cell], CmykTableValue(c[0], c[1], c[2], c[3], k))
+              << "factor " << factor << " row " << r << " ink " << k << " cell " << cell;
+        }
+  }
+}
+
+// Kind 258 switches white clearing on: the white-clear ink (code 10, buffer
+// position 6 of the 7-ink set) is 0 on paper white and as the table gives
+// it elsewhere; the other inks do not change.
+TEST_F(ConverterTest, CmykWhiteClearingThroughSetValue) {
+  for (const int32_t clear : {0, 1}) {
+    Reset();
+    UseCmyk();
+    halftone_.output_type = 7;
+    spec_.codes = {1, 8, 2, 9, 3, 0, 10};
+    // Black (code 0, position 5) follows the black channel, the other inks
+    // are 200 throughout.
+    spec_.value4 = [](int32_t, int32_t, int32_t, int32_t k4, int32_t k) {
+      return static_cast<uint8_t>(k == 5 ? k4 : 200);
+    };
+    host_.AddResource(100, engine_test::ClutResource(spec_));
+    QCE_HANDLE job = Create();
+    ASSERT_EQ(QCE_SetValue(job, QCE_CMYK_WHITE_CLEAR, &clear), 0);
+    ASSERT_EQ(QCE_StartJob(job), 0);
+    EXPECT_EQ(Record(job)->first.slot[0], clear ? CmykWhiteClearBlockKernel<7> : CmykBlockKernel<7>);
+    EXPECT_EQ(job->converter->line_buf->white_clear_ink, 6);
+    Band band(2, kWidth, 4);
+    for (int32_t r = 0; r < 2; ++r)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const uint8_t v = (x / 4) % 2 == 0 ? 0 : 255;
+        band.SetPixel(r, x, {0, 0, 0, v});
+      }
+    Lines out(2, kWidth, 0xEE, 7);
+    std::vector<uint8_t*> lines = out.Pointers(0, 2);
+    std::vector<uint8_t*> planes = band.Planes(0, 2);
+    int32_t start = -1, length = -1;
+    ASSERT_EQ(QCE_ConvertColor(job, lines.data(), &start, &length, planes.data(), nullptr, kWidth, 0, 2, 0), 0);
+    for (int32_t r = 0; r < 2; ++r)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const bool white = (x / 4) % 2 == 0;
+        EXPECT_EQ(out.Line(r, 6)[x], white && clear ? 0 : 200) << clear << " row " << r << " cell " << x;
+        EXPECT_EQ(out.Line(r, 5)[x], white ? 0 : 255) << clear << " row " << r << " cell " << x;
+        EXPECT_EQ(out.Line(r, 4)[x], 200) << clear << " row " << r << " cell " << x;
+      }
+  }
+}
+
+// Kinds 256 and 257 with a value in 1..255 choose the limit tables, with and
+// without white clearing; values of 0 keep the plain ones.
+TEST_F(ConverterTest, CmykLimitValuesThroughSetValueChooseTheLimitKernels) {
+  struct Case {
+    int32_t kind;
+    int32_t cyan_level;
+    int32_t white_clear;
+    ConvertKernel first, tag;
   };
-  Band band(kRows, kWidth);
-  uint32_t state = 11;
-  for (uint8_t& v : band.rgb) v = static_cast<uint8_t>(kolo_test::NextRandom(state));
-  auto run = [&](int32_t workers, Lines& converted, Lines& halftoned) {
-    std::vector<Worker> shares(static_cast<size_t>(workers));
-    std::vector<platform::Thread*> threads;
-    const int32_t pairs = kRows / 2;
-    for (int32_t i = 0; i < workers; ++i) {
-      shares[i] = {this, &band, pairs * i / workers, pairs * (i + 1) / workers, &converted, &halftoned, 1};
-      uint32_t id = 0;
-      platform::Thread* t = platform::StartThread(RunWorker, &shares[i], &id);
-      ASSERT_NE(t, nullptr);
-      threads.push_back(t);
-    }
-    for (platform::Thread* t : threads) {
-      platform::JoinThread(t);
-      platform::CloseThread(t);
-    }
-    for (const Worker& w : shares) EXPECT_EQ(w.status, 0);
+  const Case kCases[] = {
+      {QCE_PLANE_LEVEL, 60, 0, CmykLimitBlockKernel<kInks>, CmykLimitTagBlockKernel<kInks>},
+      {QCE_PLANE_LEVEL_OTHER_1, 255, 0, CmykLimitBlockKernel<kInks>, CmykLimitTagBlockKernel<kInks>},
+      {QCE_PLANE_LEVEL, 1, 1, CmykWhiteClearLimitBlockKernel<kInks>, CmykWhiteClearLimitTagBlockKernel<kInks>},
+      {QCE_PLANE_LEVEL, 0, 0, CmykBlockKernel<kInks>, CmykTagBlockKernel<kInks>},
+      {QCE_PLANE_LEVEL, 0, 1, CmykWhiteClearBlockKernel<kInks>, CmykWhiteClearTagBlockKernel<kInks>},
   };
-  Lines converted1(kRows, kWidth), halftoned1(kRows, kWidth), converted8(kRows, kWidth), halftoned8(kRows, kWidth);
-  run(1, converted1, halftoned1);
-  run(8, converted8, halftoned8);
-  EXPECT_EQ(converted8.data, converted1.data);
-  EXPECT_EQ(halftoned8.data, halftoned1.data);
-  EXPECT_EQ(halftoned1.data, converted1.data);
+  for (const Case& c : kCases) {
+    Reset();
+    UseCmyk();
+    QCE_HANDLE job = Create();
+    int32_t levels[kQceInkMax] = {};
+    levels[0] = c.cyan_level;  // ink code 1
+    ASSERT_EQ(QCE_SetValue(job, c.kind, levels), 0);
+    ASSERT_EQ(QCE_SetValue(job, QCE_CMYK_WHITE_CLEAR, &c.white_clear), 0);
+    ASSERT_EQ(QCE_StartJob(job), 0);
+    EXPECT_EQ(Record(job)->first.slot[0], c.first) << c.kind << " " << c.cyan_level << " " << c.white_clear;
+    EXPECT_EQ(Record(job)->tag.slot[0], c.tag) << c.kind << " " << c.cyan_level << " " << c.white_clear;
+  }
 }
 
 }  // namespace

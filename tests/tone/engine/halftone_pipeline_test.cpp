@@ -1,6 +1,7 @@
 // The halftone pipeline of job start (creation mode 1) through the engine's
 // interface, over the real converter: on the sample printer's resources,
-// and on small ones for error diffusion (whose contexts are fakes).
+// RGB and CMYK pages, and on small ones for error diffusion (whose contexts
+// are fakes).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,11 +12,14 @@
 #include "tests/tone/engine/engine_host.h"
 #include "tests/tone/engine/halftone_fakes.h"
 #include "tests/tone/engine/lut_fixture.h"
+#include "tone/engine/conversion.h"
 #include "tone/engine/ht_stages.h"
+#include "tone/engine/job_pipeline.h"
 #include "tone/engine/kernel_types.h"
 #include "tone/engine/lut_build.h"
 #include "tone/engine/plane_stages.h"
 #include "tone/engine/qce_job.h"
+#include "tone/kernels/cmyk_kernels.h"
 #include "tools/resgen/s4_engine_ids.h"
 #include "tools/resgen/s4_engine_resources.h"
 
@@ -25,6 +29,7 @@ using engine_test::EngineHost;
 using engine_test::HtFakes;
 
 constexpr int32_t kWidth = 64;
+constexpr int32_t kCmykInks = 4;  // the sample printer's CMYK ink set
 
 class HalftonePipelineTest : public ::testing::Test {
  protected:
@@ -48,6 +53,14 @@ class HalftonePipelineTest : public ::testing::Test {
     return job;
   }
   const CURVE_STAGE* FirstCurve(QCE_HANDLE job) { return PlaneStages_GetCurveStage(job->stages, 0, 0); }
+  // CMYK pages through the sample printer's CMYK colour reproduction.
+  void UseCmyk() {
+    image_ = {4, 1, 4, 0, kWidth};
+    halftone_.intent_type = resgen::kS4CmykIntent;
+  }
+  static const CONVERSION_RECORD* Record(QCE_HANDLE job) {
+    return Conversion_GetRecord(Converter_GetConversion(job->converter));
+  }
 
   EngineHost host_;
   QCE_IMAGE image_{};
@@ -120,17 +133,80 @@ TEST_F(HalftonePipelineTest, PerInkDutyReachesTheCurveStagesAndAFactorTheLut) {
 }
 
 TEST_F(HalftonePipelineTest, PlaneLevelsBecomeTheLutsLimitWords) {
-  QCE_HANDLE job = Create();
-  const int32_t levels[kQceInkMax] = {255, 128};  // cyan and magenta
-  ASSERT_EQ(QCE_SetValue(job, QCE_PLANE_LEVEL, levels), 0);
-  ASSERT_EQ(QCE_StartJob(job), 0);
-  const DENSE_LUT* lut = PlaneStages_GetRgbLut(job->stages, 0);
-  ASSERT_NE(lut, nullptr);
-  // Straight calibration: each level is its own row, by buffer position.
-  EXPECT_EQ(lut->limit[0], 255);
-  EXPECT_EQ(lut->limit[1], 128);
-  EXPECT_EQ(lut->limit[2], 0);
-  EXPECT_EQ(lut->limit[3], 0);
+  for (bool cmyk : {false, true}) {
+    if (cmyk) UseCmyk();
+    QCE_HANDLE job = Create();
+    const int32_t levels[kQceInkMax] = {255, 128};  // cyan and magenta
+    ASSERT_EQ(QCE_SetValue(job, QCE_PLANE_LEVEL, levels), 0);
+    ASSERT_EQ(QCE_StartJob(job), 0) << cmyk;
+    const DENSE_LUT* lut = cmyk ? PlaneStages_GetCmykLut(job->stages, 0) : PlaneStages_GetRgbLut(job->stages, 0);
+    ASSERT_NE(lut, nullptr) << cmyk;
+    // Straight calibration: each level is its own row, by buffer position.
+    EXPECT_EQ(lut->limit[0], 255) << cmyk;
+    EXPECT_EQ(lut->limit[1], 128) << cmyk;
+    EXPECT_EQ(lut->limit[2], 0) << cmyk;
+    EXPECT_EQ(lut->limit[3], 0) << cmyk;
+    if (cmyk) {
+      EXPECT_EQ(Record(job)->first.slot[0], CmykLimitBlockKernel<kCmykInks>);
+    }
+  }
+}
+
+TEST_F(HalftonePipelineTest, TheCmykReproductionStartsOnTheFourDimensionalTable) {
+  UseCmyk();
+  for (int32_t bits : {1, 2}) {
+    halftone_.bit_per_color = bits;
+    QCE_HANDLE job = Create();
+    ASSERT_EQ(QCE_StartJob(job), 0) << bits << " last error " << QCE_GetLastError(nullptr);
+    const QCE_CONVERSION* conversion = Converter_GetConversion(job->converter);
+    EXPECT_EQ(Conversion_GetType(conversion), kConvCmyk);
+    EXPECT_EQ(Conversion_GetGridSize(conversion), kCmykGridNodes);
+    const DENSE_LUT* lut = PlaneStages_GetCmykLut(job->stages, 0);
+    ASSERT_NE(lut, nullptr);
+    EXPECT_EQ(Record(job)->luts.lut[0], lut);
+    EXPECT_EQ(Record(job)->first.slot[0], CmykBlockKernel<kCmykInks>);
+    EXPECT_EQ(lut->input_curve[255], (kCmykGridNodes - 1) << 8);
+  }
+}
+
+// A band half paper white, half full cyan: paper white lays no dot; cyan
+// lays cyan dots and no black, which its table entry does not hold.
+TEST_F(HalftonePipelineTest, CmykPaperWhiteLaysNoDotAndCyanNoBlack) {
+  UseCmyk();
+  for (int32_t bits : {1, 2}) {
+    halftone_.bit_per_color = bits;
+    QCE_HANDLE job = Create();
+    ASSERT_EQ(QCE_StartJob(job), 0);
+    ASSERT_EQ(QCE_StartPage(job, nullptr), 0);
+    uint8_t order[kQceInkMax] = {};
+    ASSERT_EQ(QCE_GetOutputColorOrder(job, order), kCmykInks);
+    std::vector<uint8_t> cmyk(static_cast<size_t>(2) * kWidth * 4, 0);
+    for (int32_t r = 0; r < 2; ++r)
+      for (int32_t x = kWidth / 2; x < kWidth; ++x) cmyk[(static_cast<size_t>(r) * kWidth + x) * 4] = 255;
+    std::vector<uint8_t*> planes;
+    for (int32_t r = 0; r < 2; ++r)
+      for (int32_t ch = 0; ch < 4; ++ch) planes.push_back(&cmyk[static_cast<size_t>(r) * kWidth * 4 + ch]);
+    // Room for two entries of every band line and plane.
+    std::vector<std::vector<uint8_t>> rows(2 * 2 * kCmykInks, std::vector<uint8_t>(kWidth, 0));
+    std::vector<uint8_t*> out;
+    for (auto& row : rows) out.push_back(row.data());
+    ASSERT_EQ(QCE_Halftone(job, out.data(), nullptr, planes.data(), nullptr, kWidth, 0, 2, 0), 0)
+        << QCE_GetLastError(nullptr);
+    const int32_t half = kWidth / 2 * bits / 8;  // bytes of the white half
+    int32_t cyan_dots = 0;
+    for (int32_t li = 0; li < 2; ++li)
+      for (int32_t p = 0; p < kCmykInks; ++p) {
+        const std::vector<uint8_t>& row = rows[static_cast<size_t>(li * kCmykInks + p)];
+        for (int32_t b = 0; b < half; ++b) ASSERT_EQ(row[b], 0) << bits << " plane " << p << " byte " << b;
+        for (int32_t b = half; b < 2 * half; ++b) {
+          if (order[p] == 0) {
+            ASSERT_EQ(row[b], 0) << bits << " black, byte " << b;
+          }
+          if (order[p] == 1) cyan_dots += row[b] != 0;
+        }
+      }
+    EXPECT_GT(cyan_dots, half) << bits;
+  }
 }
 
 TEST_F(HalftonePipelineTest, ErrorDiffusionIsSetUpAtJobStart) {

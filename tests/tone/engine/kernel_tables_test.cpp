@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tone/engine/conversion_run.h"
+#include "tone/kernels/cmyk_kernels.h"
 #include "tone/kernels/rgb_kernels.h"
 
 namespace {
@@ -59,15 +60,68 @@ TEST(KernelTablesTest, LookupPicksTheSlotsByFactor) {
   }
 }
 
+// Member N of a CMYK family at index N (4 to 12), and NullKernel throughout.
+#define KOLO_CMYK_MEMBERS(F) \
+  { nullptr, nullptr, nullptr, nullptr, F<4>, F<5>, F<6>, F<7>, F<8>, F<9>, F<10>, F<11>, F<12> }
+#define KOLO_NULL_MEMBERS \
+  { nullptr, nullptr, nullptr, nullptr, NullKernel, NullKernel, NullKernel, NullKernel, NullKernel, NullKernel, \
+    NullKernel, NullKernel, NullKernel }
+
+// Every CMYK table at every ink count and factor: the half-width factor
+// takes slot fn3 twice, an odd one the block kernel twice, an even one the
+// block and the row kernel; the tag tables hold the tag-block kernel in both
+// of those slots and, like the white-clearing tables, NullKernel at half
+// width.
+TEST(KernelTablesTest, EveryCmykTableAndFactor) {
+  struct Case {
+    const char* name;
+    const KERNEL_SET_ROW* table;
+    ConvertKernel row[13], block[13], half[13];
+  };
+  const Case kCases[] = {
+      {"CmykKernels", CmykKernels, KOLO_CMYK_MEMBERS(CmykRowKernel), KOLO_CMYK_MEMBERS(CmykBlockKernel),
+       KOLO_CMYK_MEMBERS(CmykHalfWidthKernel)},
+      {"CmykLimitKernels", CmykLimitKernels, KOLO_CMYK_MEMBERS(CmykLimitRowKernel),
+       KOLO_CMYK_MEMBERS(CmykLimitBlockKernel), KOLO_CMYK_MEMBERS(CmykLimitHalfWidthKernel)},
+      {"CmykWhiteClearKernels", CmykWhiteClearKernels, KOLO_CMYK_MEMBERS(CmykWhiteClearRowKernel),
+       KOLO_CMYK_MEMBERS(CmykWhiteClearBlockKernel), KOLO_NULL_MEMBERS},
+      {"CmykWhiteClearLimitKernels", CmykWhiteClearLimitKernels, KOLO_CMYK_MEMBERS(CmykWhiteClearLimitRowKernel),
+       KOLO_CMYK_MEMBERS(CmykWhiteClearLimitBlockKernel), KOLO_NULL_MEMBERS},
+      {"CmykTagKernels", CmykTagKernels, KOLO_CMYK_MEMBERS(CmykTagBlockKernel),
+       KOLO_CMYK_MEMBERS(CmykTagBlockKernel), KOLO_NULL_MEMBERS},
+      {"CmykLimitTagKernels", CmykLimitTagKernels, KOLO_CMYK_MEMBERS(CmykLimitTagBlockKernel),
+       KOLO_CMYK_MEMBERS(CmykLimitTagBlockKernel), KOLO_NULL_MEMBERS},
+      {"CmykWhiteClearTagKernels", CmykWhiteClearTagKernels, KOLO_CMYK_MEMBERS(CmykWhiteClearTagBlockKernel),
+       KOLO_CMYK_MEMBERS(CmykWhiteClearTagBlockKernel), KOLO_NULL_MEMBERS},
+      {"CmykWhiteClearLimitTagKernels", CmykWhiteClearLimitTagKernels,
+       KOLO_CMYK_MEMBERS(CmykWhiteClearLimitTagBlockKernel), KOLO_CMYK_MEMBERS(CmykWhiteClearLimitTagBlockKernel),
+       KOLO_NULL_MEMBERS},
+  };
+  for (const Case& c : kCases) {
+    for (int32_t n = 4; n <= 12; ++n) {
+      for (int32_t factor : {1, 2, 4, 8, 0x20001}) {
+        KERNEL_PAIR pair;
+        ASSERT_EQ(KernelTable_Lookup(c.table, n, factor, &pair), 0) << c.name << " " << n << " " << factor;
+        const ConvertKernel slot0 = factor > 0x10000 ? c.half[n] : c.block[n];
+        const ConvertKernel slot1 = factor > 0x10000 ? c.half[n] : factor & 1 ? c.block[n] : c.row[n];
+        EXPECT_EQ(pair.slot[0], slot0) << c.name << " " << n << " " << factor;
+        EXPECT_EQ(pair.slot[1], slot1) << c.name << " " << n << " " << factor;
+      }
+    }
+  }
+}
+
 TEST(KernelTablesTest, LookupFailsWithoutKernels) {
   struct Case {
     const KERNEL_SET_ROW* table;
     int32_t inks;
   };
-  // No row for 2, 3 or 13 inks; the limit tables' N = 1 row is empty; no CMYK
-  // kernels yet.
-  const Case kCases[] = {{RgbKernels, 2}, {RgbKernels, 3}, {RgbKernels, 13}, {RgbLimitKernels, 1},
-                         {RgbLimitTagKernels, 1}, {CmykKernels, 4}, {CmykTagKernels, 12}, {CmykKernels, 1}};
+  // No row for 2, 3 or 13 inks; the limit tables' N = 1 row is empty; the
+  // CMYK tables have no row for 1 to 3 inks.
+  const Case kCases[] = {{RgbKernels, 2},      {RgbKernels, 3},          {RgbKernels, 13},
+                         {RgbLimitKernels, 1}, {RgbLimitTagKernels, 1},  {CmykKernels, 1},
+                         {CmykKernels, 2},     {CmykLimitKernels, 3},    {CmykWhiteClearKernels, 1},
+                         {CmykTagKernels, 3},  {CmykWhiteClearLimitTagKernels, 13}};
   for (const Case& c : kCases) {
     KERNEL_PAIR pair{{RgbRowKernel<4>, RgbRowKernel<4>}};
     EXPECT_EQ(KernelTable_Lookup(c.table, c.inks, 2, &pair), 1) << c.inks;
@@ -165,16 +219,56 @@ TEST_F(FillRecordTest, WPrintTakesItsPairAndTheWhiteInk) {
   EXPECT_EQ(Fill(), 1);
 }
 
+// A CMYK job's first and tag pairs by white clearing and limits, at the
+// factor; W-print plays no part.
+TEST_F(FillRecordTest, CmykJobTakesItsTablesByWhiteClearingAndLimits) {
+  struct Case {
+    int32_t white_clear;
+    int32_t level;  // one of the 24 values
+    int32_t factor;
+    ConvertKernel first0, first1, tag0, tag1;
+  };
+  const Case kCases[] = {
+      {0, 0, 2, CmykBlockKernel<5>, CmykRowKernel<5>, CmykTagBlockKernel<5>, CmykTagBlockKernel<5>},
+      {0, 256, 1, CmykBlockKernel<5>, CmykBlockKernel<5>, CmykTagBlockKernel<5>, CmykTagBlockKernel<5>},
+      {0, 7, 4, CmykLimitBlockKernel<5>, CmykLimitRowKernel<5>, CmykLimitTagBlockKernel<5>,
+       CmykLimitTagBlockKernel<5>},
+      {0, 255, 0x20001, CmykLimitHalfWidthKernel<5>, CmykLimitHalfWidthKernel<5>, NullKernel, NullKernel},
+      {0, 0, 0x20001, CmykHalfWidthKernel<5>, CmykHalfWidthKernel<5>, NullKernel, NullKernel},
+      {1, 0, 8, CmykWhiteClearBlockKernel<5>, CmykWhiteClearRowKernel<5>, CmykWhiteClearTagBlockKernel<5>,
+       CmykWhiteClearTagBlockKernel<5>},
+      {1, 1, 2, CmykWhiteClearLimitBlockKernel<5>, CmykWhiteClearLimitRowKernel<5>,
+       CmykWhiteClearLimitTagBlockKernel<5>, CmykWhiteClearLimitTagBlockKernel<5>},
+      {1, 1, 0x20001, NullKernel, NullKernel, NullKernel, NullKernel},
+  };
+  values_.lut_type = kLutTypeCmyk;
+  values_.ink_count = 5;
+  w_print_.output_mode = kWPrintColourOnly;
+  for (const Case& c : kCases) {
+    std::fill(levels_.begin(), levels_.end(), 0);
+    levels_[17] = c.level;
+    values_.white_clear = c.white_clear;
+    values_.h_expansion = c.factor;
+    ASSERT_EQ(Fill(), 0) << c.white_clear << " " << c.level << " " << c.factor;
+    EXPECT_EQ(record_.first.slot[0], c.first0) << c.white_clear << " " << c.level << " " << c.factor;
+    EXPECT_EQ(record_.first.slot[1], c.first1) << c.white_clear << " " << c.level << " " << c.factor;
+    EXPECT_EQ(record_.tag.slot[0], c.tag0) << c.white_clear << " " << c.level << " " << c.factor;
+    EXPECT_EQ(record_.tag.slot[1], c.tag1) << c.white_clear << " " << c.level << " " << c.factor;
+    EXPECT_EQ(record_.w_print.slot[0], nullptr);
+  }
+}
+
 TEST_F(FillRecordTest, RefusedCombinations) {
   values_.ink_count = 3;
   EXPECT_EQ(Fill(), 1);
   values_.ink_count = 0;
   EXPECT_EQ(Fill(), 1);
+  values_.lut_type = kLutTypeCmyk;  // no CMYK kernels for 1 to 3 inks
+  for (int32_t inks : {1, 2, 3}) {
+    values_.ink_count = inks;
+    EXPECT_EQ(Fill(), 1) << inks;
+  }
   values_.ink_count = 4;
-  values_.lut_type = kLutTypeCmyk;  // no CMYK kernels yet
-  EXPECT_EQ(Fill(), 1);
-  values_.white_clear = 1;
-  EXPECT_EQ(Fill(), 1);
   values_.lut_type = 5;
   EXPECT_EQ(Fill(), 1);
   values_.lut_type = kLutTypeRgb;

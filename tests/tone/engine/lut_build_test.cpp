@@ -31,6 +31,13 @@ uint32_t NodeInk(const DENSE_LUT* lut, int32_t inks, int32_t i, int32_t j, int32
   return (word >> NodeInkShift(ink)) & 0xFF;
 }
 
+// Ink k of a 4-D dense node.
+uint32_t NodeInk4(const DENSE_LUT* lut, int32_t inks, int32_t i, int32_t j, int32_t k, int32_t l, int32_t ink) {
+  const size_t node = ((static_cast<size_t>(i) * 32 + j) * 32 + k) * 32 + l;
+  const uint32_t word = lut->nodes[node * NodeWordCount(inks) + ink / 4];
+  return (word >> NodeInkShift(ink)) & 0xFF;
+}
+
 std::vector<int32_t> Grid(int32_t nodes, int32_t dimension) {
   std::vector<int32_t> out(256, -1);
   EXPECT_EQ(DenseLut_GetGridNodes(out.data(), nodes, dimension), 0);
@@ -128,6 +135,14 @@ TEST(DenseGridTest, InputCurves) {
   }
 }
 
+// The CMYK curve counts back from the next node and truncates toward zero.
+TEST(DenseGridTest, CmykInputCurveExamples) {
+  int32_t curve[256];
+  ASSERT_EQ(DenseLut_BuildInputCurve(curve, 32, 4), 0);
+  const std::pair<int32_t, int32_t> kExamples[] = {{0, 0}, {1, 64}, {2, 128}, {4, 256}, {5, 308}, {254, 7911}, {255, 7936}};
+  for (const auto& e : kExamples) EXPECT_EQ(curve[e.first], e.second) << e.first;
+}
+
 TEST(DenseGridTest, CoordinateMaps) {
   int32_t map[256];
   const int32_t two[] = {0, 255};
@@ -155,8 +170,8 @@ class DenseLutTest : public ::testing::Test {
   void TearDown() override { QCE_SetError(0); }
   DENSE_LUT* Create(const Bytes& resource, int32_t ink_set = 1, int32_t clear_flag = 0, int32_t output_type = 1,
                     int32_t intent_type = 0, int32_t dimension = 3) {
-    return DenseLut_Create(pool_.Parse(resource), dimension, 64, output_type, intent_type, &option_,
-                           option_.multi_duty, clear_flag, pool_.Inks(ink_set), pool_.get());
+    return DenseLut_Create(pool_.Parse(resource), dimension, dimension == 4 ? 32 : 64, output_type, intent_type,
+                           &option_, option_.multi_duty, clear_flag, pool_.Inks(ink_set), pool_.get());
   }
   LutPool pool_;
   QCE_OPTION option_;
@@ -386,6 +401,62 @@ TEST_F(DenseLutTest, SamplePrinterTable) {
   EXPECT_GT(most_black, 128u);
 }
 
+// With the straight tone pair a 4-D table linear in the grid positions
+// comes back at every dense node within the rounding of the fractions.
+TEST_F(DenseLutTest, StraightToneReproducesALinearFourDimensionalTable) {
+  ClutSpec spec;
+  spec.dims = 4;
+  spec.value4 = [](int32_t c, int32_t m, int32_t y, int32_t k4, int32_t ink) {
+    const int32_t v[4] = {c, m, y, 255 - k4};
+    return static_cast<uint8_t>(v[ink]);
+  };
+  const DENSE_LUT* lut = Create(ClutResource(spec), 1, 0, 1, 0, 4);
+  ASSERT_NE(lut, nullptr);
+  const std::vector<int32_t> pos = Grid(32, 4);
+  for (int32_t i = 0; i < 32; i += 3)
+    for (int32_t j = 0; j < 32; j += 5)
+      for (int32_t k = 0; k < 32; k += 2)
+        for (int32_t l = 0; l < 32; ++l) {
+          const int32_t want[4] = {pos[i], pos[j], pos[k], 255 - pos[l]};
+          for (int32_t c = 0; c < 4; ++c)
+            ASSERT_LE(std::abs(static_cast<int32_t>(NodeInk4(lut, 4, i, j, k, l, c)) - want[c]), 1)
+                << i << " " << j << " " << k << " " << l << " ink " << c;
+        }
+  EXPECT_EQ(lut->input_curve[255], 31 << 8);
+  EXPECT_EQ(lut->input_curve[5], 308);
+  EXPECT_EQ(NodeInk4(lut, 4, 31, 31, 31, 31, 0), 255u);
+  EXPECT_EQ(NodeInk4(lut, 4, 31, 31, 31, 31, 3), 0u);
+  EXPECT_EQ(lut->gray_axis_nodes, nullptr);
+}
+
+// Paper white of CMYK input is the first node: clear flag 3 clears the
+// white-clear ink (code 10, buffer position 6 of set 7) there and only there.
+TEST_F(DenseLutTest, FourDimensionalWhitePointIsTheFirstNode) {
+  ClutSpec spec;
+  spec.dims = 4;
+  spec.nodes = colorres::EvenNodes(3);
+  spec.codes = {1, 8, 2, 9, 3, 0, 10};
+  spec.value4 = [](int32_t, int32_t, int32_t, int32_t, int32_t) { return uint8_t{200}; };
+  for (int32_t clear_flag : {0, 3}) {
+    const DENSE_LUT* lut = Create(ClutResource(spec), 7, clear_flag, 1, 0, 4);
+    ASSERT_NE(lut, nullptr) << clear_flag;
+    EXPECT_EQ(NodeInk4(lut, 7, 0, 0, 0, 0, 6), clear_flag == 3 ? 0u : 200u) << clear_flag;
+    EXPECT_EQ(NodeInk4(lut, 7, 0, 0, 0, 0, 5), 200u) << clear_flag;
+    EXPECT_EQ(NodeInk4(lut, 7, 0, 0, 0, 1, 6), 200u) << clear_flag;
+    EXPECT_EQ(NodeInk4(lut, 7, 31, 31, 31, 31, 6), 200u) << clear_flag;
+  }
+}
+
+// The sample printer's CMYK table (the CMYK profile to itself through Lab):
+// paper white takes no ink, full cyan mostly cyan.
+TEST_F(DenseLutTest, SamplePrinterCmykTable) {
+  const DENSE_LUT* lut = Create(resgen::S4CmykColorResource(resgen::kS4DefaultCmykProfile), 1, 0, 1, 0, 4);
+  ASSERT_NE(lut, nullptr);
+  for (int32_t c = 0; c < 4; ++c) EXPECT_LE(NodeInk4(lut, 4, 0, 0, 0, 0, c), 2u) << c;
+  EXPECT_GT(NodeInk4(lut, 4, 31, 0, 0, 0, 0), 200u);
+  EXPECT_LT(NodeInk4(lut, 4, 31, 0, 0, 0, 1), 30u);
+}
+
 TEST_F(DenseLutTest, ToneOnly) {
   ClutSpec spec;
   spec.dg0 = 150;
@@ -551,6 +622,163 @@ TEST(LutObjectTest, TypesGettersAndFree) {
   EXPECT_EQ(Lut_Free(unknown, pool.get()), 6202);
   EXPECT_EQ(Lut_Free(nullptr, pool.get()), 6201);
   EXPECT_EQ(Lut_Free(lut, pool.get()), 0);
+}
+
+// ---- The 4-D node against a plain model ------------------------------------
+
+// The 4-D node, ink by ink: positions clamped at 255 with their squared
+// excess summed, the tetrahedron of the first three axes at the two nodes of
+// the fourth, the fourth axis linear, and the square-root lift of the inks
+// that take it.
+std::vector<uint32_t> ModelNode4D(const CLUT_TABLE& t, const int32_t position[4], const uint32_t* forward,
+                                  const uint32_t* inverse, const int32_t* map) {
+  const int32_t n = t.grid_count, inks = t.ink_count;
+  int32_t node[4], frac[4];
+  uint64_t excess = 0;
+  for (int a = 0; a < 4; ++a) {
+    int32_t p = position[a];
+    if (p > 255) {
+      excess += static_cast<uint64_t>(p - 255) * static_cast<uint64_t>(p - 255);
+      p = 255;
+    }
+    node[a] = map[p] >> 7;
+    frac[a] = map[p] & 127;
+    if (node[a] == n - 1) {
+      node[a] = n - 2;
+      frac[a] = 128;
+    }
+  }
+  int order[3] = {0, 1, 2};
+  std::stable_sort(order, order + 3, [&](int a, int b) { return frac[a] > frac[b]; });
+  const uint64_t w[4] = {static_cast<uint64_t>(128 - frac[order[0]]),
+                         static_cast<uint64_t>(frac[order[0]] - frac[order[1]]),
+                         static_cast<uint64_t>(frac[order[1]] - frac[order[2]]), static_cast<uint64_t>(frac[order[2]])};
+  int32_t at[4][3];
+  for (int v = 0; v < 4; ++v) {
+    for (int a = 0; a < 3; ++a) at[v][a] = node[a];
+    for (int step = 0; step < v; ++step) ++at[v][order[step]];
+  }
+  auto tone = [&](const int32_t* idx, int32_t k4, int32_t c) {
+    return uint64_t{forward[t.data[(((static_cast<size_t>(idx[0]) * n + idx[1]) * n + idx[2]) * n + k4) * inks + c]]};
+  };
+  uint64_t root = 0;
+  if (excess > 0) {
+    root = excess;
+    for (uint64_t next = (root + excess / root) / 2; next < root; next = (root + excess / root) / 2) root = next;
+  }
+  std::vector<uint32_t> out(static_cast<size_t>(inks));
+  for (int32_t c = 0; c < inks; ++c) {
+    uint64_t t0 = 0, t1 = 0;
+    for (int v = 0; v < 4; ++v) {
+      t0 += w[v] * tone(at[v], node[3], c);
+      t1 += w[v] * tone(at[v], node[3] + 1, c);
+    }
+    uint64_t x = (t0 * static_cast<uint64_t>(128 - frac[3]) + t1 * static_cast<uint64_t>(frac[3])) >> 14;
+    if (x > 0xFFFF) x = 0xFFFF;
+    const uint32_t i = static_cast<uint32_t>(x >> 8), f = static_cast<uint32_t>(x & 0xFF);
+    uint32_t value = ((((inverse[i + 1] - inverse[i]) * f) >> 8) + inverse[i] + 16) >> 5;
+    if (excess > 0 && (inks == 4 || c == 0 || c == 2 || c == 4 || c == 5)) {
+      value = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{value} * (root + 255) / 255, 255));
+    }
+    out[static_cast<size_t>(c)] = value;
+  }
+  return out;
+}
+
+// A synthetic 4-D table for an ink set on 9 irregular nodes per axis.
+Bytes SyntheticCmykTable(const QCE_INK_SET* inks) {
+  ClutSpec spec;
+  spec.dims = 4;
+  spec.nodes = {0, 20, 60, 100, 128, 160, 200, 240, 255};
+  spec.codes.clear();
+  for (int32_t s = 0; s < InkSet_GetBufferCount(inks); ++s) spec.codes.push_back(static_cast<uint8_t>(InkSet_GetBufferCode(inks, s)));
+  spec.value4 = [](int32_t c, int32_t m, int32_t y, int32_t k4, int32_t ink) {
+    return static_cast<uint8_t>((c * (ink + 1) + m * (7 - ink) + y * 3 + k4 * (ink % 3 + 1) + 37 * ink) % 256);
+  };
+  return ClutResource(spec);
+}
+
+// The generated sample printer table (4 inks) and synthetic ones of 5 and 6
+// inks, at positions scaled by duty factors up to 8: every ink against the
+// model, and no write past the table's inks.
+TEST_F(DenseLutTest, InterpolateNode4DMatchesTheModel) {
+  struct Case {
+    const char* name;
+    Bytes resource;
+    int32_t ink_set;
+  };
+  // Sets 24 and 3: five and six inks.
+  const Case kCases[] = {{"sample printer", resgen::S4CmykColorResource(resgen::kS4DefaultCmykProfile), 1},
+                         {"5 inks", SyntheticCmykTable(pool_.Inks(24)), 24},
+                         {"6 inks", SyntheticCmykTable(pool_.Inks(3)), 3}};
+  for (const Case& c : kCases) {
+    QCE_INK_SET* inks = pool_.Inks(c.ink_set);
+    CLUT_TABLE table{};
+    ASSERT_EQ(ClutTable_Read(&table, pool_.Parse(c.resource), kReadAllInks, 0, inks, pool_.get()), 0) << c.name;
+    ASSERT_EQ(table.dimension, 4);
+    int32_t map[256];
+    ASSERT_EQ(DenseLut_BuildCoordinateMap(map, table.grid_count, table.nodes), 0);
+    for (auto pair : {std::pair<int32_t, int32_t>{100, 100}, {150, 80}}) {
+      uint32_t forward[256], inverse[257];
+      ToneTable_Forward(forward, pair.first, pair.second);
+      ToneTable_Inverse(inverse, pair.first, pair.second);
+      uint32_t state = 5;
+      for (int32_t scale : {1024, 1100, 1536, 2048, 8192}) {
+        for (int trial = 0; trial < 300; ++trial) {
+          int32_t position[4];
+          for (int32_t& p : position) {
+            const int32_t base = static_cast<int32_t>(kolo_test::NextRandom(state) % 256);
+            p = trial % 7 == 0 ? 255 : (scale * base + 512) >> 10;
+          }
+          uint32_t values[kConvertInkMax];
+          std::fill(values, values + kConvertInkMax, 0xDEADu);
+          ASSERT_EQ(DenseLut_InterpolateNode4D(&table, position, forward, inverse, map, values), 0);
+          const std::vector<uint32_t> want = ModelNode4D(table, position, forward, inverse, map);
+          for (int32_t k = 0; k < table.ink_count; ++k) {
+            ASSERT_EQ(values[k], want[static_cast<size_t>(k)])
+                << c.name << " scale " << scale << " ink " << k << " at " << position[0] << " " << position[1]
+                << " " << position[2] << " " << position[3];
+          }
+          for (int32_t k = table.ink_count; k < kConvertInkMax; ++k) ASSERT_EQ(values[k], 0xDEADu) << c.name;
+        }
+      }
+    }
+  }
+  CLUT_TABLE three{};
+  three.dimension = 3;
+  three.grid_count = 2;
+  const int32_t position[4] = {0, 0, 0, 0};
+  uint32_t tables[257] = {};
+  int32_t map[256] = {};
+  uint32_t values[kConvertInkMax];
+  EXPECT_EQ(DenseLut_InterpolateNode4D(&three, position, tables, tables, map, values), 1);
+  EXPECT_EQ(DenseLut_InterpolateNode4D(nullptr, position, tables, tables, map, values), 1);
+}
+
+// A duty factor above 1.0 moves the grid positions of a 4-D table beyond
+// 255: the built nodes are the 4-D node at the scaled positions.
+TEST_F(DenseLutTest, DutyFactorScalesTheFourDimensionalPositions) {
+  std::memcpy(option_.multi_duty, kDutyFactorMarker, 16);
+  option_.multi_duty[4] = 1536;
+  for (int32_t i = 5; i < 12; ++i) option_.multi_duty[i] = -1;
+  const Bytes resource = SyntheticCmykTable(pool_.Inks(24));
+  const DENSE_LUT* lut = Create(resource, 24, 0, 1, 0, 4);
+  ASSERT_NE(lut, nullptr);
+  CLUT_TABLE table{};
+  ASSERT_EQ(ClutTable_Read(&table, pool_.Parse(resource), kReadAllInks, 0, pool_.Inks(24), pool_.get()), 0);
+  const std::vector<int32_t> pos = Grid(32, 4);
+  for (int32_t i = 0; i < 32; i += 3)
+    for (int32_t l = 0; l < 32; l += 2) {
+      const int32_t at[4] = {i, (i * 7) % 32, 31 - l, l};
+      int32_t scaled[4];
+      for (int a = 0; a < 4; ++a) scaled[a] = (1536 * pos[static_cast<size_t>(at[a])] + 512) >> 10;
+      uint32_t values[kConvertInkMax];
+      ASSERT_EQ(DenseLut_InterpolateNode4D(&table, scaled, lut->forward_tone, lut->inverse_tone, lut->coordinate_map,
+                                           values),
+                0);
+      for (int32_t k = 0; k < 5; ++k)
+        ASSERT_EQ(NodeInk4(lut, 5, at[0], at[1], at[2], at[3], k), values[k]) << i << " " << l << " ink " << k;
+    }
 }
 
 }  // namespace

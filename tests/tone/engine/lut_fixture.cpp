@@ -10,15 +10,22 @@ namespace engine_test {
 
 colorres::Bytes ClutResource(const ClutSpec& spec, const std::vector<colorres::Bytes>& extra) {
   colorres::Clut clut;
-  clut.dims = 3;
+  clut.dims = spec.dims;
   clut.codes = spec.codes;
   clut.nodes = spec.nodes;
   const int32_t n = static_cast<int32_t>(spec.nodes.size());
+  const int32_t inks = static_cast<int32_t>(spec.codes.size());
   for (int32_t r = 0; r < n; ++r)
     for (int32_t g = 0; g < n; ++g)
-      for (int32_t b = 0; b < n; ++b)
-        for (int32_t k = 0; k < static_cast<int32_t>(spec.codes.size()); ++k)
-          clut.table.push_back(spec.value(spec.nodes[r], spec.nodes[g], spec.nodes[b], k));
+      for (int32_t b = 0; b < n; ++b) {
+        if (spec.dims == 3) {
+          for (int32_t k = 0; k < inks; ++k) clut.table.push_back(spec.value(spec.nodes[r], spec.nodes[g], spec.nodes[b], k));
+          continue;
+        }
+        for (int32_t l = 0; l < n; ++l)
+          for (int32_t k = 0; k < inks; ++k)
+            clut.table.push_back(spec.value4(spec.nodes[r], spec.nodes[g], spec.nodes[b], spec.nodes[l], k));
+      }
   colorres::Builder builder;
   builder.Add(colorres::ClutChunk(clut))
       .Add(colorres::GamaChunk(spec.gamma))

@@ -1,6 +1,6 @@
-// Colour resources for the LUT and converter tests: a 3-D colour table whose
-// bytes come from a function of the grid positions, with its tone chunks,
-// parsed in a pool of the test's own.
+// Colour resources for the LUT and converter tests: a 3-D or 4-D colour
+// table whose bytes come from a function of the grid positions, with its
+// tone chunks, parsed in a pool of the test's own.
 #pragma once
 
 #include <cstdint>
@@ -17,13 +17,17 @@ struct QCE_INK_SET;
 
 namespace engine_test {
 
-// Ink value of ink k at grid positions (r, g, b).
+// Ink value of ink k at grid positions (r, g, b), or (c, m, y, k4) of a 4-D
+// table.
 using ClutValue = std::function<uint8_t(int32_t r, int32_t g, int32_t b, int32_t k)>;
+using ClutValue4 = std::function<uint8_t(int32_t c, int32_t m, int32_t y, int32_t k4, int32_t k)>;
 
 struct ClutSpec {
   std::vector<uint8_t> codes = {1, 2, 3, 0};  // the 4-ink set's buffer order
   std::vector<uint8_t> nodes = colorres::EvenNodes(5);
   ClutValue value = [](int32_t, int32_t, int32_t, int32_t) { return uint8_t{0}; };
+  int32_t dims = 3;  // 4: the table holds value4
+  ClutValue4 value4 = [](int32_t, int32_t, int32_t, int32_t, int32_t) { return uint8_t{0}; };
   int32_t gamma = 100;
   int32_t dg0 = 100;
   int32_t dg255 = 100;

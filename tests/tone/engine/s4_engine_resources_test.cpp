@@ -29,16 +29,24 @@ class S4EngineResourcesTest : public ::testing::Test {
   }
   void TearDown() override { Pool_Destroy(pool_); }
 
-  static QCE_HALFTONE Halftone(int32_t bits) {
+  static QCE_HALFTONE Halftone(int32_t bits, int32_t intent = resgen::kS4Intent) {
     QCE_HALFTONE h{};
     h.output_type = 1;
     h.media_type = resgen::kS4Media;
-    h.intent_type = resgen::kS4Intent;
+    h.intent_type = intent;
     h.ht_type = resgen::kS4HalftoneType;
     h.h_resolution = h.v_resolution = resgen::kS4Resolution;
     h.bit_per_color = bits;
     h.h_expansion = h.v_expansion = 1;
     return h;
+  }
+
+  const std::vector<uint8_t>& Resource(int32_t id) const {
+    for (const auto& r : resources_) {
+      if (r.first == id) return r.second;
+    }
+    static const std::vector<uint8_t> none;
+    return none;
   }
 
   std::vector<std::pair<int32_t, std::vector<uint8_t>>> resources_;
@@ -47,18 +55,20 @@ class S4EngineResourcesTest : public ::testing::Test {
 };
 
 TEST_F(S4EngineResourcesTest, IdsAreUniqueAndAvoidTheEngineOwn) {
-  ASSERT_EQ(resources_.size(), 7u);
+  ASSERT_EQ(resources_.size(), 8u);
   EXPECT_EQ(resources_[0].first, 0);
   for (size_t i = 0; i < resources_.size(); ++i) {
     EXPECT_NE(resources_[i].first, 991);
     for (size_t j = i + 1; j < resources_.size(); ++j) EXPECT_NE(resources_[i].first, resources_[j].first);
   }
-  // The colour resource is stored packed, its table channel by channel.
-  const std::vector<uint8_t>& color = resources_[1].second;
-  ASSERT_GT(color.size(), 8u);
-  EXPECT_EQ(std::vector<uint8_t>(color.begin(), color.begin() + 7),
-            std::vector<uint8_t>(kPackSignature, kPackSignature + 7));
-  EXPECT_EQ(color[7], kPackTransposedByte7);
+  // The colour resources are stored packed, their tables channel by channel.
+  for (int32_t id : {resgen::kS4ColorResourceId, resgen::kS4CmykColorResourceId}) {
+    const std::vector<uint8_t>& color = Resource(id);
+    ASSERT_GT(color.size(), 8u) << id;
+    EXPECT_EQ(std::vector<uint8_t>(color.begin(), color.begin() + 7),
+              std::vector<uint8_t>(kPackSignature, kPackSignature + 7));
+    EXPECT_EQ(color[7], kPackTransposedByte7) << id;
+  }
 }
 
 TEST_F(S4EngineResourcesTest, EachPrintModeFindsItsRowAndResources) {
@@ -103,6 +113,52 @@ TEST_F(S4EngineResourcesTest, EachPrintModeFindsItsRowAndResources) {
     EXPECT_GT(e[1], 150);
     EXPECT_EQ(ResSet_Release(set), 0);
   }
+}
+
+// The CMYK colour reproduction: each print mode's row names the 4-D table,
+// whose paper white takes no ink.
+TEST_F(S4EngineResourcesTest, TheCmykReproductionLeadsToTheFourDimensionalTable) {
+  for (int32_t bits : {2, 1}) {
+    QCE_RESOURCE_SET* set = ResSet_Create(&host_.Services(), pool_);
+    const QCE_HALFTONE h = Halftone(bits, resgen::kS4CmykIntent);
+    const int32_t intents[2] = {resgen::kS4CmykIntent, -1};
+    ASSERT_EQ(ResSet_LoadIndex(set, &h, intents), 0) << bits;
+    ASSERT_EQ(ResSet_GetPlaneCount(set), 1);
+    EXPECT_EQ(set->entries[0]->color_id, resgen::kS4CmykColorResourceId);
+    QCE_INK_SET* inks = InkSet_Create(h.output_type, h.bit_per_color, ResSet_GetInkZeroCode(set), pool_);
+    ASSERT_NE(inks, nullptr);
+    ASSERT_EQ(ResSet_LoadResources(set, inks), 0);
+
+    const QCE_COLOR_RES* color = ResSet_GetColorRes(set, 0);
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(color->clut.dims, 4);
+    EXPECT_EQ(ColorRes_GetWord3(color), resgen::kS4ClutNodes);
+    ASSERT_EQ(ColorRes_GetChannelCount(color), 4);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(ColorRes_GetChannelCode(color, i), InkSet_GetBufferCode(inks, i));
+    EXPECT_EQ(ColorRes_GetGamma(color), resgen::kS4Gamma);
+    EXPECT_EQ(ColorRes_GetDg0(color), resgen::kS4DoubleGamma);
+    uint8_t e[4];
+    const int32_t last = resgen::kS4ClutNodes - 1;
+    ASSERT_EQ(ColorRes_GetEntry4(color, 0, 0, 0, 0, kEntryAll, 0, e), 0);
+    EXPECT_LE(e[0] + e[1] + e[2] + e[3], 8);
+    // Black input takes much black ink (the profile prints its black rich);
+    // the chromatic primaries reproduce as their own ink.
+    ASSERT_EQ(ColorRes_GetEntry4(color, 0, 0, 0, last, kEntryAll, 0, e), 0);
+    EXPECT_GT(e[3], 200);
+    for (int32_t primary = 0; primary < 3; ++primary) {
+      const int32_t at[3] = {primary == 0 ? last : 0, primary == 1 ? last : 0, primary == 2 ? last : 0};
+      ASSERT_EQ(ColorRes_GetEntry4(color, at[0], at[1], at[2], 0, kEntryAll, 0, e), 0);
+      for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(e[k] > 200, k == primary) << primary << " ink " << k;
+    }
+    EXPECT_EQ(ResSet_Release(set), 0);
+  }
+  // The RGB reproduction keeps its 3-D table.
+  QCE_RESOURCE_SET* set = ResSet_Create(&host_.Services(), pool_);
+  const QCE_HALFTONE h = Halftone(2);
+  const int32_t intents[2] = {resgen::kS4Intent, -1};
+  ASSERT_EQ(ResSet_LoadIndex(set, &h, intents), 0);
+  EXPECT_EQ(set->entries[0]->color_id, resgen::kS4ColorResourceId);
+  EXPECT_EQ(ResSet_Release(set), 0);
 }
 
 // The dot sizes mix so that the ink amount grows in proportion to the ink

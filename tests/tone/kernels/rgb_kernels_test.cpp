@@ -18,19 +18,15 @@ using rgb_test::Family;
 using rgb_test::Output;
 using rgb_test::Scene;
 using rgb_test::Tables;
+using kernel_test::kClassTags;
+using kernel_test::kNoTags;
+using kernel_test::kTableTags;
 
 const Family& FamilyNamed(const std::string& name) {
   for (const Family& family : AllFamilies()) {
     if (family.name == name) return family;
   }
   throw std::runtime_error("no family " + name);
-}
-
-// Random limits from the interesting values: 0 (never), small, 255 and -1
-// (every nonzero value).
-void RandomLimits(Tables& tables, uint32_t seed) {
-  static const int32_t kLimits[] = {0, 40, 128, 255, -1, 200};
-  tables.SetLimits(kLimits[seed % 6], kLimits[(seed / 6) % 6], kLimits[(seed / 36) % 6], kLimits[(seed / 7) % 6]);
 }
 
 bool ExpectMatchesReference(const Family& family, const Scene& scene, const Tables& tables, const std::string& what) {
@@ -63,9 +59,9 @@ TEST(RgbKernelsTest, EveryFamilyMatchesTheReferenceOnRandomLines) {
           scene.single_row = !family.two_rows || trial % 4 == 2;
           scene.average_mode = static_cast<int32_t>((trial * 5 + static_cast<uint32_t>(inks)) & 1);
           scene.noise = seed * 2246822519u;
-          rgb_test::FillRandom(scene, seed, family.option.tag_nodes ? 2 : 1);
+          rgb_test::FillRandom(scene, seed, family.option.tag_nodes ? kTableTags : kClassTags);
           Tables tables(inks, seed, trial % 5 != 4);
-          RandomLimits(tables, seed);
+          kernel_test::RandomLimits(tables.lut, seed);
           tables.RandomWPrint(seed, static_cast<int32_t>(trial % 3), static_cast<int32_t>((trial / 2) % 4),
                               static_cast<int32_t>(seed % static_cast<uint32_t>(inks)));
           if (!ExpectMatchesReference(family, scene, tables, "trial " + std::to_string(trial) + " factor " +
@@ -78,16 +74,7 @@ TEST(RgbKernelsTest, EveryFamilyMatchesTheReferenceOnRandomLines) {
   }
 }
 
-// The input layouts the kernels read in different ways: planar, interleaved
-// in either channel order, a wider step, 16-bit samples; tags packed, spaced
-// or absent.
-struct Layout {
-  int32_t input_step;
-  int32_t sample_type;
-  bool reversed_planes;
-  bool tags;
-  int32_t tag_step;
-};
+using kernel_test::Layout;
 constexpr Layout kLayouts[] = {{3, 1, false, true, 1}, {3, 1, true, true, 2}, {1, 1, false, true, 1},
                                {4, 1, false, false, 1}, {3, 2, false, true, 1}, {1, 2, true, true, 2}};
 
@@ -96,11 +83,7 @@ bool ExpectLongLineMatches(const Family& family, int inks, int32_t factor, const
   Scene scene;
   scene.inks = inks;
   scene.factor = factor;
-  scene.input_step = layout.input_step;
-  scene.sample_type = layout.sample_type;
-  scene.reversed_planes = layout.reversed_planes;
-  scene.tags = layout.tags;
-  scene.tag_step = layout.tag_step;
+  kernel_test::ApplyLayout(layout, scene);
   scene.width = 300;
   scene.x0 = static_cast<int32_t>(seed % 5);
   scene.x1 = scene.width - static_cast<int32_t>(seed % 3);
@@ -111,9 +94,9 @@ bool ExpectLongLineMatches(const Family& family, int inks, int32_t factor, const
   scene.single_row = !family.two_rows;
   scene.average_mode = static_cast<int32_t>(seed & 1);
   scene.noise = seed * 2654435761u;
-  rgb_test::FillRandom(scene, seed, family.option.tag_nodes ? 2 : 1);
+  rgb_test::FillRandom(scene, seed, family.option.tag_nodes ? kTableTags : kClassTags);
   Tables tables(inks, seed);
-  RandomLimits(tables, seed);
+  kernel_test::RandomLimits(tables.lut, seed);
   tables.RandomWPrint(seed, static_cast<int32_t>(seed % 3), static_cast<int32_t>((seed / 3) % 4),
                       static_cast<int32_t>(seed % static_cast<uint32_t>(inks)));
   return ExpectMatchesReference(family, scene, tables,
@@ -175,9 +158,11 @@ TEST(RgbKernelsTest, RangeEndsMatchTheReference) {
             scene.x0 = range.x0;
             scene.x1 = range.x1;
             scene.single_row = !family.two_rows;
-            if (input == 0) rgb_test::FillFlat(scene, 0, 0, 0, 0x01);
-            if (input == 1) rgb_test::FillFlat(scene, 255, 255, 255, 0x00);
-            if (input == 2) rgb_test::FillRandom(scene, static_cast<uint32_t>(range.x0 * 17 + range.x1), 2);
+            if (input == 0) rgb_test::FillFlat(scene, {0, 0, 0}, 0x01);
+            if (input == 1) rgb_test::FillFlat(scene, {255, 255, 255}, 0x00);
+            if (input == 2) {
+              rgb_test::FillRandom(scene, static_cast<uint32_t>(range.x0 * 17 + range.x1), kTableTags);
+            }
             Tables tables(inks, 5);
             tables.SetLimits(255, 255, 255, 255);
             tables.RandomWPrint(9, kWPrintWhiteOnly, 3, 0);
@@ -199,7 +184,7 @@ TEST(RgbKernelsTest, EmptyAndReversedRangesWriteNothing) {
     scene.factor = factor;
     scene.width = 8;
     scene.tags = true;
-    rgb_test::FillRandom(scene, 3, 1);
+    rgb_test::FillRandom(scene, 3, kClassTags);
     Tables tables(4, 3);
     // A reversed range is refused by the buffer: the range set before stays.
     scene.x0 = 6;
@@ -228,7 +213,7 @@ TEST(RgbKernelsTest, HalfWidthRangeIsHalfTheInputRange) {
   scene.width = 12;
   scene.x0 = 2;
   scene.x1 = 10;
-  rgb_test::FillRandom(scene, 8, 0);
+  rgb_test::FillRandom(scene, 8, kNoTags);
   Tables tables(4, 8);
   const Output out = rgb_test::RunMember(FamilyNamed("RgbHalfWidthKernel"), scene, tables);
   EXPECT_EQ(out.range_start, 1);
@@ -241,7 +226,7 @@ TEST(RgbKernelsTest, SixteenBitSamplesUseTheHighByteOnly) {
     Scene scene = rgb_test::LineScene(family, 5, family.factors.front(), 30);
     scene.sample_type = 2;
     scene.tags = true;
-    rgb_test::FillRandom(scene, 21, 2);
+    rgb_test::FillRandom(scene, 21, kTableTags);
     Tables tables(5, 21);
     tables.SetLimits(-1, -1, 128, 128);
     tables.RandomWPrint(21, kWPrintWhiteAndColour, 3, 1);
@@ -285,7 +270,7 @@ TEST(RgbKernelsTest, OptionsWithoutEffectGiveThePlainKernel) {
         scene.x1 = factor > 0x10000 ? 32 : 33;
         scene.single_row = !option.two_rows;
         scene.average_mode = 1;
-        rgb_test::FillRandom(scene, static_cast<uint32_t>(inks + factor), pair.all_zero_tags ? 0 : 2);
+        rgb_test::FillRandom(scene, static_cast<uint32_t>(inks + factor), pair.all_zero_tags ? kNoTags : kTableTags);
         Tables tables(inks, 77);
         tables.SetLimits(0, 0, 0, 0);
         // W-print without its computations, writing every ink.
@@ -303,7 +288,7 @@ TEST(RgbKernelsTest, WPrintColourOnlyClearsTheWhiteInk) {
     const Family& family = FamilyNamed(name);
     const Family& plain = FamilyNamed(family.shape == rgb_reference::Shape::kRow ? "RgbRowKernel" : "RgbBlockKernel");
     Scene scene = rgb_test::LineScene(family, 6, 2, 20);
-    rgb_test::FillRandom(scene, 40, 1);
+    rgb_test::FillRandom(scene, 40, kClassTags);
     Tables tables(6, 40);
     tables.RandomWPrint(40, kWPrintColourOnly, 0, 4);
     Output colour = rgb_test::RunMember(family, scene, tables);
@@ -327,10 +312,10 @@ TEST(RgbKernelsTest, TagTablePixelsTakeTheTableNodeOfTheirBlue) {
     for (int32_t factor : {1, 2, 8}) {
       Scene scene = rgb_test::LineScene(family, 5, factor, 24);
       scene.tags = true;
-      rgb_test::FillRandom(scene, 12, 0);
+      rgb_test::FillRandom(scene, 12, kNoTags);
       for (int row = 0; row < 2; ++row) {
         for (size_t p = 0; p < scene.tag[row].size(); ++p) {
-          scene.rgb[row][p * 3 + 2] = 77;
+          scene.At(row, p, 2) = 77;
           scene.tag[row][p] = p % 2 ? 0x04 : 0x05;
         }
       }
@@ -358,7 +343,7 @@ TEST(RgbKernelsTest, WPrintPaperWhiteTakesTheUpperWhiteBound) {
   for (const char* name : {"RgbWPrintRowKernel", "RgbWPrintBlockKernel"}) {
     const Family& family = FamilyNamed(name);
     Scene scene = rgb_test::LineScene(family, 4, 2, 16);
-    rgb_test::FillRandom(scene, 2, 0);
+    rgb_test::FillRandom(scene, 2, kNoTags);
     Tables tables(4, 2);
     std::fill(tables.OwnNodes0().begin(), tables.OwnNodes0().end(), 0u);
     tables.RandomWPrint(2, kWPrintWhiteOnly, kWPrintCalcWhite, 3);
@@ -396,9 +381,9 @@ TEST(RgbKernelsTest, LimitReLookupOffsetsHalveFrom96ToZeroInEveryCall) {
   scene.width = 9;
   scene.x1 = 9;
   scene.single_row = true;
-  rgb_test::FillFlat(scene, 0, 0, 0, 0);
+  rgb_test::FillFlat(scene, {0, 0, 0}, 0);
   for (int k = 0; k < 9; ++k) {
-    for (int ch = 0; ch < 3; ++ch) scene.rgb[0][k * 3 + ch] = static_cast<uint8_t>(k);
+    for (int ch = 0; ch < 3; ++ch) scene.At(0, k, ch) = static_cast<uint8_t>(k);
   }
   const Family& family = FamilyNamed("RgbLimitRowKernel");
   for (int call = 0; call < 2; ++call) {
@@ -425,7 +410,7 @@ TEST(RgbKernelsTest, HalfWidthToneMeanTakesTheInverseTableOfTheFirstPixel) {
   scene.x1 = 2;
   scene.tags = true;
   scene.average_mode = 1;
-  rgb_test::FillFlat(scene, 90, 90, 90, 0x00);
+  rgb_test::FillFlat(scene, {90, 90, 90}, 0x00);
   scene.tag[0][1] = 0x01;  // b of class 1, c and d of class 1
   scene.tag[1][0] = scene.tag[1][1] = 0x01;
   const Output out = rgb_test::RunMember(FamilyNamed("RgbHalfWidthKernel"), scene, tables);

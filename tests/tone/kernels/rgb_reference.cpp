@@ -2,29 +2,24 @@
 
 #include <cstdlib>
 
+#include "tests/tone/kernels/reference_common.h"
 #include "tone/engine/line_buf.h"
 
 namespace rgb_reference {
 namespace {
 
-int InkOf(const uint32_t* node, int k) {
-  static const int kShift[4] = {0, 16, 8, 24};
-  return static_cast<int>((node[k / 4] >> kShift[k % 4]) & 0xFF);
-}
-
-int ClassOf(int tag) {
-  return (tag & 3) == 1 ? 1 : 0;
-}
+using namespace kernel_reference;
 
 struct Px {
   int r, g, b, tag, cls;
 };
 
-class Model {
+class Model : public Dither {
  public:
   Model(Option option, int n, const LUT_PAIR* luts, const void* table_arg, uint32_t noise, int32_t input_step,
         int32_t sample_type, int32_t tag_step)
-      : opt_(option),
+      : Dither(noise),
+        opt_(option),
         n_(n),
         words_((n + 3) / 4),
         luts_(luts),
@@ -33,8 +28,7 @@ class Model {
         curve_(luts->lut[0]->input_curve),
         bytes_(sample_type),
         step_(input_step),
-        tag_step_(tag_step),
-        seed_(noise) {}
+        tag_step_(tag_step) {}
 
   void ReadLimits() {
     for (int c = 0; c < 2; ++c) {
@@ -57,17 +51,6 @@ class Model {
     for (int ch = 0; ch < 3; ++ch) planes[ch] += pixels * step_ * bytes_;
     *tags += pixels * tag_step_;
   }
-
-  uint32_t Offset(int x, int bit) {
-    if ((x & bit) == 0) {
-      kept_ = (seed_ >> 24) & 0xFE;
-      return kept_;
-    }
-    return kept_ ^ 0x80;
-  }
-  void StartDither() { kept_ = (seed_ >> 24) & 0xFE; }
-  void Step() { seed_ = seed_ * 69069u + 62003u; }
-  uint32_t Bits(int shift, uint32_t mask) const { return (seed_ >> shift) & mask; }
 
   const uint32_t* Node(int cls, uint32_t cr, uint32_t cg, uint32_t cb) const {
     const uint32_t index = (cr >> 8) * 4096 + (cg >> 8) * 64 + (cb >> 8);
@@ -204,18 +187,9 @@ class Model {
     if (mode == 1) lines[wp_->white_index][x] = 0;
   }
 
-  uint32_t Seed() const { return seed_; }
-
   // Half-width averaging of two ink values of pixels p and q.
   int Mean(bool tone, int a, int b, const Px& p, const Px& q) const {
-    if (!tone) return (a + b) >> 1;
-    const uint32_t* f1 = luts_->lut[p.cls]->forward_tone;
-    const uint32_t* f2 = luts_->lut[q.cls]->forward_tone;
-    const uint32_t* inv = luts_->lut[p.cls]->inverse_tone;
-    uint32_t t = ((f1[a] + f2[b]) * 128 + 64) >> 8;
-    if (t > 0xFFFF) t = 0xFFFF;
-    const uint32_t i = t >> 8, f = t & 0xFF;
-    return static_cast<int>((inv[i] + (((inv[i + 1] - inv[i]) * f) >> 8) + 16) >> 5);
+    return PairMean(luts_, tone, a, b, p.cls, q.cls);
   }
 
  private:
@@ -226,8 +200,6 @@ class Model {
   const uint32_t* table_;
   const int32_t* curve_;
   int bytes_, step_, tag_step_;
-  uint32_t seed_;
-  uint32_t kept_ = 0;
   bool no_prev_ = true;
   int pr_ = -9, pg_ = -9, pb_ = -9, pcls_ = -1;
   int prev_[12] = {};
@@ -237,10 +209,6 @@ class Model {
   int held0_ = 0, held2_ = 0;
 };
 
-bool Near(int p, int q) {
-  return std::abs(p - q) <= 25;
-}
-
 bool Uniform(const Option& opt, const Px& a, const Px& b, const Px& c, const Px& d) {
   const bool colours = Near(a.r, d.r) && Near(b.r, a.r) && Near(b.r, c.r) && Near(a.g, d.g) && Near(b.g, a.g) &&
                        Near(b.g, c.g) && Near(a.b, d.b) && Near(b.b, a.b) && Near(b.b, c.b);
@@ -249,23 +217,12 @@ bool Uniform(const Option& opt, const Px& a, const Px& b, const Px& c, const Px&
   return colours && classes && !table;
 }
 
-// Lines 0 and 1 of every ink and both tag lines.
-void FetchTwoLines(QCE_LINE_BUF* buffer, int n, uint8_t* lines[2][12], uint8_t** tag0, uint8_t** tag1) {
-  for (int k = 0; k < n; ++k) {
-    lines[0][k] = LineBuf_GetLine8(buffer, k, 0);
-    lines[1][k] = LineBuf_GetLine8(buffer, k, 1);
-  }
-  *tag0 = LineBuf_GetTagLine(buffer, 0);
-  *tag1 = LineBuf_GetTagLine(buffer, 1);
-}
-
 // Both rows skip to x0; the dither starts from the noise word.
 void SkipBoth(Model& m, const uint8_t** row0, const uint8_t** row1, const uint8_t** tag_rows, int32_t x0) {
   if (x0 > 0) {
     m.Skip(row0, &tag_rows[0], x0);
     m.Skip(row1, &tag_rows[1], x0);
   }
-  m.StartDither();
 }
 
 void Row(Option opt, int n, const LUT_PAIR* luts, const void* table_arg, QCE_LINE_BUF* buffer, uint32_t noise,
@@ -279,7 +236,6 @@ void Row(Option opt, int n, const LUT_PAIR* luts, const void* table_arg, QCE_LIN
   if (opt.limit) m.ReadLimits();
   const uint8_t** planes = *input_rows;
   if (x0 > 0) m.Skip(planes, &tag_rows[0], x0);
-  m.StartDither();
   for (int p = x0; p < x1; ++p) {
     const Px px = m.Read(planes, tag_rows[0], 0);
     m.Skip(planes, &tag_rows[0], 1);
