@@ -4,11 +4,12 @@
 // and the pipeline holds the real LUT objects and nothing else.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace engine_test {
 
-struct FrontFakes {
+struct FrontRecord {
   // Results to give; 0 (or true) succeeds.
   bool create_ok = true;
   int32_t bind_result = 0;
@@ -21,11 +22,22 @@ struct FrontFakes {
   int32_t conversion_type = 0;
   int32_t width = 0;
   int32_t cell_size = 0;
-  // The gray table of the last band.
-  const int32_t* gray_table = nullptr;
 };
 
-// Reset at the start of each test; read-only while jobs run on threads.
+struct FrontFakes : FrontRecord {
+  // The gray table of the last band; atomic because bands run on threads.
+  std::atomic<const int32_t*> gray_table{nullptr};
+
+  FrontFakes() = default;
+  FrontFakes& operator=(const FrontFakes& other) {
+    FrontRecord::operator=(other);
+    gray_table.store(other.gray_table.load());
+    return *this;
+  }
+};
+
+// Reset at the start of each test; only gray_table changes while jobs run
+// on threads.
 FrontFakes& Front();
 
 }  // namespace engine_test
