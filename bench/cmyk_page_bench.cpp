@@ -5,7 +5,8 @@
 // KOLO_EndJob (the last spool byte) over the job's calls only: the chart is
 // made band by band outside it, and instance creation is not part of a
 // page. Counters: page pixels per second, bytes handed to the spool
-// callback, and the process's peak resident memory so far. Goals: at most
+// callback, the process's peak resident memory so far, and the
+// milliseconds of job and page start (where the tables are built). Goals: at most
 // 1.0 s on one worker, 0.15 s on eight, below 64 MB.
 #include <benchmark/benchmark.h>
 
@@ -95,6 +96,7 @@ void BM_CmykChartPage(benchmark::State& state) {
   const size_t stride = static_cast<size_t>(chart.RowBytes());
   std::vector<uint8_t> pixels(stride * kBandLines);
   using Clock = std::chrono::steady_clock;
+  double start_seconds = 0;  // in KOLO_StartJob and KOLO_StartPage, where the tables are built
   for (auto _ : state) {
     bytes = 0;
     double seconds = 0;
@@ -107,6 +109,7 @@ void BM_CmykChartPage(benchmark::State& state) {
     bool ok = timed(KOLO_StartJob(handle), start);
     start = Clock::now();
     ok = ok && timed(KOLO_StartPage(handle, &base, 1, &image, 1, &conv), start);
+    start_seconds += seconds;
     for (int32_t top = 0; ok && top < kHeight; top += kBandLines) {
       const int32_t lines = std::min(kBandLines, kHeight - top);
       chart.ReadRows(lines, pixels.data(), stride, &error);
@@ -128,6 +131,7 @@ void BM_CmykChartPage(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
   state.counters["bytes_out"] = static_cast<double>(bytes);
   state.counters["peak_rss_MB"] = PeakResidentMb();
+  state.counters["start_ms"] = state.iterations() > 0 ? start_seconds * 1e3 / static_cast<double>(state.iterations()) : 0;
   KOLO_DeleteInstance(handle);
   std::remove(ini.c_str());
 }
