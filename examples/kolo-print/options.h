@@ -1,8 +1,11 @@
 // The command line of kolo-print:
 //
 //   kolo-print --ini FILE [--mode NAME] [--threads N] [--spool 0|1|3|6|7]
-//              [--ring MB] [--band LINES] [--bits 8|16]
+//              [--ring MB] [--band LINES] [--bits 8|16] [--cmyk]
 //              [--in IMAGE | --chart WxH] [--pages N] -o OUT
+//
+// --cmyk prints CMYK input through the printer's CMYK colour reproduction:
+// the chart in CMYK, or an image that is a CMYK PAM file instead of a PPM.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +22,8 @@ struct Options {
   int32_t band_lines = 128;  // lines sent per band
   int32_t bits = 8;          // sample depth of the chart
   bool bits_given = false;
-  std::string image;         // binary PPM (P6) to print
+  bool cmyk = false;         // CMYK input instead of RGB
+  std::string image;         // binary PPM (P6), or with cmyk a CMYK PAM (P7), to print
   int32_t chart_width = 0;   // test chart instead of an image when > 0
   int32_t chart_height = 0;
   int32_t pages = 1;
@@ -32,7 +36,7 @@ struct Options {
 
 constexpr char kUsage[] =
     "usage: kolo-print --ini FILE [--mode NAME] [--threads N] [--spool 0|1|3|6|7] [--ring MB]\n"
-    "                  [--band LINES] [--bits 8|16] [--in IMAGE | --chart WxH] [--pages N] -o OUT\n";
+    "                  [--band LINES] [--bits 8|16] [--cmyk] [--in IMAGE | --chart WxH] [--pages N] -o OUT\n";
 
 enum class ParseResult { kRun, kHelp, kError };
 

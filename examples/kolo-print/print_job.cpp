@@ -11,6 +11,7 @@
 #include "kolo-print/host_ini.h"
 #include "kolo-print/options.h"
 #include "kolo-print/output_sink.h"
+#include "kolo-print/pam_reader.h"
 #include "kolo-print/ppm_reader.h"
 #include "kolo-print/test_chart.h"
 #include "kolo/kolocore.h"
@@ -26,6 +27,10 @@ constexpr int32_t kIdPrintMode = 102;           // the selected print-mode index
 constexpr int32_t kIdHalftoneType = 600;        // 3 ordered dither, 5 error diffusion
 constexpr int32_t kIdColorReproductions = 622;  // the colour reproductions a print mode takes
 constexpr int32_t kIdBitsPerPixel = 2568;
+
+// The sample printer's colour reproduction of CMYK input, among those its
+// print modes list; RGB input takes the first one listed.
+constexpr int32_t kCmykReproduction = 3;
 
 // The host's images are at the printer's resolution; paper sizes count in
 // the same unit.
@@ -106,7 +111,11 @@ bool Job::Check(const char* call, KOLO_RESULT r) {
 bool Job::OpenSource() {
   std::string error;
   if (options_.image.empty()) {
-    source_ = std::make_unique<TestChart>(options_.chart_width, options_.chart_height, options_.bits);
+    source_ = std::make_unique<TestChart>(options_.chart_width, options_.chart_height, options_.bits, options_.cmyk);
+  } else if (options_.cmyk) {
+    auto pam = std::make_unique<PamReader>();
+    if (!pam->Open(options_.image, &error)) return Fail(error);
+    source_ = std::move(pam);
   } else {
     auto ppm = std::make_unique<PpmReader>();
     if (!ppm->Open(options_.image, &error)) return Fail(error);
@@ -198,27 +207,38 @@ bool Job::Run() {
     return false;
   int32_t mode = 0;
   if (!SelectPrintMode(&mode)) return false;
-  // The first colour reproduction the print mode takes.
+  // The first colour reproduction the print mode takes, or the CMYK one.
   std::vector<int32_t> reproductions;
   if (!ReadPmInfo(mode, kIdColorReproductions, &reproductions, true)) return false;
   if (reproductions.empty()) return Fail("print mode " + std::to_string(mode) + " lists no colour reproduction");
+  int32_t reproduction = reproductions[0];
+  if (options_.cmyk) {
+    if (std::find(reproductions.begin(), reproductions.end(), kCmykReproduction) == reproductions.end())
+      return Fail("print mode " + std::to_string(mode) + " takes no CMYK input (colour reproduction " +
+                  std::to_string(kCmykReproduction) + ")");
+    reproduction = kCmykReproduction;
+  }
 
-  int32_t rgb = KOLO_CH_RGB;
+  const bool wide = source_->Bits() == 16;
+  int32_t channel = options_.cmyk ? KOLO_CH_CMYK : KOLO_CH_RGB;
   IMAGE_INFO image{};
   image.image_res_x = kResolution;
   image.image_res_y = kResolution;
   image.image_size_x = source_->Width();
   image.image_size_y = source_->Height();
-  image.data_type = source_->Bits() == 16 ? KOLO_DATA_TYPE_RGB16 : KOLO_DATA_TYPE_RGB;
+  if (options_.cmyk)
+    image.data_type = wide ? KOLO_DATA_TYPE_CMYK16 : KOLO_DATA_TYPE_CMYK;
+  else
+    image.data_type = wide ? KOLO_DATA_TYPE_RGB16 : KOLO_DATA_TYPE_RGB;
   image.data_ch_num = 1;
-  image.p_data_ch_code = &rgb;
-  image.bytes_for_next_pixel = 3 * source_->Bits() / 8;
+  image.p_data_ch_code = &channel;
+  image.bytes_for_next_pixel = source_->Channels() * source_->Bits() / 8;
   int32_t all_inks = KOLO_CH_SRC_ALL_INKS;
   CONV_INFO conv{};
   conv.image_index = 0;
   conv.out_ink_num = 1;
   conv.p_out_ink_code = &all_inks;
-  conv.color_reproduction = reproductions[0];
+  conv.color_reproduction = reproduction;
 
   if (!Timed("KOLO_StartJob", [&] { return KOLO_StartJob(handle_); })) return false;
   for (int32_t page = 0; page < options_.pages; ++page)

@@ -22,7 +22,7 @@ TEST(OptionsTest, FillsEveryOption) {
   Options o;
   std::string error;
   ASSERT_EQ(Parse({"--ini", "a.ini", "--mode", "draft", "--threads", "16", "--spool", "3", "--ring", "0",
-                   "--band", "7", "--bits", "16", "--chart", "5953x8419", "--pages", "2", "-o", "out"},
+                   "--band", "7", "--bits", "16", "--cmyk", "--chart", "5953x8419", "--pages", "2", "-o", "out"},
                   &o, &error),
             ParseResult::kRun)
       << error;
@@ -33,6 +33,7 @@ TEST(OptionsTest, FillsEveryOption) {
   EXPECT_EQ(o.ring_mb, 0);
   EXPECT_EQ(o.band_lines, 7);
   EXPECT_EQ(o.bits, 16);
+  EXPECT_TRUE(o.cmyk);
   EXPECT_EQ(o.chart_width, 5953);
   EXPECT_EQ(o.chart_height, 8419);
   EXPECT_EQ(o.pages, 2);
@@ -51,7 +52,22 @@ TEST(OptionsTest, DefaultsLeaveTheIniFileAsItIs) {
   EXPECT_EQ(o.band_lines, 128);
   EXPECT_EQ(o.pages, 1);
   EXPECT_TRUE(o.mode.empty());
+  EXPECT_FALSE(o.cmyk);
   EXPECT_FALSE(o.NeedsHostIni());
+}
+
+// --cmyk is a switch: it takes no value, wherever it stands.
+TEST(OptionsTest, CmykIsASwitch) {
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"--ini", "a.ini", "--in", "page.pam", "-o", "out", "--cmyk"},
+        std::vector<const char*>{"--cmyk", "--ini", "a.ini", "--in", "page.pam", "-o", "out"}}) {
+    Options o;
+    std::string error;
+    ASSERT_EQ(Parse(args, &o, &error), ParseResult::kRun) << error;
+    EXPECT_TRUE(o.cmyk);
+    EXPECT_EQ(o.image, "page.pam");
+    EXPECT_EQ(o.out, "out");
+  }
 }
 
 TEST(OptionsTest, HelpIsNoError) {
@@ -71,6 +87,7 @@ TEST(OptionsTest, RefusesBadLines) {
       {{"--ini", "a", "-o", "x"}, "give one of --in and --chart"},
       {{"--ini", "a", "--in", "p.ppm", "--chart", "2x2", "-o", "x"}, "give one of --in and --chart"},
       {{"--ini", "a", "--in", "p.ppm", "--bits", "16", "-o", "x"}, "--bits applies to --chart"},
+      {{"--ini", "a", "--cmyk", "--in", "p.pam", "--bits", "16", "-o", "x"}, "--bits applies to --chart"},
       {{"--ini", "a", "--chart", "2x2", "-o"}, "-o needs a value"},
       {{"--ini", "a", "--chart", "2x2", "-o", "x", "stray"}, "unexpected argument stray"},
       {{"--ini", "a", "--chart", "2x2", "--colour", "x", "-o", "x"}, "unknown option --colour"},

@@ -2,6 +2,7 @@
 // and the ramps and the photo field where the chart puts them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,17 +34,21 @@ uint16_t Sample16(const std::vector<uint8_t>& all, size_t i) {
 }
 
 TEST(TestChartTest, IsTheSameForAnyBandHeightAndDepth) {
-  TestChart chart8(97, 61, 8);
-  TestChart chart16(97, 61, 16);
-  const std::vector<uint8_t> whole = Read(chart8, 61);
-  for (int32_t band : {1, 2, 7, 60, 128}) EXPECT_TRUE(Read(chart8, band) == whole) << band;
-  const std::vector<uint8_t> wide = Read(chart16, 13);
-  ASSERT_EQ(wide.size(), 2 * whole.size());
-  for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(Sample16(wide, i) >> 8, whole[i]) << i;
-  // Reading past the last row is refused.
-  std::string error;
-  uint8_t row[97 * 3];
-  EXPECT_FALSE(chart8.ReadRows(1, row, sizeof(row), &error));
+  for (bool cmyk : {false, true}) {
+    TestChart chart8(97, 61, 8, cmyk);
+    TestChart chart16(97, 61, 16, cmyk);
+    ASSERT_EQ(chart8.Channels(), cmyk ? 4 : 3);
+    const std::vector<uint8_t> whole = Read(chart8, 61);
+    ASSERT_EQ(whole.size(), 97u * 61 * chart8.Channels());
+    for (int32_t band : {1, 2, 7, 60, 128}) EXPECT_TRUE(Read(chart8, band) == whole) << band << " " << cmyk;
+    const std::vector<uint8_t> wide = Read(chart16, 13);
+    ASSERT_EQ(wide.size(), 2 * whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(Sample16(wide, i) >> 8, whole[i]) << i << " " << cmyk;
+    // Reading past the last row is refused.
+    std::string error;
+    uint8_t row[97 * 4];
+    EXPECT_FALSE(chart8.ReadRows(1, row, sizeof(row), &error));
+  }
 }
 
 TEST(TestChartTest, RampsRunFromWhiteToFullColourAboveAPhotoField) {
@@ -81,6 +86,45 @@ TEST(TestChartTest, RampsRunFromWhiteToFullColourAboveAPhotoField) {
         }
       }
   EXPECT_GT(high - low, 40000);
+}
+
+TEST(TestChartTest, CmykRampsLayTheirInksAboveTheRgbPhotoFieldInInks) {
+  constexpr int32_t kWidth = 50, kHeight = 140;
+  TestChart chart(kWidth, kHeight, 16, true);
+  TestChart rgb_chart(kWidth, kHeight, 16);
+  const std::vector<uint8_t> all = Read(chart, 128);
+  const std::vector<uint8_t> rgb = Read(rgb_chart, 128);
+  auto pixel = [&](int32_t x, int32_t y, int c) {
+    return Sample16(all, (static_cast<size_t>(y) * kWidth + x) * 4 + c);
+  };
+  // Cyan, magenta, yellow, red, green, blue, and gray by black alone: the
+  // inks each ramp ends with.
+  const bool ends_with[TestChart::kStrips][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 1, 1, 0},
+                                                 {1, 0, 1, 0}, {1, 1, 0, 0}, {0, 0, 0, 1}};
+  for (int32_t strip = 0; strip < TestChart::kStrips; ++strip) {
+    const int32_t y = strip * 10 + 5;
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_EQ(pixel(0, y, c), 0) << strip;
+      EXPECT_EQ(pixel(kWidth - 1, y, c), ends_with[strip][c] ? 65535 : 0) << strip << " " << c;
+      EXPECT_LE(pixel(kWidth / 3, y, c), pixel(2 * kWidth / 3, y, c)) << strip << " " << c;
+    }
+  }
+  // The photo field: each colour ink takes what the RGB field's channel
+  // leaves, less half the gray that all three share, which black lays.
+  int32_t black = 0;
+  for (int32_t y = kHeight / 2; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const size_t at = static_cast<size_t>(y) * kWidth + x;
+      uint32_t ink[3], gray = 65535;
+      for (int c = 0; c < 3; ++c) {
+        ink[c] = 65535u - Sample16(rgb, at * 3 + c);
+        gray = std::min(gray, ink[c]);
+      }
+      ASSERT_EQ(pixel(x, y, 3), gray / 2) << x << " " << y;
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(pixel(x, y, c), ink[c] - gray / 2) << x << " " << y << " " << c;
+      black += pixel(x, y, 3) > 0;
+    }
+  EXPECT_GT(black, kWidth * kHeight / 4);
 }
 
 }  // namespace
