@@ -116,27 +116,50 @@ int32_t ExportWPrintTable(uint8_t** cursor, const QCE_LUT* lut);
 int32_t ExportIdentityBytes(uint8_t** cursor, const QCE_LUT* lut, int32_t n, int32_t flag);
 
 // Level, matrix and map writers. Results are 0 or 1 unless said otherwise.
+// ink_map[j] is the ink index at position j (at most 12 positions).
+// out[position] = the x origin of the pair of that ink; 7701 when its y is
+// not 0.
 int32_t DevOriginX(int32_t* out, const QCE_ORIGIN_PAIR* const* pairs, const int32_t* ink_map, int32_t position);
+// Matrices by [stage x 12 + ink]; index_table[stage x 12 + position] gets
+// the position's matrix among the distinct ones (first occurrence order;
+// equal = same shape, shifts, stride and thresholds). One stage repeats its
+// indices for the second. 7702 beyond 4 distinct.
 int32_t DevMatrixCollect(const QCE_THRESHOLD_MATRIX* distinct[kDevMatricesMax], int32_t* count, uint8_t* index_table,
                          const int32_t* ink_map, const QCE_THRESHOLD_MATRIX* const* matrices, int32_t stages,
                          int32_t inks);
+// The shape every distinct matrix must share: width 16, 32, 128, 256, 512
+// or 1024 (7703), height 1..1024 (7704), y shift 0 (7705), all alike (7706).
 // Bytes of each matrix (width x height x 2); 0 on failure or without a
 // matrix (then with no error).
 int32_t DevMatrixShape(int32_t widths[kDevMatricesMax], int32_t heights[kDevMatricesMax],
                        int32_t x_shifts[kDevMatricesMax], const QCE_THRESHOLD_MATRIX* const* distinct, int32_t count);
 int32_t DevMatrixData(uint8_t** cursor, const QCE_THRESHOLD_MATRIX* matrix);
+// Per row 3 16-bit values (a 1-column table its value three times; other
+// column counts write nothing but keep the size rows x 6). *flag: for 3
+// columns 1, 2 or 3 by the first nonzero sum of (v0 - v1), (v1 - v2), v2,
+// else 0.
 int32_t DevLevelEntries(uint8_t** cursor, uint8_t* flag, const QCE_LEVEL_TABLE* table);
+// The ink's calibration curve as 256 values (v + 8) >> 4 (its level table
+// must have 256 rows); the identity curve likewise.
 int32_t DevCurve(uint8_t** cursor, const CURVE_STAGE* stage, const QCE_INK_SET* ink_set, int32_t ink);
 int32_t DevIdentityCurve(uint8_t** cursor);
+// Records by [stage x 12 + entry]; index[stage x 8 + entry] gets the
+// entry's table among the distinct ones (equal = same shape, header and
+// values). 7901 beyond 8 distinct.
 int32_t DevLevelTablesCollect(uint8_t* index, int32_t* count, const QCE_LEVEL_TABLE* distinct[kDevLevelTablesMax],
                               const QCE_LEVEL_TABLE* records, int32_t entries, int32_t stages);
-int32_t DevLevelTablesMark(uint8_t index[16], int32_t* count, uint8_t marks[16], const int32_t* positions,
-                           const QCE_LEVEL_TABLE* records, int32_t entries);
+// The distinct maps by identity; index_table[ink_map[j]] = map j's index.
+// 8501 beyond 4.
 int32_t DevMapCollect(const QCE_MULTI_LEVEL_MAP* distinct[kDevMapsMax], int32_t* count, uint8_t* index_table,
                       const int32_t* ink_map, const QCE_MULTI_LEVEL_MAP* const* maps, int32_t inks);
+// Per map: cells per row x cell width a power of two from 8 to 512 (8502),
+// cell height at most 256 (8503).
 int32_t DevMapShape(int32_t cells_per_row[kDevMapsMax], int32_t cells_per_column[kDevMapsMax],
                     int32_t cell_widths[kDevMapsMax], int32_t cell_heights[kDevMapsMax],
                     int32_t x_shifts[kDevMapsMax], const QCE_MULTI_LEVEL_MAP* const* maps, int32_t count);
+// The map's tables: step levels and combinations (maps of 32 entries per
+// cell only), the codes (cells of 8 positions with 256 codes or 16 with
+// 1024), the packed ranks. Byte counts, 0 when the map does not qualify.
 int32_t DevMapStepLevels(uint8_t** cursor, const QCE_MULTI_LEVEL_MAP* map);
 int32_t DevMapStepCombinations(uint8_t** cursor, const QCE_MULTI_LEVEL_MAP* map);
 int32_t DevMapCombinationCodes(uint8_t** cursor, const QCE_MULTI_LEVEL_MAP* map);

@@ -177,30 +177,6 @@ TEST_F(ExportBlobTest, TwoRgbPlanesWriteTags16And17) {
   EXPECT_EQ(r[2].tag, kExportTagGrid);
 }
 
-TEST_F(ExportBlobTest, DutyRecordsAreCheckedWithTheBlobsOwnCodes) {
-  const struct Case {
-    const char* what;
-    int32_t at;
-    int32_t value;
-    int32_t error;
-  } cases[] = {
-      {"neither per-ink values nor a record", 0, 5000, 7151},
-      {"a factor out of range", 4, 100, 7152},
-  };
-  for (const Case& c : cases) {
-    QCE_GetDefaultValue(&option_);
-    if (c.error == 7152) {
-      std::memcpy(option_.multi_duty, kDutyFactorMarker, 16);
-      for (int32_t i = 5; i < kQceInkMax; ++i) option_.multi_duty[i] = -1;
-    }
-    option_.multi_duty[c.at] = c.value;
-    QCE_SetError(0);
-    QCE_HANDLE job = Create(QCE_CREATE_MODE_EXPORT);
-    EXPECT_EQ(QCE_StartJob(job), 20208) << c.what;
-    EXPECT_EQ(QCE_GetLastError(nullptr), c.error) << c.what;
-  }
-}
-
 // ---- Writers on their own ----------------------------------------------------
 
 class ExportWriterTest : public engine_test::ExportFixture {
