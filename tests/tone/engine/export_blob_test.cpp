@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/export_blob_reader.h"
+#include "tests/support/halftone_res_builder.h"
 #include "tests/tone/engine/export_fixture.h"
 #include "tone/engine/engine_pool.h"
 #include "tone/engine/gray_lut.h"
@@ -166,6 +167,32 @@ TEST_F(ExportBlobTest, TheSameBytesInModes2And3AndOnEveryRun) {
   EXPECT_EQ(a->stages, nullptr);
 }
 
+TEST_F(ExportBlobTest, ACalibratedInkCarriesItsCurveTable) {
+  std::vector<int32_t> duty(kQceInkMax, 1024);
+  duty[0] = 512;
+  QCE_HANDLE job = Create(QCE_CREATE_MODE_HALFTONE | QCE_CREATE_MODE_EXPORT);
+  ASSERT_EQ(QCE_SetValue(job, QCE_CALIB_MDF, duty.data()), 0);
+  ASSERT_EQ(QCE_StartJob(job), 0) << QCE_GetLastError(nullptr);
+  const std::vector<blob::Record> r = Records(job);
+  ASSERT_GE(r.size(), 6u);
+  const CURVE_STAGE* stage = PlaneStages_GetCurveStage(job->stages, 0, 0);
+  for (int32_t i = 0; i < 4; ++i) {
+    const blob::Record& rec = r[2 + i];
+    const uint32_t at = U32(rec.body, 24);
+    int32_t curve[256];
+    ASSERT_EQ(CurveStage_GetCurve(stage, curve, InkSet_GetCode(job->ink_set, i)), 0);
+    if (i != 0) {
+      EXPECT_EQ(at, 0u) << i;
+      continue;
+    }
+    ASSERT_EQ(at, 28 + 6 + 2 * 256 * 3);
+    EXPECT_EQ(U16(rec.body, at), 256u);
+    EXPECT_EQ(U8(rec.body, at + 2), 16u);
+    for (int32_t v = 0; v < 256; ++v) ASSERT_EQ(U16(rec.body, at + 4 + 2 * v), static_cast<uint32_t>(curve[v])) << v;
+    EXPECT_NE(curve[255], 255 << 8);
+  }
+}
+
 TEST_F(ExportBlobTest, TwoRgbPlanesWriteTags16And17) {
   option_.intchg_intent_type = resgen::kS4ExportIntents[1];
   QCE_HANDLE job = Started(QCE_CREATE_MODE_EXPORT);
@@ -258,6 +285,47 @@ TEST_F(ExportWriterTest, DenseRecordsReadNoMoreInksThanTheLutHolds) {
     EXPECT_EQ(ExportLutRecord(nullptr, &lut, 2, c.inks, c.lut_inks, 1, kLutTypeRgb, c.tag_class), 0) << c.what;
   QCE_LUT cmyk{&dense, kLutTypeCmyk};
   EXPECT_EQ(U32(Write([&](uint8_t** c) { return ExportLutRecord(c, &cmyk, 2, 4, 5, 1, kLutTypeCmyk, 1); }), 0), 48u);
+}
+
+TEST_F(ExportWriterTest, KeyedValuesArePaddedToTheLongestListAndSegmentsDefault) {
+  const QCE_INK_SET* inks = InkSet_Create(1, 2, 0, pool_);
+  ASSERT_NE(inks, nullptr);
+  // Every ink: dot size 0 has four values, 1 has two, 2 has one.
+  std::vector<std::vector<int32_t>> rows;
+  for (int32_t i = 0; i < 4; ++i) {
+    rows.push_back({1, 2, 3, 4});
+    rows.push_back({5, 6, 0xFF, 0xFF});
+    rows.push_back({7, 0xFF, 0xFF, 0xFF});
+  }
+  const htres::Bytes block = htres::KeyedBlock(4, 1, rows);
+  int32_t values[6] = {10, 20, 30, 40, 50, 60};
+  QCE_LEVEL_TABLE t{2, 3, {4, 8, 16}, values};
+  const std::vector<uint8_t> bytes = Write([&](uint8_t** c) {
+    return ExportLevelRecord(c, &t, 1, block.data(), static_cast<int32_t>(block.size()), 1, nullptr, nullptr, inks);
+  });
+  ASSERT_EQ(bytes.size(), 8u + 88);
+  EXPECT_EQ(U32(bytes, 0), 0x10001u);
+  const std::vector<uint8_t> body(bytes.begin() + 8, bytes.end());
+  EXPECT_EQ(U16(body, 28), 40u);  // header values times 10
+  EXPECT_EQ(U16(body, 32), 160u);
+  EXPECT_EQ(U32(body, 12), 34u);
+  for (int32_t v = 0; v < 6; ++v) EXPECT_EQ(U16(body, 34 + 2 * v), static_cast<uint32_t>(values[v]));
+  EXPECT_EQ(U32(body, 16), 46u);
+  const std::vector<uint8_t> keyed(body.begin() + 46, body.begin() + 60);
+  EXPECT_EQ(keyed, (std::vector<uint8_t>{4, 1, 1, 2, 3, 4, 5, 6, 0xFF, 0xFF, 7, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(U32(body, 20), 60u);
+  EXPECT_EQ(U16(body, 60), 1u);
+  for (int32_t j = 0; j < 3; ++j) {
+    EXPECT_EQ(U16(body, 62 + 8 * j), 0u);
+    EXPECT_EQ(U16(body, 64 + 8 * j), 128u);
+    EXPECT_EQ(U16(body, 66 + 8 * j), 255u);
+    EXPECT_EQ(U16(body, 68 + 8 * j), 128u);
+  }
+  EXPECT_EQ(U32(body, 24), 0u);
+  // A keyed form other than 1 or 2 fails the record.
+  EXPECT_EQ(ExportLevelRecord(nullptr, &t, 1, block.data(), static_cast<int32_t>(block.size()), 3, nullptr, nullptr,
+                              inks),
+            0);
 }
 
 TEST_F(ExportWriterTest, ARecordOfAnUnknownInkCodeFails) {
