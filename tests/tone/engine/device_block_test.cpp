@@ -189,6 +189,17 @@ TEST_F(DeviceBlockTest, ADeviceTableIsScaledByTheDutyFactor) {
   ASSERT_NE(table, nullptr);
   for (int32_t b = 0; b < 256; ++b) EXPECT_EQ(table[b], (b + 1) >> 1) << b;
 
+  // The second plane's table reaches the second plane's LUT only.
+  option_.intchg_intent_type = resgen::kS4ExportIntents[1];
+  QCE_HANDLE two = Create(QCE_CREATE_MODE_DEVICE);
+  ASSERT_EQ(QCE_SetValue(two, QCE_DEVICE_TABLE_OTHER_1, &value), 0);
+  ASSERT_EQ(QCE_StartJob(two), 0) << QCE_GetLastError(nullptr);
+  ASSERT_EQ(two->device_block.header->plane_count, 2);
+  EXPECT_EQ(two->device_block.header->planes[0].lut.w_print, nullptr);
+  ASSERT_NE(two->device_block.header->planes[1].lut.w_print, nullptr);
+  EXPECT_EQ(two->device_block.header->planes[1].lut.w_print[255], 128);
+  EXPECT_EQ(two->device_block.header->planes[1].maps.count, 1);
+
   QCE_SetError(0);
   QCE_HANDLE short_table = Create(QCE_CREATE_MODE_DEVICE);
   const QCE_DEVICE_TABLE_VALUE value255{255, bytes.data()};

@@ -261,8 +261,9 @@ TEST_F(ExportWriterTest, TheGrayRecordRepeatsItsLastEntryToTheGrid) {
 }
 
 TEST_F(ExportWriterTest, DenseRecordsReadNoMoreInksThanTheLutHolds) {
-  // A 2-node-per-axis table of 5 inks (two words a node).
-  std::vector<uint32_t> nodes(8 * 2);
+  // A 2-node-per-axis table of 5 inks (two words a node), room for the
+  // 16 nodes of four axes.
+  std::vector<uint32_t> nodes(16 * 2);
   for (size_t i = 0; i < nodes.size(); ++i) nodes[i] = static_cast<uint32_t>(0x01020304u * (i + 1));
   DENSE_LUT dense{};
   dense.nodes = nodes.data();
