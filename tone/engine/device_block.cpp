@@ -167,16 +167,7 @@ bool WriteLevels(Writer& w, DEVICE_LEVEL_TABLES* out, const CURVE_STAGE* const s
   const int32_t codes = InkSet_GetPlaneCount(ink_set);
   const int32_t stage_count = stages[1] ? 2 : 1;
   QCE_LEVEL_TABLE records[2 * kQceInkMax] = {};
-  for (int32_t s = 0; s < stage_count; ++s)
-    for (int32_t i = 0; i < codes; ++i) {
-      const int32_t code = InkSet_GetPlaneCode(ink_set, i);
-      const int32_t ink = InkSet_FindCode(ink_set, code);
-      QCE_LEVEL_TABLE& r = records[s * kQceInkMax + i];
-      if (ink < 0 || CurveStage_CopyLevelRow(stages[s], &r, ink, pool) != 0) return ParseFail(kErrLevels);
-      if ((r.columns == 3 || r.columns == 5) && LevelTable_Accumulate(&r) != 0) return ParseFail(kErrLevels);
-      if (LevelTable_ReduceToThree(&r, InkSet_IsSecondPlane(ink_set, code) ? 1 : 0) != 0)
-        return ParseFail(kErrLevels);
-    }
+  if (DevLevelTablesFill(stages, records, codes, stage_count, ink_set, pool) != 0) return ParseFail(kErrLevels);
   const QCE_LEVEL_TABLE* distinct[kDevLevelTablesMax] = {};
   if (DevLevelTablesCollect(out->index, &out->count, distinct, records, codes, stage_count) != 0) return false;
   for (int32_t k = 0; k < out->count; ++k) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tone/engine/engine_bytes.h"
+#include "tone/engine/gray_lut.h"
 #include "tone/engine/ht_stages.h"
 #include "tone/engine/ink_set.h"
 #include "tone/engine/kernel_services.h"
@@ -329,4 +330,66 @@ int32_t DevMapPackedRanks(uint8_t** cursor, const QCE_MULTI_LEVEL_MAP* map) {
     *cursor += n;
   }
   return n;
+}
+
+int32_t DevLevelTablesFill(const CURVE_STAGE* const* stages, QCE_LEVEL_TABLE* records, int32_t planes,
+                           int32_t stage_count, const QCE_INK_SET* ink_set, QCE_POOL* pool) {
+  if (!stages || !records || planes < 0 || planes > kQceInkMax || stage_count < 1 || stage_count > 2) return 1;
+  for (int32_t s = 0; s < stage_count; ++s)
+    for (int32_t p = 0; p < planes; ++p) {
+      const int32_t code = InkSet_GetPlaneCode(ink_set, p);
+      const int32_t ink = InkSet_FindCode(ink_set, code);
+      const int32_t index = InkSet_FindPlaneCode(ink_set, code);
+      if (ink < 0 || index < 0 || index >= kQceInkMax) return 1;
+      QCE_LEVEL_TABLE* r = &records[index + kQceInkMax * s];
+      if (CurveStage_CopyLevelRow(stages[s], r, ink, pool) != 0) return 1;
+      if ((r->columns == 3 || r->columns == 5) && LevelTable_Accumulate(r) != 0) return 1;
+      if (LevelTable_ReduceToThree(r, InkSet_IsSecondPlane(ink_set, code) ? 1 : 0) != 0) return 1;
+    }
+  return 0;
+}
+
+int32_t DevGrayLevelTablesFill(CURVE_STAGE* stage, QCE_LEVEL_TABLE* records, int32_t planes, int32_t buffer_count,
+                               const QCE_INK_SET* ink_set, const QCE_GRAY_LUT* gray, QCE_POOL* pool) {
+  if (!stage || !stage->mono || !records || !gray || !gray->table || planes < 0 || planes > kQceInkMax ||
+      buffer_count != gray->inks)
+    return 1;
+  for (int32_t p = 0; p < planes; ++p) {
+    const int32_t code = InkSet_GetPlaneCode(ink_set, p);
+    const int32_t index = InkSet_FindPlaneCode(ink_set, code);
+    const int32_t ink = InkSet_FindCode(ink_set, code);
+    const int32_t position = InkSet_FindBufferCode(ink_set, code);
+    if (code < 0 || index < 0 || index >= kQceInkMax || ink < 0 || position < 0) return 1;
+    QCE_LEVEL_TABLE* r = &records[index];
+    if (CurveStage_CopyLevelRow(stage, r, ink, pool) != 0) return 1;
+    // The gray map has one row per luminance level, so it can map at most
+    // that many level rows.
+    if (r->rows > kGrayLutRows || CurveStage_ApplyCalibration(stage, r->values, code) != 0 ||
+        CurveStage_MapLevels(stage, r, gray->table, ink_set, ink, buffer_count, position) != 0 ||
+        LevelTable_CopyValues(&stage->mono->tables[ink], r) != 0)
+      return 1;
+    if ((r->columns == 3 || r->columns == 5) && LevelTable_Accumulate(r) != 0) return 1;
+    if (LevelTable_ReduceToThree(r, InkSet_IsSecondPlane(ink_set, code) ? 1 : 0) != 0) return 1;
+  }
+  return 0;
+}
+
+int32_t DevLevelTablesMark(uint8_t index[2 * kDevLevelTablesMax], int32_t* count, uint8_t marks[2 * kDevLevelTablesMax],
+                           const int32_t* positions, const QCE_LEVEL_TABLE* records, int32_t entries) {
+  if (!index || !count || !marks || !positions || !records || entries < 0 || entries > kDevLevelTablesMax) return 1;
+  const QCE_LEVEL_TABLE* distinct[kDevLevelTablesMax] = {};
+  *count = 0;
+  for (int32_t j = 0; j < entries; ++j) {
+    if (positions[j] < 0 || positions[j] >= kDevLevelTablesMax) return 1;
+    int32_t k = 0;
+    while (k < *count && !SameLevels(distinct[k], &records[j])) ++k;
+    marks[j] = k == *count ? 1 : 255;
+    marks[j + kDevLevelTablesMax] = 255;
+    if (k == *count) {
+      if (*count == kDevLevelTablesMax) return ParseFail(kErrDevLevelCount) ? 0 : 1;
+      distinct[(*count)++] = &records[j];
+    }
+    index[positions[j]] = index[positions[j] + kDevLevelTablesMax] = static_cast<uint8_t>(k);
+  }
+  return 0;
 }

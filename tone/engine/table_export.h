@@ -24,6 +24,7 @@ struct QCE_ORIGIN_PAIR;
 struct CURVE_STAGE;
 struct DITHER_STAGE;
 struct QCE_INK_RES;
+struct QCE_GRAY_LUT;
 
 // Failures of the device-block writers (last error).
 constexpr int32_t kErrDevOriginY = 7701;
@@ -143,6 +144,22 @@ int32_t DevLevelEntries(uint8_t** cursor, uint8_t* flag, const QCE_LEVEL_TABLE* 
 // must have 256 rows); the identity curve likewise.
 int32_t DevCurve(uint8_t** cursor, const CURVE_STAGE* stage, const QCE_INK_SET* ink_set, int32_t ink);
 int32_t DevIdentityCurve(uint8_t** cursor);
+// Per curve stage s and plane index p the plane's ink's table, prepared for
+// its plane (running sums for 3 or 5 columns, three columns), into
+// records[p + 12 s]. 0 or 1.
+int32_t DevLevelTablesFill(const CURVE_STAGE* const* stages, QCE_LEVEL_TABLE* records, int32_t planes,
+                           int32_t stage_count, const QCE_INK_SET* ink_set, QCE_POOL* pool);
+// The gray form: each plane's ink's table calibrated, mapped through the
+// gray LUT (buffer_count values a row, the LUT's own inks) into the
+// stage's monochrome set, copied back and prepared as above. 0 or 1.
+int32_t DevGrayLevelTablesFill(CURVE_STAGE* stage, QCE_LEVEL_TABLE* records, int32_t planes, int32_t buffer_count,
+                               const QCE_INK_SET* ink_set, const QCE_GRAY_LUT* gray, QCE_POOL* pool);
+// One stage's entries: entry j's index among the distinct tables at
+// index[positions[j]] and index[positions[j] + 8]; marks[j] 1 for a first
+// occurrence, 255 for a repeat, marks[j + 8] 255. 7901 beyond 8 distinct.
+int32_t DevLevelTablesMark(uint8_t index[2 * kDevLevelTablesMax], int32_t* count,
+                           uint8_t marks[2 * kDevLevelTablesMax], const int32_t* positions,
+                           const QCE_LEVEL_TABLE* records, int32_t entries);
 // Records by [stage x 12 + entry]; index[stage x 8 + entry] gets the
 // entry's table among the distinct ones (equal = same shape, header and
 // values). 7901 beyond 8 distinct.

@@ -13,6 +13,7 @@
 
 #include "tests/support/halftone_res_builder.h"
 #include "tests/tone/engine/export_fixture.h"
+#include "tests/tone/engine/halftone_fixture.h"
 #include "tone/engine/gray_lut.h"
 #include "tone/engine/engine_pool.h"
 #include "tone/engine/ht_stages.h"
@@ -21,6 +22,7 @@
 #include "tone/engine/lut_build.h"
 #include "tone/engine/multi_level_map.h"
 #include "tone/engine/plane_stages.h"
+#include "tone/engine/resource_set.h"
 
 namespace {
 
@@ -457,6 +459,101 @@ TEST_F(DeviceWriterTest, LutWritersNeedTheirKindOfLut) {
   EXPECT_EQ(ExportLutPackedClut(nullptr, &rgb, 17, 4, 4, order), 0);
   dense.coordinate_map[255] = 16 << 7;
   EXPECT_EQ(ExportLutPackedClut(nullptr, &rgb, 17, 4, 4, order), 17 * 17 * 17 * 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The gray writers of the device block on their own (a job with a gray
+// LUT cannot build its screen stages, so no job reaches them).
+class GrayWriterTest : public engine_test::HalftoneFixture {
+ protected:
+  CURVE_STAGE* MonoStage() {
+    resources_.plane_count = 1;
+    resources_.planes[0].dot = Smb(resgen::S4DotResource(2));
+    QCE_HALFTONE halftone{};
+    halftone.output_type = 1;
+    halftone.bit_per_color = 2;
+    halftone.intent_type = 7;
+    int32_t error = 0;
+    return CurveStage_Create(&resources_, 0, 0, 256, 1, &halftone, nullptr, nullptr, &host_.Services(), ink_set_,
+                             pool_, &error);
+  }
+  // The plane's table calibrated, as running sums of three columns.
+  std::vector<int32_t> Prepared(const CURVE_STAGE* stage, int32_t plane) {
+    const int32_t code = InkSet_GetPlaneCode(ink_set_, plane);
+    QCE_LEVEL_TABLE t{};
+    EXPECT_EQ(CurveStage_CopyLevelRow(stage, &t, InkSet_FindCode(ink_set_, code), pool_), 0);
+    EXPECT_EQ(CurveStage_ApplyCalibration(stage, t.values, code), 0);
+    EXPECT_EQ(LevelTable_Accumulate(&t), 0);
+    EXPECT_EQ(LevelTable_ReduceToThree(&t, 0), 0);
+    return std::vector<int32_t>(t.values, t.values + t.rows * 3);
+  }
+  QCE_RESOURCE_SET resources_{};
+};
+
+TEST_F(GrayWriterTest, GrayLevelTablesMapThroughTheGrayLut) {
+  CURVE_STAGE* stage = MonoStage();
+  ASSERT_NE(stage, nullptr);
+  ASSERT_NE(stage->mono, nullptr);
+  // Each luminance row names level row r (byte 1) at every position; the
+  // flat map names row 0 everywhere.
+  std::vector<int32_t> identity(256 * 4), flat(256 * 4, 0);
+  for (int32_t r = 0; r < 256; ++r)
+    for (int32_t b = 0; b < 4; ++b) identity[r * 4 + b] = r << 8;
+  for (const bool through_identity : {true, false}) {
+    QCE_GRAY_LUT gray{through_identity ? identity.data() : flat.data(), 256, 4};
+    QCE_LEVEL_TABLE records[kQceInkMax] = {};
+    ASSERT_EQ(DevGrayLevelTablesFill(stage, records, 4, 4, ink_set_, &gray, pool_), 0);
+    for (int32_t p = 0; p < 4; ++p) {
+      const std::vector<int32_t> want = Prepared(stage, p);
+      const QCE_LEVEL_TABLE& got = records[InkSet_FindPlaneCode(ink_set_, InkSet_GetPlaneCode(ink_set_, p))];
+      ASSERT_EQ(got.columns, 3);
+      for (int32_t r = 0; r < 256; ++r)
+        for (int32_t j = 0; j < 3; ++j)
+          ASSERT_EQ(got.values[r * 3 + j], want[(through_identity ? r : 0) * 3 + j]) << p << " " << r << " " << j;
+    }
+  }
+  // A gray LUT of other inks than the buffer count does not map.
+  QCE_GRAY_LUT three{identity.data(), 256, 3};
+  QCE_LEVEL_TABLE records[kQceInkMax] = {};
+  EXPECT_EQ(DevGrayLevelTablesFill(stage, records, 4, 4, ink_set_, &three, pool_), 1);
+}
+
+TEST_F(GrayWriterTest, MarksNameFirstOccurrencesAtTheirPositions) {
+  int32_t a_values[3] = {1, 2, 3}, b_values[3] = {4, 5, 6};
+  const QCE_LEVEL_TABLE a{1, 3, {4, 8, 16}, a_values}, b{1, 3, {4, 8, 16}, b_values};
+  const QCE_LEVEL_TABLE records[4] = {a, b, a, a};
+  const int32_t positions[4] = {2, 0, 1, 3};
+  uint8_t index[16] = {}, marks[16] = {};
+  int32_t count = 0;
+  ASSERT_EQ(DevLevelTablesMark(index, &count, marks, positions, records, 4), 0);
+  EXPECT_EQ(count, 2);
+  const uint8_t want_index[4] = {1, 0, 0, 0};  // by position
+  for (int32_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(index[k], want_index[k]) << k;
+    EXPECT_EQ(index[k + 8], want_index[k]) << k;
+    EXPECT_EQ(marks[k + 8], 255) << k;
+  }
+  EXPECT_EQ(std::vector<uint8_t>(marks, marks + 4), (std::vector<uint8_t>{1, 1, 255, 255}));
+
+  std::vector<std::vector<int32_t>> values(9, std::vector<int32_t>(3));
+  std::vector<QCE_LEVEL_TABLE> nine;
+  for (int32_t k = 0; k < 9; ++k) {
+    values[k] = {k, k, k};
+    nine.push_back({1, 3, {4, 8, 16}, values[k].data()});
+  }
+  const int32_t eight[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+  EXPECT_EQ(DevLevelTablesMark(index, &count, marks, eight, nine.data(), 8), 0);
+  EXPECT_EQ(count, 8);
+  QCE_SetError(0);
+  EXPECT_EQ(DevLevelTablesMark(index, &count, marks, eight, nine.data(), 9), 1);  // nine entries, at most eight
+  nine[7] = nine[8];
+  nine[6] = nine[0];
+  EXPECT_EQ(DevLevelTablesMark(index, &count, marks, eight, nine.data(), 8), 0);
+  EXPECT_EQ(count, 7);
+  QCE_SetError(0);
 }
 
 }  // namespace
