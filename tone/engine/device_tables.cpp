@@ -41,7 +41,7 @@ int32_t PutNodes(uint8_t** cursor, const uint8_t* packed, int64_t count, int32_t
 bool SameMatrix(const QCE_THRESHOLD_MATRIX* a, const QCE_THRESHOLD_MATRIX* b) {
   if (a == b) return true;
   if (!a || !b || a->width != b->width || a->height != b->height || a->x_shift != b->x_shift ||
-      a->y_shift != b->y_shift || a->stride != b->stride)
+      a->y_shift != b->y_shift || a->stride != b->stride || !a->thresholds || !b->thresholds)
     return false;
   return std::memcmp(a->thresholds, b->thresholds, static_cast<size_t>(a->width) * a->height * 2) == 0;
 }
@@ -157,6 +157,7 @@ int32_t DevMatrixCollect(const QCE_THRESHOLD_MATRIX* distinct[kDevMatricesMax], 
   *count = 0;
   for (int32_t s = 0; s < stages; ++s)
     for (int32_t j = 0; j < inks; ++j) {
+      if (ink_map[j] < 0 || ink_map[j] >= kQceInkMax) return 1;
       const QCE_THRESHOLD_MATRIX* m = matrices[s * kQceInkMax + ink_map[j]];
       int32_t k = 0;
       while (k < *count && !SameMatrix(distinct[k], m)) ++k;
