@@ -43,8 +43,9 @@ struct QCE_EXPORT_BLOB {
   uint8_t* data;
   int32_t size;
 };
+struct DEVICE_HEADER;  // device_block.h
 struct QCE_DEVICE_BLOCK {
-  uint8_t* header;
+  DEVICE_HEADER* header;
   uint8_t* info;
   int32_t size;
 };

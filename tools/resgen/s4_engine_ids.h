@@ -19,12 +19,21 @@ constexpr int32_t kS4DitherIdsId = 300;       // kind 5
 constexpr int32_t kS4OriginsId = 310;         // kind 7
 constexpr int32_t kS4MatrixId = 320;          // kind 6: the blue-noise matrix of every ink
 constexpr int32_t kS4MatrixSide = 128;
+// The table-export rows' dither resources: the same matrix in the tiled
+// form (4 x 4 tiles) and origins whose y is 0 for every ink.
+constexpr int32_t kS4TiledDitherIdsId = 301;  // kind 5
+constexpr int32_t kS4TiledOriginsId = 311;    // kind 7
+constexpr int32_t kS4TiledMatrixId = 321;     // kind 6
+constexpr int32_t kS4TileSide = 4;
 
 // What the index rows key on: the halftone record the front end fills from
 // the print-mode information of s4.
 constexpr int32_t kS4HalftoneType = 3;        // ordered dither
 constexpr int32_t kS4Media = 0;
 constexpr int32_t kS4Intent = 0;
+// The media and document types of the table-export rows.
+constexpr int32_t kS4ExportMedia = 1;         // glossy
+constexpr int32_t kS4ExportIntents[2] = {0, 1};  // standard, photo
 // The colour reproduction of CMYK input: its own position among the colour
 // document types, so its rows lead to the 4-D table.
 constexpr int32_t kS4CmykIntent = 3;

@@ -20,6 +20,11 @@
 // filling largest voids one by one. A pixel of rank r gets the threshold
 // r x 4080 / 16384 (0..4079), so a level L prints on L / 4080 of the
 // pixels. Each ink uses the matrix from its own origin.
+//
+// The table-export rows use the same thresholds in the tiled form: 4 x 4
+// tiles, row by row, each holding its thresholds ascending in the low 12
+// bits and the rank of each position in the high 4 bits, no shift; their
+// origins differ in x only (y is 0 for every ink).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -157,12 +162,29 @@ std::vector<std::pair<int32_t, std::vector<uint8_t>>> S4HalftoneResources() {
   // Per ink column an origin a quarter or half of the matrix apart.
   const std::vector<std::array<uint8_t, 6>> origins = {
       {0, 1, 0, 0, 1, 0}, {1, 2, 0, 1, 4, 0}, {1, 4, 0, 1, 2, 0}, {3, 4, 0, 3, 4, 0}};
+  htres::TiledMatrix tiled;
+  tiled.width = tiled.height = kSide;
+  tiled.tile_width = tiled.tile_height = kS4TileSide;
+  tiled.entries = kS4TileSide * kS4TileSide;
+  for (int32_t ty = 0; ty < kSide; ty += kS4TileSide)
+    for (int32_t tx = 0; tx < kSide; tx += kS4TileSide) {
+      std::vector<uint16_t> by_position;
+      for (int32_t y = ty; y < ty + kS4TileSide; ++y)
+        for (int32_t x = tx; x < tx + kS4TileSide; ++x) by_position.push_back(m.thresholds[y * kSide + x]);
+      for (uint16_t e : htres::TileEntries(by_position)) tiled.tiles.push_back(e);
+    }
+  const std::vector<std::array<uint8_t, 6>> x_origins = {
+      {0, 1, 0, 0, 1, 0}, {1, 4, 0, 0, 1, 0}, {1, 2, 0, 0, 1, 0}, {3, 4, 0, 0, 1, 0}};
   return {
       {kS4DotPhotoId, S4DotResource(2)},
       {kS4DotDraftId, S4DotResource(1)},
       {kS4DitherIdsId, htres::DitherIds({std::vector<uint16_t>(4, static_cast<uint16_t>(kS4MatrixId))})},
       {kS4MatrixId, htres::PlainMatrixResource(m)},
       {kS4OriginsId, htres::OriginTable(origins)},
+      {kS4TiledDitherIdsId,
+       htres::DitherIds({std::vector<uint16_t>(4, static_cast<uint16_t>(kS4TiledMatrixId))})},
+      {kS4TiledMatrixId, htres::TiledMatrixResource(tiled)},
+      {kS4TiledOriginsId, htres::OriginTable(x_origins)},
   };
 }
 

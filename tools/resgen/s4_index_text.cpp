@@ -12,10 +12,11 @@
 namespace resgen {
 namespace {
 
-std::string Row(int32_t color_id, const char* doc_type, int32_t dot_id, int32_t bits) {
+std::string Row(int32_t color_id, const char* doc_type, int32_t dot_id, int32_t bits, const char* media = "plain",
+                int32_t dither_id = kS4DitherIdsId, int32_t origins_id = kS4OriginsId) {
   char line[256];
-  std::snprintf(line, sizeof line, "%d\t-1\t%d\t-1\t-1\t-1\t%d\t%d\t0\ts4\tordered\tplain\t%d\t%d\t%s\t0\t%d\t%d\t%d\t%d\t%d\r\n",
-                color_id, dot_id, kS4DitherIdsId, kS4OriginsId, kS4Resolution, kS4Resolution, doc_type, bits,
+  std::snprintf(line, sizeof line, "%d\t-1\t%d\t-1\t-1\t-1\t%d\t%d\t0\ts4\tordered\t%s\t%d\t%d\t%s\t0\t%d\t%d\t%d\t%d\t%d\r\n",
+                color_id, dot_id, dither_id, origins_id, media, kS4Resolution, kS4Resolution, doc_type, bits,
                 kS4DoubleGamma, kS4DoubleGamma, kS4DoubleGamma, kS4DoubleGamma);
   return line;
 }
@@ -33,6 +34,12 @@ std::string S4IndexText() {
   t += Row(kS4ColorResourceId, "standard", kS4DotDraftId, 1);
   t += Row(kS4CmykColorResourceId, "cmyk", kS4DotPhotoId, 2);
   t += Row(kS4CmykColorResourceId, "cmyk", kS4DotDraftId, 1);
+  // The table-export rows: glossy paper, which no print mode passes, with
+  // the tiled matrix and origins on row 0.
+  for (const char* doc_type : {"standard", "photo"}) {
+    t += Row(kS4ColorResourceId, doc_type, kS4DotPhotoId, 2, "glossy", kS4TiledDitherIdsId, kS4TiledOriginsId);
+    t += Row(kS4ColorResourceId, doc_type, kS4DotDraftId, 1, "glossy", kS4TiledDitherIdsId, kS4TiledOriginsId);
+  }
   t += "//\r\n";
   // Halftone types by position: 3 ordered dither, 5 and 6 error diffusion.
   t += "none0 none1 none2 ordered none4 diffusion diffusion2\r\n";

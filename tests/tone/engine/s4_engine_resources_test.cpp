@@ -55,7 +55,7 @@ class S4EngineResourcesTest : public ::testing::Test {
 };
 
 TEST_F(S4EngineResourcesTest, IdsAreUniqueAndAvoidTheEngineOwn) {
-  ASSERT_EQ(resources_.size(), 8u);
+  ASSERT_EQ(resources_.size(), 11u);
   EXPECT_EQ(resources_[0].first, 0);
   for (size_t i = 0; i < resources_.size(); ++i) {
     EXPECT_NE(resources_[i].first, 991);
