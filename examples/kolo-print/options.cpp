@@ -37,6 +37,10 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options, st
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "-h" || name == "--help") return ParseResult::kHelp;
+    if (name == "--gray") {
+      o.gray = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       *error = name.rfind("-", 0) == 0 ? name + " needs a value" : "unexpected argument " + name;
       return ParseResult::kError;

@@ -38,7 +38,10 @@ struct ModeByName {
   int32_t bits_per_pixel;
   int32_t halftone_type;
 };
-constexpr ModeByName kModes[] = {{"photo", 2, 3}, {"draft", 1, 3}};
+constexpr ModeByName kModes[] = {{"photo", 2, 3}, {"draft", 1, 3}, {"diffuse", 2, 5}};
+
+// The colour reproduction that prints RGB input in gray.
+constexpr int32_t kGrayReproduction = 7;
 
 class Job {
  public:
@@ -198,10 +201,15 @@ bool Job::Run() {
     return false;
   int32_t mode = 0;
   if (!SelectPrintMode(&mode)) return false;
-  // The first colour reproduction the print mode takes.
+  // The first colour reproduction the print mode takes, or gray.
   std::vector<int32_t> reproductions;
   if (!ReadPmInfo(mode, kIdColorReproductions, &reproductions, true)) return false;
   if (reproductions.empty()) return Fail("print mode " + std::to_string(mode) + " lists no colour reproduction");
+  if (options_.gray) {
+    if (std::find(reproductions.begin(), reproductions.end(), kGrayReproduction) == reproductions.end())
+      return Fail("print mode " + std::to_string(mode) + " does not print in gray");
+    reproductions.insert(reproductions.begin(), kGrayReproduction);
+  }
 
   int32_t rgb = KOLO_CH_RGB;
   IMAGE_INFO image{};

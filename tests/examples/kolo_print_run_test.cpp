@@ -288,7 +288,7 @@ TEST_F(KoloPrintRunTest, ReportsWhatItCannotDo) {
   } cases[] = {
       {{"--chart", "8x8", "--mode", "poster", "-o", File("x.prn")},
        1,
-       "unknown print mode 'poster' (known: photo, draft)"},
+       "unknown print mode 'poster' (known: photo, draft, diffuse)"},
       {{"--chart", "8x8", "-o", File("no/folder/x.prn")}, 1, "cannot write " + File("no/folder/x.prn")},
       {{"--in", File("none.ppm"), "-o", File("x.prn")}, 1, "cannot open " + File("none.ppm")},
       {{"--chart", "8x8", "--spool", "4", "-o", File("x.prn")}, 2, "bad value for --spool: '4'"},

@@ -22,7 +22,7 @@ TEST(OptionsTest, FillsEveryOption) {
   Options o;
   std::string error;
   ASSERT_EQ(Parse({"--ini", "a.ini", "--mode", "draft", "--threads", "16", "--spool", "3", "--ring", "0",
-                   "--band", "7", "--bits", "16", "--chart", "5953x8419", "--pages", "2", "-o", "out"},
+                   "--band", "7", "--bits", "16", "--chart", "5953x8419", "--pages", "2", "-o", "out", "--gray"},
                   &o, &error),
             ParseResult::kRun)
       << error;
@@ -37,6 +37,8 @@ TEST(OptionsTest, FillsEveryOption) {
   EXPECT_EQ(o.chart_height, 8419);
   EXPECT_EQ(o.pages, 2);
   EXPECT_EQ(o.out, "out");
+  // A flag takes no value, at the end of the line too.
+  EXPECT_TRUE(o.gray);
   // A ring of 0 MB is asked for, so the INI file must carry it.
   EXPECT_TRUE(o.NeedsHostIni());
 }
@@ -51,6 +53,7 @@ TEST(OptionsTest, DefaultsLeaveTheIniFileAsItIs) {
   EXPECT_EQ(o.band_lines, 128);
   EXPECT_EQ(o.pages, 1);
   EXPECT_TRUE(o.mode.empty());
+  EXPECT_FALSE(o.gray);
   EXPECT_FALSE(o.NeedsHostIni());
 }
 

@@ -1,9 +1,12 @@
 // The resource index of s4: per print mode (photo: 2 bits per dot, draft:
-// 1 bit) one row for RGB input (colour document type 0, "standard") and one
-// for CMYK input (type 3, "cmyk"), all on plain paper at 720 x 720 dpi with
-// ordered dither; the RGB rows share one colour resource, the CMYK rows
-// another. Rows carry no input type, and a colour resource holds the table
-// of one input dimension, so each input has its own document type.
+// 1 bit, diffuse: photo by error diffusion) one row for RGB input (colour
+// document type 0, "standard"), one for CMYK input (type 3, "cmyk") and one
+// for the gray reproduction (type 7, "gray"), all on plain paper at 720 x
+// 720 dpi; photo and draft dither (halftone type 3, "ordered"), diffuse
+// diffuses (type 5, "diffusion"). The RGB rows share one colour resource,
+// the CMYK rows another, the gray rows a third. Rows carry no input type,
+// and a colour resource holds the table of one input dimension, so each
+// input has its own document type.
 #include <cstdio>
 #include <string>
 
@@ -12,12 +15,26 @@
 namespace resgen {
 namespace {
 
-std::string Row(int32_t color_id, const char* doc_type, int32_t dot_id, int32_t bits) {
+std::string Row(int32_t color_id, const char* doc_type, int32_t dot_id, int32_t bits,
+                const char* halftone = "ordered") {
   char line[256];
-  std::snprintf(line, sizeof line, "%d\t-1\t%d\t-1\t-1\t-1\t%d\t%d\t0\ts4\tordered\tplain\t%d\t%d\t%s\t0\t%d\t%d\t%d\t%d\t%d\r\n",
-                color_id, dot_id, kS4DitherIdsId, kS4OriginsId, kS4Resolution, kS4Resolution, doc_type, bits,
-                kS4DoubleGamma, kS4DoubleGamma, kS4DoubleGamma, kS4DoubleGamma);
+  std::snprintf(line, sizeof line, "%d\t-1\t%d\t-1\t-1\t-1\t%d\t%d\t0\ts4\t%s\tplain\t%d\t%d\t%s\t0\t%d\t%d\t%d\t%d\t%d\r\n",
+                color_id, dot_id, kS4DitherIdsId, kS4OriginsId, halftone, kS4Resolution, kS4Resolution, doc_type,
+                bits, kS4DoubleGamma, kS4DoubleGamma, kS4DoubleGamma, kS4DoubleGamma);
   return line;
+}
+
+// The gray reproduction in photo and draft, and the print mode diffuse
+// (photo's dots and inputs, halftoned by error diffusion): its rows differ
+// from photo's by the halftone type alone.
+std::string GrayAndDiffusionRows() {
+  std::string t;
+  t += Row(kS4GrayColorResourceId, "gray", kS4DotPhotoId, 2);
+  t += Row(kS4GrayColorResourceId, "gray", kS4DotDraftId, 1);
+  t += Row(kS4ColorResourceId, "standard", kS4DotPhotoId, 2, "diffusion");
+  t += Row(kS4CmykColorResourceId, "cmyk", kS4DotPhotoId, 2, "diffusion");
+  t += Row(kS4GrayColorResourceId, "gray", kS4DotPhotoId, 2, "diffusion");
+  return t;
 }
 
 }  // namespace
@@ -33,12 +50,14 @@ std::string S4IndexText() {
   t += Row(kS4ColorResourceId, "standard", kS4DotDraftId, 1);
   t += Row(kS4CmykColorResourceId, "cmyk", kS4DotPhotoId, 2);
   t += Row(kS4CmykColorResourceId, "cmyk", kS4DotDraftId, 1);
+  t += GrayAndDiffusionRows();
   t += "//\r\n";
   // Halftone types by position: 3 ordered dither, 5 and 6 error diffusion.
   t += "none0 none1 none2 ordered none4 diffusion diffusion2\r\n";
   t += "plain@\r\n";
   t += "glossy\r\n";
-  t += "standard photo text cmyk\r\n";
+  // Colour document types by position: 0 RGB, 3 CMYK, 7 gray.
+  t += "standard photo text cmyk none4 none5 none6 gray\r\n";
   t += "mono\r\n";
   return t;
 }
