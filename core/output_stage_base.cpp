@@ -449,6 +449,9 @@ KOLO_RESULT OutputStageBase::CallRasterCallbacks(const HTIF_DO_OUTPUT* rasters, 
   if (groups < 1) return KOLO_ERR_PARAM;
   const HTIF_DO_OUTPUT& first = rasters[0];
   const int32_t bytes_per_line = first.inkNum > 0 ? first.outputLineSize / first.inkNum : 0;
+  // Ink amounts are 8 bits a pixel, or 16 where kolotone's lines hold two
+  // bytes a pixel (the gray table's amounts).
+  if (type == KOLO_SPOOL_INKAMOUNT && width > 0 && bytes_per_line >= 2 * width) bits = 16;
   RECT_INFO rect = {0, start_line, static_cast<int32_t>(width), start_line + lines};
   for (int32_t g = 0; g < groups; ++g) {
     // Output group 0 is the last descriptor.

@@ -41,6 +41,10 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options, st
       o.cmyk = true;
       continue;
     }
+    if (name == "--gray") {
+      o.gray = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       *error = name.rfind("-", 0) == 0 ? name + " needs a value" : "unexpected argument " + name;
       return ParseResult::kError;
@@ -86,6 +90,8 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options, st
     *error = "-o is required";
   } else if (o.image.empty() == (o.chart_width == 0)) {
     *error = "give one of --in and --chart";
+  } else if (o.gray && o.cmyk) {
+    *error = "--gray prints RGB input; it does not go with --cmyk";
   } else if (o.bits_given && !o.image.empty()) {
     *error = "--bits applies to --chart; an image has its own depth";
   } else {

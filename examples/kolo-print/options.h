@@ -1,6 +1,6 @@
 // The command line of kolo-print:
 //
-//   kolo-print --ini FILE [--mode NAME] [--threads N] [--spool 0|1|3|6|7]
+//   kolo-print --ini FILE [--mode NAME] [--gray] [--threads N] [--spool 0|1|3|6|7]
 //              [--ring MB] [--band LINES] [--bits 8|16] [--cmyk]
 //              [--in IMAGE | --chart WxH] [--pages N] -o OUT
 //
@@ -16,6 +16,7 @@ namespace kolo_print {
 struct Options {
   std::string ini;
   std::string mode;          // empty: the print mode the printer selects by default
+  bool gray = false;         // print the RGB input in gray (colour reproduction 7)
   int32_t threads = 0;       // 0: as the INI file says
   int32_t spool = 0;         // spool type given at creation
   int32_t ring_mb = -1;      // -1: as the INI file says; 0 no ring
@@ -35,7 +36,7 @@ struct Options {
 };
 
 constexpr char kUsage[] =
-    "usage: kolo-print --ini FILE [--mode NAME] [--threads N] [--spool 0|1|3|6|7] [--ring MB]\n"
+    "usage: kolo-print --ini FILE [--mode NAME] [--gray] [--threads N] [--spool 0|1|3|6|7] [--ring MB]\n"
     "                  [--band LINES] [--bits 8|16] [--cmyk] [--in IMAGE | --chart WxH] [--pages N] -o OUT\n";
 
 enum class ParseResult { kRun, kHelp, kError };

@@ -43,7 +43,10 @@ struct ModeByName {
   int32_t bits_per_pixel;
   int32_t halftone_type;
 };
-constexpr ModeByName kModes[] = {{"photo", 2, 3}, {"draft", 1, 3}};
+constexpr ModeByName kModes[] = {{"photo", 2, 3}, {"draft", 1, 3}, {"diffuse", 2, 5}};
+
+// The colour reproduction that prints RGB input in gray.
+constexpr int32_t kGrayReproduction = 7;
 
 class Job {
  public:
@@ -207,7 +210,8 @@ bool Job::Run() {
     return false;
   int32_t mode = 0;
   if (!SelectPrintMode(&mode)) return false;
-  // The first colour reproduction the print mode takes, or the CMYK one.
+  // The first colour reproduction the print mode takes, or the CMYK or the
+  // gray one.
   std::vector<int32_t> reproductions;
   if (!ReadPmInfo(mode, kIdColorReproductions, &reproductions, true)) return false;
   if (reproductions.empty()) return Fail("print mode " + std::to_string(mode) + " lists no colour reproduction");
@@ -217,6 +221,10 @@ bool Job::Run() {
       return Fail("print mode " + std::to_string(mode) + " takes no CMYK input (colour reproduction " +
                   std::to_string(kCmykReproduction) + ")");
     reproduction = kCmykReproduction;
+  } else if (options_.gray) {
+    if (std::find(reproductions.begin(), reproductions.end(), kGrayReproduction) == reproductions.end())
+      return Fail("print mode " + std::to_string(mode) + " does not print in gray");
+    reproduction = kGrayReproduction;
   }
 
   const bool wide = source_->Bits() == 16;

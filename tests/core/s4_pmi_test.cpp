@@ -52,14 +52,15 @@ class S4Pmi : public ::testing::Test {
   CParamTable table_;
 };
 
-TEST_F(S4Pmi, BothPrintModesAreNumberedFromOne) {
+TEST_F(S4Pmi, ThePrintModesAreNumberedFromOne) {
   int32_t indexes[4];
   int32_t count = 4;
   ASSERT_EQ(reader_.EnumPmIndex(indexes, count, &count), KOLO_OK);
-  ASSERT_EQ(count, 2);
+  ASSERT_EQ(count, 3);
   EXPECT_EQ(indexes[0], kS4PrintModePhoto);
   EXPECT_EQ(indexes[1], kS4PrintModeDraft);
-  EXPECT_EQ(Ints(kPrintModeCount), std::vector<int32_t>{2});
+  EXPECT_EQ(indexes[2], kS4PrintModeDiffuse);
+  EXPECT_EQ(Ints(kPrintModeCount), std::vector<int32_t>{3});
   EXPECT_EQ(Ints(kPrintMode), std::vector<int32_t>{kS4PrintModePhoto});
 }
 
@@ -70,9 +71,11 @@ TEST_F(S4Pmi, EachPrintModeCarriesItsValues) {
     int32_t repeat;
     size_t droplets;
     std::vector<int32_t> input_types;
+    int32_t ht_type;
   } modes[] = {
-      {kS4PrintModePhoto, 2, 1, 12, {1, -1, 2, -2, 8}},
-      {kS4PrintModeDraft, 1, 0, 4, {1, 2, -2, 8}},
+      {kS4PrintModePhoto, 2, 1, 12, {1, -1, 2, -2, 8}, 3},
+      {kS4PrintModeDraft, 1, 0, 4, {1, 2, -2, 8}, 3},
+      {kS4PrintModeDiffuse, 2, 1, 12, {1, -1, 2, -2, 8}, 5},
   };
   for (const Mode& m : modes) {
     ASSERT_EQ(table_.SetValue(kPrintMode, &m.pm, 1, 1), KOLO_OK) << m.pm << table_.Message();
@@ -81,11 +84,12 @@ TEST_F(S4Pmi, EachPrintModeCarriesItsValues) {
     EXPECT_EQ(Ints(IDS32_PRT_INK_DROPLET_SIZE).size(), m.droplets) << m.pm;
     EXPECT_EQ(Ints(kInputColorTypes), m.input_types) << m.pm;
     EXPECT_EQ(Ints(KRIDS32_PRT_RES_X), std::vector<int32_t>{720}) << m.pm;
-    EXPECT_EQ(Ints(0x600), std::vector<int32_t>{3}) << m.pm;
-    // RGB input (0) and CMYK input (3), each with rows of its own in the
-    // halftone resource index.
+    EXPECT_EQ(Ints(0x600), std::vector<int32_t>{m.ht_type}) << m.pm;
+    // RGB input (0), CMYK input (3) and RGB input in gray (7), each with
+    // rows of its own in the halftone resource index.
     EXPECT_EQ(table_.CheckColorReproduction(0), KOLO_OK) << m.pm;
     EXPECT_EQ(table_.CheckColorReproduction(3), KOLO_OK) << m.pm;
+    EXPECT_EQ(table_.CheckColorReproduction(7), KOLO_OK) << m.pm;
     EXPECT_NE(table_.CheckColorReproduction(1), KOLO_OK) << m.pm;
     EXPECT_EQ(table_.ApplyInternalSettings(), KOLO_OK) << m.pm;
     EXPECT_EQ(table_.SetupOnePassLayer(1), KOLO_OK) << m.pm;

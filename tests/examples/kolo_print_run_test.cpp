@@ -22,6 +22,7 @@
 #include "kolo-print/test_chart.h"
 #include "platform/dynlib.h"
 #include "tests/doubles/tone_double/tone_double.h"
+#include "tests/examples/kolo_print_runs.h"
 #include "tests/support/ini_writer.h"
 #include "tests/support/print_stream_decoder.h"
 #include "tests/support/temp_dir.h"
@@ -43,53 +44,9 @@ constexpr int32_t kInks[] = {200, 201, 202, 203};
 const std::vector<uint8_t> kRecordInputCodes = {1, 2, 3, 0};
 const std::vector<uint8_t> kRecordOutputCodes = {2, 1, 0, 3};
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
-// A plane as PGM file of the run wrote it, packed back into rows of dots.
-std::vector<uint8_t> PlaneOfPgm(const std::string& path, int32_t bits, int32_t width_bytes, int32_t lines) {
-  std::istringstream in(kolo_test::ReadFile(path));
-  std::string magic;
-  int32_t width = 0, height = 0, max_value = 0;
-  in >> magic >> width >> height >> max_value;
-  in.get();
-  EXPECT_EQ(magic, "P5");
-  EXPECT_EQ(width, kWidth);
-  EXPECT_EQ(height, lines);
-  EXPECT_EQ(max_value, (1 << bits) - 1);
-  std::vector<uint8_t> plane(static_cast<size_t>(width_bytes) * lines, 0);
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) {
-      const int code = max_value - in.get();
-      const int32_t per_byte = 8 / bits;
-      plane[static_cast<size_t>(y) * width_bytes + x / per_byte] |=
-          static_cast<uint8_t>(code << (8 - bits * (x % per_byte + 1)));
-    }
-  EXPECT_TRUE(in.good()) << path;
-  return plane;
-}
-
-// A plane with the bits past the last pixel of each row cleared: the
-// stream carries whatever the halftoning left there, a PGM file has no
-// room for them.
-std::vector<uint8_t> WithoutPadding(std::vector<uint8_t> plane, int32_t bits, int32_t width_bytes) {
-  const int32_t used = kWidth * bits - (width_bytes - 1) * 8;
-  const uint8_t mask = static_cast<uint8_t>(0xFF00 >> used);
-  for (size_t end = width_bytes; end <= plane.size(); end += width_bytes) plane[end - 1] &= mask;
-  return plane;
-}
+using kolo_print_test::PlaneOfPgm;
+using kolo_print_test::RunResult;
+using kolo_print_test::WithoutPadding;
 
 class KoloPrintRunTest : public kolo_test::TempDirTest {
  protected:
@@ -105,25 +62,16 @@ class KoloPrintRunTest : public kolo_test::TempDirTest {
         .Save(File("kolo.ini"));
   }
 
-  Result Run(std::vector<std::string> args) {
-    std::vector<const char*> argv = {"kolo-print", "--ini"};
-    const std::string ini = File("kolo.ini");
-    argv.push_back(ini.c_str());
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Result r;
-    r.status = kolo_print::KoloPrintMain(static_cast<int>(argv.size()), argv.data(), out, err);
-    r.out = ReadAll(out);
-    r.err = ReadAll(err);
-    return r;
+  RunResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--ini", File("kolo.ini")});
+    return kolo_print_test::RunKoloPrint(args);
   }
 
   // The stream a run of spool type 0 (or the given options) writes.
   std::string Stream(const std::vector<std::string>& options) {
     std::vector<std::string> args = options;
     args.insert(args.end(), {"-o", File("page.prn")});
-    const Result r = Run(args);
+    const RunResult r = Run(args);
     EXPECT_EQ(r.status, 0) << r.err;
     return kolo_test::ReadFile(File("page.prn"));
   }
@@ -163,14 +111,14 @@ TEST_F(KoloPrintRunTest, TheStreamDecodesIntoThePlanesOfSpoolTypeThree) {
 
     std::vector<std::string> planes_job = job;
     planes_job.insert(planes_job.end(), {"--spool", "3", "-o", File("planes")});
-    const Result r = Run(planes_job);
+    const RunResult r = Run(planes_job);
     ASSERT_EQ(r.status, 0) << r.err;
     const int32_t width_bytes = (kWidth * c.bits_per_pixel + 7) / 8;
     const auto decoded = Decode(stream, c.bits_per_pixel);
     for (int32_t ink : kInks) {
-      const std::vector<uint8_t> plane = PlaneOfPgm(File("planes/page1_ink" + std::to_string(ink) + ".pgm"),
-                                                    c.bits_per_pixel, width_bytes, kHeight);
-      EXPECT_TRUE(WithoutPadding(decoded.at(ink), c.bits_per_pixel, width_bytes) == plane) << "ink " << ink;
+      const std::vector<uint8_t> plane =
+          PlaneOfPgm(File("planes/page1_ink" + std::to_string(ink) + ".pgm"), kWidth, c.bits_per_pixel, kHeight);
+      EXPECT_TRUE(WithoutPadding(decoded.at(ink), kWidth, c.bits_per_pixel) == plane) << "ink " << ink;
     }
     if (std::string(c.sample_bits) != "8") continue;
     // What the double makes of each chart row, so every row reached the
@@ -232,7 +180,7 @@ TEST_F(KoloPrintRunTest, PrintsPpmFilesLikeTheChartAndSeveralPages) {
     const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
     const std::string from_chart = Stream({"--chart", size, "--bits", std::to_string(bits)});
     EXPECT_TRUE(Stream({"--in", File("page.ppm"), "--band", "9"}) == from_chart);
-    const Result r = Run({"--in", File("page.ppm"), "--pages", "3", "-o", File("pages.prn")});
+    const RunResult r = Run({"--in", File("page.ppm"), "--pages", "3", "-o", File("pages.prn")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string stream = kolo_test::ReadFile(File("pages.prn"));
     EXPECT_TRUE(Decode(stream, 2, 3) == Decode(from_chart, 2));
@@ -261,7 +209,7 @@ TEST_F(KoloPrintRunTest, ReportsFailuresWithTheErrorLogLine) {
   auto fail_at_row = reinterpret_cast<void (*)(int32_t, KOLO_RESULT)>(tone.Symbol("ToneDouble_FailAtRow", &why));
   ASSERT_NE(fail_at_row, nullptr) << why;
   fail_at_row(40, 0x7F100123);
-  const Result r = Run({"--chart", "20x60", "--band", "32", "-o", File("page.prn")});
+  const RunResult r = Run({"--chart", "20x60", "--band", "32", "-o", File("page.prn")});
   fail_at_row(-1, 0);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.empty()) << r.out;
@@ -288,24 +236,21 @@ TEST_F(KoloPrintRunTest, ReportsWhatItCannotDo) {
   } cases[] = {
       {{"--chart", "8x8", "--mode", "poster", "-o", File("x.prn")},
        1,
-       "unknown print mode 'poster' (known: photo, draft)"},
+       "unknown print mode 'poster' (known: photo, draft, diffuse)"},
       {{"--chart", "8x8", "-o", File("no/folder/x.prn")}, 1, "cannot write " + File("no/folder/x.prn")},
       {{"--in", File("none.ppm"), "-o", File("x.prn")}, 1, "cannot open " + File("none.ppm")},
       {{"--chart", "8x8", "--spool", "4", "-o", File("x.prn")}, 2, "bad value for --spool: '4'"},
   };
   for (const auto& c : cases) {
-    const Result r = Run(c.args);
+    const RunResult r = Run(c.args);
     EXPECT_EQ(r.status, c.status) << c.error;
     EXPECT_NE(r.err.find("kolo-print: " + c.error + "\n"), std::string::npos) << r.err;
   }
   // An INI file that does not exist: creation fails without an instance to
   // ask for details.
-  std::vector<const char*> argv = {"kolo-print", "--ini", "/no/such.ini", "--chart", "8x8", "-o", "/dev/null"};
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  EXPECT_EQ(kolo_print::KoloPrintMain(static_cast<int>(argv.size()), argv.data(), out, err), 1);
-  ReadAll(out);
-  EXPECT_EQ(ReadAll(err), "kolo-print: KOLO_CreateInstance2 failed with status 0x06000000\n");
+  const RunResult r = kolo_print_test::RunKoloPrint({"--ini", "/no/such.ini", "--chart", "8x8", "-o", "/dev/null"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kolo-print: KOLO_CreateInstance2 failed with status 0x06000000\n");
 }
 
 // The program itself: exit status 0 after a page, nonzero for a bad line.

@@ -53,21 +53,24 @@ TEST(OptionsTest, DefaultsLeaveTheIniFileAsItIs) {
   EXPECT_EQ(o.pages, 1);
   EXPECT_TRUE(o.mode.empty());
   EXPECT_FALSE(o.cmyk);
+  EXPECT_FALSE(o.gray);
   EXPECT_FALSE(o.NeedsHostIni());
 }
 
-// --cmyk is a switch: it takes no value, wherever it stands.
-TEST(OptionsTest, CmykIsASwitch) {
-  for (const std::vector<const char*>& args :
-       {std::vector<const char*>{"--ini", "a.ini", "--in", "page.pam", "-o", "out", "--cmyk"},
-        std::vector<const char*>{"--cmyk", "--ini", "a.ini", "--in", "page.pam", "-o", "out"}}) {
-    Options o;
-    std::string error;
-    ASSERT_EQ(Parse(args, &o, &error), ParseResult::kRun) << error;
-    EXPECT_TRUE(o.cmyk);
-    EXPECT_EQ(o.image, "page.pam");
-    EXPECT_EQ(o.out, "out");
-  }
+// --cmyk and --gray are switches: they take no value, wherever they stand.
+TEST(OptionsTest, SwitchesTakeNoValue) {
+  for (const char* name : {"--cmyk", "--gray"})
+    for (const std::vector<const char*>& args :
+         {std::vector<const char*>{"--ini", "a.ini", "--in", "page.pam", "-o", "out", name},
+          std::vector<const char*>{name, "--ini", "a.ini", "--in", "page.pam", "-o", "out"}}) {
+      Options o;
+      std::string error;
+      ASSERT_EQ(Parse(args, &o, &error), ParseResult::kRun) << error;
+      EXPECT_EQ(o.cmyk, std::string(name) == "--cmyk");
+      EXPECT_EQ(o.gray, std::string(name) == "--gray");
+      EXPECT_EQ(o.image, "page.pam");
+      EXPECT_EQ(o.out, "out");
+    }
 }
 
 TEST(OptionsTest, HelpIsNoError) {
@@ -88,6 +91,7 @@ TEST(OptionsTest, RefusesBadLines) {
       {{"--ini", "a", "--in", "p.ppm", "--chart", "2x2", "-o", "x"}, "give one of --in and --chart"},
       {{"--ini", "a", "--in", "p.ppm", "--bits", "16", "-o", "x"}, "--bits applies to --chart"},
       {{"--ini", "a", "--cmyk", "--in", "p.pam", "--bits", "16", "-o", "x"}, "--bits applies to --chart"},
+      {{"--ini", "a", "--gray", "--cmyk", "--chart", "2x2", "-o", "x"}, "--gray prints RGB input"},
       {{"--ini", "a", "--chart", "2x2", "-o"}, "-o needs a value"},
       {{"--ini", "a", "--chart", "2x2", "-o", "x", "stray"}, "unexpected argument stray"},
       {{"--ini", "a", "--chart", "2x2", "--colour", "x", "-o", "x"}, "unknown option --colour"},

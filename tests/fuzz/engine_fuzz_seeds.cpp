@@ -168,6 +168,8 @@ int main(int argc, char** argv) {
     ++n;
   }
   for (const Bytes& r : GrayResources()) Write(root + "/engine_color_res_fuzz", n++, r);
+  // The sample printer's gray reproduction: a full 256-entry table.
+  Write(root + "/engine_color_res_fuzz", n++, resgen::S4GrayColorResource(resgen::kS4DefaultCmykProfile));
   n = 0;
   for (const Bytes& r : HalftoneResources()) Write(root + "/engine_halftone_res_fuzz", n++, r);
   const std::string calibration = root + "/engine_calibration_fuzz";

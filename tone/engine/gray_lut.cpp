@@ -340,6 +340,14 @@ QCE_GRAY_LUT* GrayLut_Create(const QCE_COLOR_RES* resource, int32_t kind, const 
     Pool_Free(pool, table.data);
     return nullptr;
   }
+  // Readers take each amount as 16 bits (the copy-out's output, the level
+  // row and fraction of the halftone map): a tint may have raised one past
+  // them, which would wrap to a light value.
+  for (int32_t e = 0; e < table.entries; ++e)
+    for (int32_t k = 0; k < table.ink_count; ++k) {
+      int32_t& v = Entry(&table, e)[k];
+      v = v < 0 ? 0 : v > kGrayLutMaxAmount ? kGrayLutMaxAmount : v;
+    }
   for (int32_t e = table.entries; e < kGrayLutRows; ++e)
     std::memcpy(Entry(&table, e), Entry(&table, table.entries - 1), static_cast<size_t>(table.ink_count) * sizeof(int32_t));
   *lut = {table.data, table.entries, table.ink_count};

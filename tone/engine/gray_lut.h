@@ -23,6 +23,8 @@ struct QCE_INK_SET;
 
 constexpr int32_t kGrayLutRows = 256;
 constexpr int32_t kGrayLutKind = 1;
+// Amounts are 16 bits; the LUT holds each within 0..65535.
+constexpr int32_t kGrayLutMaxAmount = 0xFFFF;
 
 // The LUT object. The table always holds 256 rows (entry-major, `inks`
 // values each): the rows from the entry count on repeat the last entry, so
@@ -69,6 +71,7 @@ int32_t AbwpAdj_Check(const QCE_ABWP_ADJ* adjustment);
 int32_t ToneCurve_ApplyAdjustments(ABWP_TABLE* table, const QCE_ABWP_ADJ* adjustment, QCE_POOL* pool);
 
 // The LUT of a colour resource for an ink set; kind must match the table's.
+// Amounts that the adjustments took past 16 bits are clamped to 65535.
 // Null on any failure.
 QCE_GRAY_LUT* GrayLut_Create(const QCE_COLOR_RES* resource, int32_t kind, const QCE_ABWP_ADJ* adjustment,
                              const QCE_INK_SET* ink_set, QCE_POOL* pool);

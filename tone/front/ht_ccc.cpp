@@ -59,7 +59,8 @@ KOLO_RESULT CHtInterface::SetupColorConvertChannels(const CHtParam& param) {
   }
   ccc_width_ = first->image_size_x;
   ccc_resolution_ = first->image_res_x;
-  ccc_mask_line_bytes_ = IsConvertOnly() ? width_ : out_ink_line_bytes_;
+  // Converted lines hold a byte a pixel, or two for 16-bit amounts (gray).
+  ccc_mask_line_bytes_ = IsConvertOnly() ? width_ * (bits_per_pixel_ == 16 ? 2 : 1) : out_ink_line_bytes_;
   const int32_t up = prt_res_x_ >= 1 && ccc_resolution_ >= 1 ? std::max(1, prt_res_x_ / ccc_resolution_) : 1;
 
   // A printer resolution far above the channel's can ask for more scratch
@@ -99,15 +100,16 @@ KOLO_RESULT CHtInterface::SetupColorConvertChannels(const CHtParam& param) {
 KOLO_RESULT CHtInterface::ApplyColorConvertMasks(const HTIF_DO_OUTPUT& output, int32_t lines,
                                                  int32_t buffer_height) {
   const int32_t d = bits_per_pixel_;
-  const uint8_t* pixel_masks = d == 1 ? kMasks1 : d == 2 ? kMasks2 : d == 8 ? kMasks8 : nullptr;
-  // Only 1-bit, 2-bit and 8-bit rows occur.
+  const uint8_t* pixel_masks = d == 1 ? kMasks1 : d == 2 ? kMasks2 : d == 8 || d == 16 ? kMasks8 : nullptr;
+  // Only 1-bit and 2-bit rows and 8-bit and 16-bit converted lines occur.
   if (pixel_masks == nullptr || !ccc_buffer_) return KOLO_OK;
-  const int32_t k = 8 / d;
+  const int32_t k = d >= 8 ? 1 : 8 / d;           // pixels a byte
+  const int32_t pixel_bytes = d == 16 ? 2 : 1;  // bytes a pixel
 
   int32_t up = 1;
   int32_t down = 1;
-  int32_t mask_bytes = width_;
-  if (d != 8) {
+  int32_t mask_bytes = ccc_mask_line_bytes_;
+  if (d < 8) {
     if (prt_res_x_ >= 1 && ccc_resolution_ >= 1) {
       up = prt_res_x_ / ccc_resolution_;
       if (up < 1) {
@@ -147,7 +149,7 @@ KOLO_RESULT CHtInterface::ApplyColorConvertMasks(const HTIF_DO_OUTPUT& output, i
       for (int32_t i = 0; i < mask_bytes; ++i) {
         uint8_t byte = 0;
         for (int32_t t = 0; t < k; ++t) {
-          const size_t e = begin + static_cast<size_t>(i) * static_cast<size_t>(k) + static_cast<size_t>(t);
+          const size_t e = begin + static_cast<size_t>(i / pixel_bytes) * static_cast<size_t>(k) + static_cast<size_t>(t);
           if (e < end && ccc_scratch_[e] == conv_index_) byte |= pixel_masks[t];
         }
         mask[i] = byte;

@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int32_t kDutyMax = 4096;
+// RGB input under the gray colour reproduction: the engine's gray conversion.
+constexpr int32_t kGrayIntent = 7;
+constexpr int32_t kRgbInputType = 3;
 constexpr int32_t kDutyUnit = 1024;
 constexpr int32_t kCccRecordMax = CHtInterface::kCccRecordMax;
 constexpr char kColorControlError[] = "HT: color control parameter error\n";
@@ -174,7 +177,10 @@ KOLO_RESULT CHtSetup::FillHalftone(CHtInterface& ht, const CHtParam& param) {
 
   if (ht.IsConvertOnly()) {
     h.h_expansion = 1;
-    ht.Records().bits_per_pixel = 8;
+    // The gray conversion hands out the gray table's 16-bit amounts, every
+    // other conversion 8-bit ink values; the ink lines are sized by it.
+    const bool gray = h.intent_type == kGrayIntent && ht.Records().image.input_type == kRgbInputType;
+    ht.Records().bits_per_pixel = gray ? 16 : 8;
     return KOLO_OK;
   }
   // Only whole expansions: an image of more resolution than the printer

@@ -475,7 +475,9 @@ KOLO_RESULT CHtInterface::GetInkBufferSize(int32_t* size, int32_t line, int32_t 
   if (size == nullptr) return KOLO_ERR_PARAM;
   const int64_t lines = line > 0 ? static_cast<int64_t>(line) + (line & 1) : kLinesPerStep;
   const int64_t inks = use_ink_num > 0 ? use_ink_num : inks_.output_set.count;
-  return FitInt32(lines * width_ * inks, size) ? KOLO_OK : KOLO_ERR_MEMORY;
+  // Two bytes a pixel where the conversion hands out 16-bit amounts (gray).
+  const int64_t bytes = IsConvertOnly() && bits_per_pixel_ == 16 ? 2 : 1;
+  return FitInt32(lines * width_ * bytes * inks, size) ? KOLO_OK : KOLO_ERR_MEMORY;
 }
 
 KOLO_RESULT CHtInterface::GetOutputBufferSize(int32_t* size, int32_t line, int32_t use_ink_num) const {

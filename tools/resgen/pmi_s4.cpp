@@ -1,7 +1,8 @@
 // The print-mode information of the sample printer s4: four inks (cyan,
 // magenta, yellow, black), 720 x 720 dpi, the print modes photo (2 bits per
-// pixel, repeat mode) and draft (1 bit per pixel), both ordered dither with
-// RGB or CMYK input.
+// pixel, repeat mode) and draft (1 bit per pixel), both ordered dither, and
+// diffuse (photo by error diffusion), each with RGB or CMYK input or RGB
+// printed in gray.
 //
 // It declares every parameter that the three libraries read, write or
 // require, each scalar with a default. Where a value is a choice rather than
@@ -43,6 +44,7 @@ const std::vector<int32_t> kAllInks = {kCyan, kMagenta, kYellow, kBlack};
 const std::vector<int32_t> kColorInks = {kCyan, kMagenta, kYellow};
 
 constexpr int32_t kResolution = 720;
+constexpr int32_t kDiffusionHalftoneType = 5;
 constexpr int32_t kInt32Max = 0x7FFFFFFF;
 
 // Shared tables of the print modes.
@@ -50,12 +52,17 @@ constexpr int32_t kTableAPhoto = 1;
 constexpr int32_t kTableADraft = 2;
 constexpr int32_t kTableCommon = 1;  // 0x40001004/{1}: values both print modes share
 constexpr int32_t kTableKeyed = 2;   // 0x40001003/{2} and 0x40001004/{2}: no entries yet
+constexpr int32_t kTableADiffuse = 3;
+constexpr int32_t kTableDiffusion = 3;  // 0x40001004/{3}: the common values with error diffusion
 
 // The colour reproductions the host passes, each the position of a colour
 // document type in the halftone resource index: RGB input, and CMYK input,
 // whose rows lead to the 4-D colour table.
 constexpr int32_t kColorReproduction = 0;
 constexpr int32_t kCmykColorReproduction = 3;
+// RGB input printed in gray: the engine converts to luminance and lays the
+// inks of the gray table.
+constexpr int32_t kGrayColorReproduction = 7;
 
 PmiParam Legacy(PmiParam p) { return p; }
 PmiParam Own(PmiParam p) { return p.Public(1000 + p.id); }
@@ -204,7 +211,7 @@ std::vector<PmiParam> Declarations() {
   p.push_back(Own(Scalar(kCalibMatch, "calib_profile_match", 0).Allowed({0, 1})).ReadOnly());
 
   // --- Halftone set-up (kolotone) --------------------------------------------
-  // Ordered dither (halftone type 3).
+  // Ordered dither (halftone type 3); diffuse has error diffusion (5).
   p.push_back(Legacy(Scalar(0x600, "ht_type", 3)).ReadOnly());
   // No colour adjustment; the colour table's own gamma (-1).
   p.push_back(Legacy(Scalar(0x601, "brightness", 0).Range(-50, 50)));
@@ -328,6 +335,16 @@ PmiPrintMode Photo() {
   return pm;
 }
 
+// Photo halftoned by error diffusion: the same dots and inputs, its own
+// shared values for the halftone type.
+PmiPrintMode Diffuse() {
+  PmiPrintMode pm = Photo();
+  pm.index = kS4PrintModeDiffuse;
+  pm.table_a = kTableADiffuse;
+  pm.table_c = kTableDiffusion;
+  return pm;
+}
+
 PmiPrintMode Draft() {
   PmiPrintMode pm{kS4PrintModeDraft, kTableADraft, kTableKeyed, kTableCommon, {}};
   pm.values = {
@@ -347,10 +364,12 @@ void WriteS4PrintModeInformation(const std::string& folder) {
   d.kind = "PMID";
   d.version = 1;
   d.params = Declarations();
-  d.print_modes = {Photo(), Draft()};
+  d.print_modes = {Photo(), Draft(), Diffuse()};
+  const std::vector<int32_t> reproductions = {kColorReproduction, kCmykColorReproduction, kGrayColorReproduction};
   d.tables_a = {
-      {kTableAPhoto, {{kPmColorReproductionId, {kColorReproduction, kCmykColorReproduction}}}},
-      {kTableADraft, {{kPmColorReproductionId, {kColorReproduction, kCmykColorReproduction}}}},
+      {kTableAPhoto, {{kPmColorReproductionId, reproductions}}},
+      {kTableADraft, {{kPmColorReproductionId, reproductions}}},
+      {kTableADiffuse, {{kPmColorReproductionId, reproductions}}},
   };
   // What both print modes share: resolutions, halftone type, media, the
   // engine's ink set and the ink lists.
@@ -370,6 +389,11 @@ void WriteS4PrintModeInformation(const std::string& folder) {
         {IDS32_H_OUT_INKSET_ALL, kAllInks}}},
       {kTableKeyed, {}},
   };
+  PmiTable diffusion = d.tables_bc[0];
+  diffusion.index = kTableDiffusion;
+  for (auto& value : diffusion.values)
+    if (value.first == 0x600) value.second = {kDiffusionHalftoneType};
+  d.tables_bc.push_back(diffusion);
   d.tables_b = {kTableKeyed};
   // Every per-print-mode id: applied at selection and open to the host.
   d.value_ids = {0x11D,

@@ -3,6 +3,7 @@
 // 991 (the keyed table) are the engine's own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@ namespace resgen {
 constexpr int32_t kS4IndexId = 0;
 constexpr int32_t kS4ColorResourceId = 100;   // kind 1, both print modes
 constexpr int32_t kS4CmykColorResourceId = 102;  // kind 1, CMYK input in both print modes
+constexpr int32_t kS4GrayColorResourceId = 103;  // kind 1, the gray reproduction in every print mode
 constexpr int32_t kS4DotPhotoId = 200;        // kind 2: three dot sizes
 constexpr int32_t kS4DotDraftId = 201;        // kind 2: one dot size
 constexpr int32_t kS4DitherIdsId = 300;       // kind 5
@@ -37,6 +39,13 @@ constexpr int32_t kS4ExportIntents[2] = {0, 1};  // standard, photo
 // The colour reproduction of CMYK input: its own position among the colour
 // document types, so its rows lead to the 4-D table.
 constexpr int32_t kS4CmykIntent = 3;
+// The gray reproduction (RGB input printed through the gray LUT): the
+// eighth colour document type, so the engine converts to gray.
+constexpr int32_t kS4GrayIntent = 7;
+// The halftone type of the print mode diffuse: error diffusion.
+constexpr int32_t kS4DiffusionHalftoneType = 5;
+// The gray table's total-ink limit, in 255ths of a full ink: 300 %.
+constexpr int32_t kS4GrayInkLimit = 765;
 constexpr int32_t kS4Resolution = 720;
 constexpr int32_t kS4DoubleGamma = 100;
 constexpr int32_t kS4Gamma = 100;             // hundredths: the table's own tone
@@ -50,6 +59,12 @@ std::vector<uint8_t> S4ColorResource(const std::string& cmyk_profile);
 // The colour resource of CMYK input: the CMYK profile to Lab and back into
 // itself through Little CMS (perceptual intent), a 4-D table.
 std::vector<uint8_t> S4CmykColorResource(const std::string& cmyk_profile);
+// The colour resource of the gray reproduction: its "abwp" table of
+// S4GrayAmounts(), "inkd" and "ctcn".
+std::vector<uint8_t> S4GrayColorResource(const std::string& cmyk_profile);
+// Per luminance 0..255 the amounts of the inks in buffer order (cyan,
+// magenta, yellow, black) as row x 256 + fraction of the level tables.
+std::vector<std::array<uint16_t, 4>> S4GrayAmounts(const std::string& cmyk_profile);
 // The CMYK printer profile Debian's libgs-common ships.
 extern const char kS4DefaultCmykProfile[];
 // The dot-size resource of 2 bits (photo: three dot sizes) or 1 bit (draft).

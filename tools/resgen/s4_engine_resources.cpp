@@ -14,6 +14,7 @@ std::vector<std::pair<int32_t, std::vector<uint8_t>>> S4EngineResources(const st
   // Stored packed, its table channel by channel.
   resources.emplace_back(kS4ColorResourceId, PackColorResourceTransposed(S4ColorResource(cmyk_profile)));
   resources.emplace_back(kS4CmykColorResourceId, PackColorResourceTransposed(S4CmykColorResource(cmyk_profile)));
+  resources.emplace_back(kS4GrayColorResourceId, S4GrayColorResource(cmyk_profile));
   for (auto& r : S4HalftoneResources()) resources.push_back(std::move(r));
   return resources;
 }

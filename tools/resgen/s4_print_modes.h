@@ -7,3 +7,4 @@
 
 constexpr int32_t kS4PrintModePhoto = 1;  // 2 bits per pixel, three dot sizes, repeat mode
 constexpr int32_t kS4PrintModeDraft = 2;  // 1 bit per pixel
+constexpr int32_t kS4PrintModeDiffuse = 3;  // photo halftoned by error diffusion

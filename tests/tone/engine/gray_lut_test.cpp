@@ -231,6 +231,29 @@ TEST_F(GrayLutTest, TheInkLimitHoldsTheLargestSum) {
   for (int32_t e = 1; e < 256; ++e) ASSERT_EQ(lut->table[e * kInks + 0], 10) << e;
 }
 
+// A tint that lifts an amount past 16 bits leaves it at 65535 rather than
+// wrapped to a light value; the other inks keep the model's amounts (within
+// the model's one of extended precision).
+TEST_F(GrayLutTest, AmountsAboveSixteenBitsAreClamped) {
+  GraySpec spec;
+  spec.amount = [](int32_t e, int32_t k) { return static_cast<uint16_t>(k == 0 ? 64000 : (255 - e) * 100); };
+  const QCE_ABWP_ADJ rim = {75, 0, 220, 0, 0, 0, 0, 0, 0};  // cyan grows by about 5.6 %
+  QCE_GRAY_LUT* lut = Lut(spec, rim);
+  ASSERT_NE(lut, nullptr);
+  int32_t tone[3][6], shape[3][6];
+  ASSERT_EQ(ColorRes_GetToneSets(res_, tone, shape), 0);
+  const std::vector<int64_t> model = Model(spec, rim, tone, shape);
+  ASSERT_GT(model[0], 65535);
+  for (int32_t e = 0; e < kGrayLutRows; ++e)
+    for (int32_t k = 0; k < kInks; ++k) {
+      const int64_t m = model[static_cast<size_t>(e) * kInks + k];
+      if (m > 65535)
+        ASSERT_EQ(lut->table[e * kInks + k], 65535) << e << " " << k;
+      else
+        ASSERT_NEAR(lut->table[e * kInks + k], m, 1) << e << " " << k;
+    }
+}
+
 TEST_F(GrayLutTest, TintSegments) {
   // A tint axis whose breakpoints coincide skips the empty segments; all six
   // at one place leave no segment and the step fails.

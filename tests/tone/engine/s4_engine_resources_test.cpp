@@ -9,6 +9,7 @@
 #include "tone/engine/dither_set.h"
 #include "tone/engine/dot_resources.h"
 #include "tone/engine/engine_pool.h"
+#include "tone/engine/gray_lut.h"
 #include "tone/engine/ink_set.h"
 #include "tone/engine/resource_provider.h"
 #include "tone/engine/resource_set.h"
@@ -29,12 +30,13 @@ class S4EngineResourcesTest : public ::testing::Test {
   }
   void TearDown() override { Pool_Destroy(pool_); }
 
-  static QCE_HALFTONE Halftone(int32_t bits, int32_t intent = resgen::kS4Intent) {
+  static QCE_HALFTONE Halftone(int32_t bits, int32_t intent = resgen::kS4Intent,
+                               int32_t ht_type = resgen::kS4HalftoneType) {
     QCE_HALFTONE h{};
     h.output_type = 1;
     h.media_type = resgen::kS4Media;
     h.intent_type = intent;
-    h.ht_type = resgen::kS4HalftoneType;
+    h.ht_type = ht_type;
     h.h_resolution = h.v_resolution = resgen::kS4Resolution;
     h.bit_per_color = bits;
     h.h_expansion = h.v_expansion = 1;
@@ -55,7 +57,7 @@ class S4EngineResourcesTest : public ::testing::Test {
 };
 
 TEST_F(S4EngineResourcesTest, IdsAreUniqueAndAvoidTheEngineOwn) {
-  ASSERT_EQ(resources_.size(), 11u);
+  ASSERT_EQ(resources_.size(), 12u);
   EXPECT_EQ(resources_[0].first, 0);
   for (size_t i = 0; i < resources_.size(); ++i) {
     EXPECT_NE(resources_[i].first, 991);
@@ -159,6 +161,86 @@ TEST_F(S4EngineResourcesTest, TheCmykReproductionLeadsToTheFourDimensionalTable)
   ASSERT_EQ(ResSet_LoadIndex(set, &h, intents), 0);
   EXPECT_EQ(set->entries[0]->color_id, resgen::kS4ColorResourceId);
   EXPECT_EQ(ResSet_Release(set), 0);
+}
+
+// The print mode diffuse: photo's rows with the halftone type of error
+// diffusion, for every colour reproduction.
+TEST_F(S4EngineResourcesTest, TheDiffusionRowsArePhotosByHalftoneType) {
+  const struct {
+    int32_t intent;
+    int32_t color_id;
+  } rows[] = {{resgen::kS4Intent, resgen::kS4ColorResourceId},
+              {resgen::kS4CmykIntent, resgen::kS4CmykColorResourceId},
+              {resgen::kS4GrayIntent, resgen::kS4GrayColorResourceId}};
+  for (const auto& row : rows) {
+    QCE_RESOURCE_SET* set = ResSet_Create(&host_.Services(), pool_);
+    const QCE_HALFTONE h = Halftone(2, row.intent, resgen::kS4DiffusionHalftoneType);
+    const int32_t intents[2] = {row.intent, -1};
+    ASSERT_EQ(ResSet_LoadIndex(set, &h, intents), 0) << row.intent;
+    EXPECT_EQ(set->entries[0]->color_id, row.color_id);
+    EXPECT_EQ(set->entries[0]->dot_id, resgen::kS4DotPhotoId);
+    EXPECT_EQ(ResSet_Release(set), 0);
+  }
+  // Draft has no diffusion row.
+  QCE_RESOURCE_SET* set = ResSet_Create(&host_.Services(), pool_);
+  const QCE_HALFTONE h = Halftone(1, resgen::kS4Intent, resgen::kS4DiffusionHalftoneType);
+  const int32_t intents[2] = {resgen::kS4Intent, -1};
+  EXPECT_EQ(ResSet_LoadIndex(set, &h, intents), 4131);
+  EXPECT_EQ(ResSet_Release(set), 0);
+}
+
+// The gray reproduction: every print mode's row names the gray resource,
+// whose table is the profile's neutral ramp, in the buffer order of the ink
+// set, under its ink limit, so the engine's gray LUT keeps it as it is; the
+// tint sets move cyan and magenta apart towards the circle's rim.
+TEST_F(S4EngineResourcesTest, TheGrayReproductionLeadsToTheNeutralRamp) {
+  const std::vector<std::array<uint16_t, 4>> amounts = resgen::S4GrayAmounts(resgen::kS4DefaultCmykProfile);
+  ASSERT_EQ(amounts.size(), 256u);
+  EXPECT_GT(amounts[0][3], 200 * 256);  // black takes much black ink
+  for (int32_t k = 0; k < 4; ++k) EXPECT_LT(amounts[255][k], 4 * 256) << k;  // paper white next to none
+  for (const auto& mode : {std::pair<int32_t, int32_t>{2, resgen::kS4HalftoneType},
+                           {1, resgen::kS4HalftoneType},
+                           {2, resgen::kS4DiffusionHalftoneType}}) {
+    SCOPED_TRACE(std::to_string(mode.first) + " bits, halftone type " + std::to_string(mode.second));
+    QCE_RESOURCE_SET* set = ResSet_Create(&host_.Services(), pool_);
+    const QCE_HALFTONE h = Halftone(mode.first, resgen::kS4GrayIntent, mode.second);
+    const int32_t intents[2] = {resgen::kS4GrayIntent, -1};
+    ASSERT_EQ(ResSet_LoadIndex(set, &h, intents), 0);
+    EXPECT_EQ(set->entries[0]->color_id, resgen::kS4GrayColorResourceId);
+    QCE_INK_SET* inks = InkSet_Create(h.output_type, h.bit_per_color, ResSet_GetInkZeroCode(set), pool_);
+    ASSERT_NE(inks, nullptr);
+    ASSERT_EQ(ResSet_LoadResources(set, inks), 0);
+    const QCE_COLOR_RES* color = ResSet_GetColorRes(set, 0);
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(ColorRes_GetAbwpRowCount(color), 256);
+    EXPECT_EQ(ColorRes_GetAbwpFullScale(color), 65280);
+    EXPECT_EQ(ColorRes_GetInkdValue(color), resgen::kS4GrayInkLimit);
+    EXPECT_EQ(ColorRes_GetDg0(color), resgen::kS4DoubleGamma);
+
+    QCE_ABWP_ADJ plain{};
+    plain.mono_gamma = 220;
+    QCE_GRAY_LUT* lut = GrayLut_Create(color, kGrayLutKind, &plain, inks, pool_);
+    ASSERT_NE(lut, nullptr);
+    ASSERT_EQ(lut->inks, 4);
+    for (int32_t g = 0; g < 256; ++g) {
+      int64_t sum = 0;
+      for (int32_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(lut->table[g * 4 + k], amounts[g][k]) << "gray " << g << " ink " << k;
+        sum += amounts[g][k];
+      }
+      EXPECT_LE(sum, int64_t{resgen::kS4GrayInkLimit} * 65280 / 255) << g;
+    }
+    QCE_ABWP_ADJ rim = plain;
+    rim.circle_x = 75;
+    QCE_GRAY_LUT* tinted = GrayLut_Create(color, kGrayLutKind, &rim, inks, pool_);
+    ASSERT_NE(tinted, nullptr);
+    const int32_t* mid = tinted->table + 128 * 4;
+    EXPECT_LT(mid[0], amounts[128][0] * 95 / 100);   // cyan down by about 9 %
+    EXPECT_GT(mid[1], amounts[128][1] * 105 / 100);  // magenta up by about 9 %
+    EXPECT_EQ(mid[2], amounts[128][2]);               // yellow's axis at its centre
+    EXPECT_EQ(mid[3], amounts[128][3]);
+    EXPECT_EQ(ResSet_Release(set), 0);
+  }
 }
 
 // The dot sizes mix so that the ink amount grows in proportion to the ink

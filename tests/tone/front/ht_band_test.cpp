@@ -449,4 +449,33 @@ TEST_F(HtBand, ColorConvertChannelMasks) {
   }
 }
 
+// Converted lines of 16-bit amounts (gray): a pixel outside the channel's
+// value loses both its bytes.
+TEST_F(HtBand, ColorConvertChannelMasksOfSixteenBitAmounts) {
+  store.SetInts(ht_param::kCmykSetAll, kInks);
+  Engine().convert_bits = 16;
+  Engine().output_bytes = 2 * kWidth;
+  page = std::make_unique<Page>(&store, KOLO_DATA_TYPE_CMYK, kInks, kPixelBytes, kWidth, kInks);
+  page->Init().ht_mode = kHtModeConvertOnly;
+  page->AddColorConvertChannel({1, 0}, {3, 7});
+  out.assign(4 * 2 * 2 * kWidth, 0);
+  Start();
+  std::vector<uint8_t> channel = {0, 7, 7, 0, 0, 0, 7, 0, 7, 0, 0, 7, 7, 7, 0, 0};
+  uint8_t* bits = channel.data();
+  BANDBMP_INFO2 descriptor = {&bits, kWidth, 0};
+  Band band = MakeBand(0, 2);
+  band.param.p_ccc_bandbmp = &descriptor;
+  HTIF_DO_OUTPUT output = Output();
+  ASSERT_EQ(HTIF_DoConvertColor(handle, &band.param, &output), KOLO_OK);
+  ASSERT_EQ(output.outputLineNum, 2);
+  EXPECT_EQ(output.outputLineSize, 4 * 2 * kWidth);
+  for (int32_t line = 0; line < 2; ++line)
+    for (int32_t j = 0; j < 4; ++j)
+      for (int32_t x = 0; x < kWidth; ++x)
+        for (int32_t b = 0; b < 2; ++b)
+          EXPECT_EQ(out[static_cast<size_t>(((line + j * 2) * kWidth + x) * 2 + b)],
+                    channel[static_cast<size_t>(line * kWidth + x)] == 7 ? 0xFF : 0)
+              << line << " " << j << " " << x;
+}
+
 }  // namespace

@@ -270,6 +270,24 @@ TEST_F(HtSetup, HorizontalExpansionFromTheResolutions) {
   ASSERT_EQ(Initialize(*page), KOLO_OK);
   EXPECT_EQ(Ht()->Records().halftone.h_expansion, 1);
   EXPECT_EQ(Ht()->Records().bits_per_pixel, 8);
+  int32_t size = 0;
+  EXPECT_EQ(HTIF_GetInkBufferSize(handle, &size, 2, 0), KOLO_OK);
+  EXPECT_EQ(size, 2 * 100 * 4);
+  EXPECT_EQ(HTIF_Terminate(handle, 0), KOLO_OK);
+  handle = nullptr;
+
+  // RGB (the engine's input type 3) in gray hands out the gray table's
+  // 16-bit amounts: two bytes a pixel in the ink lines.
+  store.SetInts(ht_param::kInputTypeRgb4, {3});
+  store.SetInts(ht_param::kInputTypeRgb3, {3});
+  auto gray = RgbPage();
+  gray->init.ht_mode = kHtModeConvertOnly;
+  gray->conv.color_reproduction = 7;
+  ASSERT_EQ(Initialize(*gray), KOLO_OK);
+  EXPECT_EQ(Ht()->Records().halftone.intent_type, 7);
+  EXPECT_EQ(Ht()->Records().bits_per_pixel, 16);
+  EXPECT_EQ(HTIF_GetInkBufferSize(handle, &size, 2, 0), KOLO_OK);
+  EXPECT_EQ(size, 2 * 100 * 2 * 4);
 }
 
 TEST_F(HtSetup, MissingHalftoneSettingIsAPrintModeFault) {

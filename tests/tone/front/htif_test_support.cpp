@@ -299,7 +299,7 @@ class FakeSetup : public CHtSetup {
     records.image.intent_offset = ht.TagFlag() ? 1 : 0;
     records.image.h_size_max = image->image_size_x;
     records.halftone.h_expansion = ht.IsConvertOnly() ? 1 : g_engine.h_expansion;
-    records.bits_per_pixel = ht.IsConvertOnly() ? 8 : g_engine.bits;
+    records.bits_per_pixel = ht.IsConvertOnly() ? g_engine.convert_bits : g_engine.bits;
     records.create_mode = QCE_CREATE_MODE_HALFTONE;
     return ht.Proxy().GetDefaultValue(&records.option) == 0 ? KOLO_OK : KOLO_ERR_INTERNAL;
   }

@@ -97,6 +97,7 @@ struct FakeEngine {
   int32_t output_count = 0;
   int32_t input_bytes = 0;
   int32_t output_bytes = 0;
+  int32_t convert_bits = 8;  // bits a pixel of converted lines (16: the gray table's amounts)
   int32_t tag_bytes = 0;
 
   // The last band call.

@@ -1,0 +1,30 @@
+// Helpers of the tests that run kolo-print whole: the run itself, in this
+// process, and the planes of spool type 3 read back from its PGM files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kolo_print_test {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// kolo-print's main with argv[1..] = args; what it printed on each stream.
+RunResult RunKoloPrint(const std::vector<std::string>& args);
+
+// A plane kolo-print wrote as a PGM file (a pixel is the dot code taken
+// from white), packed back into rows of `width` pixels of `bits` each,
+// (width x bits + 7) / 8 bytes a row. Checks the header with EXPECT.
+std::vector<uint8_t> PlaneOfPgm(const std::string& path, int32_t width, int32_t bits, int32_t lines);
+
+// A plane of rows of `width` pixels with the bits past the last pixel
+// cleared: the stream carries whatever the halftoning left there, a PGM
+// file has no room for them.
+std::vector<uint8_t> WithoutPadding(std::vector<uint8_t> plane, int32_t width, int32_t bits);
+
+}  // namespace kolo_print_test
