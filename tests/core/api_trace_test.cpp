@@ -109,7 +109,8 @@ TEST_F(ApiTraceTest, EveryExportOfAJob) {
                             "\t return_code = 0h(0)\n\n");
   int32_t count = 0;
   EXPECT_EQ(KOLO_EnumPmIndex(handle_, nullptr, &count), KOLO_ERR_BUFFER);
-  int32_t indexes[2] = {};
+  int32_t indexes[3] = {};
+  ASSERT_LE(count, 3);
   EXPECT_EQ(KOLO_EnumPmIndex(handle_, indexes, &count), KOLO_OK);
   int32_t ids[2] = {};
   count = 2;
@@ -119,9 +120,9 @@ TEST_F(ApiTraceTest, EveryExportOfAJob) {
   EXPECT_EQ(KOLO_GetPmInfoValue(handle_, 2, kBits, bits, &count), KOLO_OK);
   EXPECT_EQ(NewTrace(),
             "[KOLO_EnumPmIndex]\n\t p_pm_index = NULL\n\t return_code = 2603100h(39858432)\n\n"
-            "[KOLO_EnumPmIndex]\n\t p_data_num = 2\n\t p_pm_index[0] = 1\n\t p_pm_index[1] = 2\n"
-            "\t return_code = 0h(0)\n\n"
-            "[KOLO_EnumPmInfoID]\n\t p_data_num = 17\n\t return_code = 2603100h(39858432)\n\n"
+            "[KOLO_EnumPmIndex]\n\t p_data_num = 3\n\t p_pm_index[0] = 1\n\t p_pm_index[1] = 2\n"
+            "\t p_pm_index[2] = 4\n\t return_code = 0h(0)\n\n"
+            "[KOLO_EnumPmInfoID]\n\t p_data_num = 20\n\t return_code = 2603100h(39858432)\n\n"
             "[KOLO_GetPmInfoValue]\n\t pmindex = 2\n\t param_id = 2568\n\t p_data_num = 1\n"
             "\t p_value[0] = 1\n\t return_code = 0h(0)\n\n");
 

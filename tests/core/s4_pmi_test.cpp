@@ -8,6 +8,7 @@
 
 #include "common/htif_records.h"
 #include "core/param_table.h"
+#include "tools/resgen/s4_engine_ids.h"
 #include "tools/resgen/s4_print_modes.h"
 
 #ifndef KOLO_S4_PMI
@@ -52,14 +53,15 @@ class S4Pmi : public ::testing::Test {
   CParamTable table_;
 };
 
-TEST_F(S4Pmi, BothPrintModesAreNumberedFromOne) {
+TEST_F(S4Pmi, ThePrintModesAreNumberedFromOne) {
   int32_t indexes[4];
   int32_t count = 4;
   ASSERT_EQ(reader_.EnumPmIndex(indexes, count, &count), KOLO_OK);
-  ASSERT_EQ(count, 2);
+  ASSERT_EQ(count, 3);
   EXPECT_EQ(indexes[0], kS4PrintModePhoto);
   EXPECT_EQ(indexes[1], kS4PrintModeDraft);
-  EXPECT_EQ(Ints(kPrintModeCount), std::vector<int32_t>{2});
+  EXPECT_EQ(indexes[2], kS4PrintModePhotoEdit);
+  EXPECT_EQ(Ints(kPrintModeCount), std::vector<int32_t>{3});
   EXPECT_EQ(Ints(kPrintMode), std::vector<int32_t>{kS4PrintModePhoto});
 }
 
@@ -70,9 +72,14 @@ TEST_F(S4Pmi, EachPrintModeCarriesItsValues) {
     int32_t repeat;
     size_t droplets;
     std::vector<int32_t> input_types;
+    std::vector<int32_t> ink_limit;  // 1628
+    std::vector<int32_t> edited;     // 1616
   } modes[] = {
-      {kS4PrintModePhoto, 2, 1, 12, {1, -1, 2, -2, 8}},
-      {kS4PrintModeDraft, 1, 0, 4, {1, 2, -2, 8}},
+      {kS4PrintModePhoto, 2, 1, 12, {1, -1, 2, -2, 8}, {}, {}},
+      {kS4PrintModeDraft, 1, 0, 4, {1, 2, -2, 8}, {}, {}},
+      {kS4PrintModePhotoEdit, 2, 1, 12, {1, -1, 2, -2, 8}, {240}, {resgen::kS4ColorResourceId}},
+      // Selecting photo again takes the limit and the edited ids away.
+      {kS4PrintModePhoto, 2, 1, 12, {1, -1, 2, -2, 8}, {}, {}},
   };
   for (const Mode& m : modes) {
     ASSERT_EQ(table_.SetValue(kPrintMode, &m.pm, 1, 1), KOLO_OK) << m.pm << table_.Message();
@@ -80,6 +87,9 @@ TEST_F(S4Pmi, EachPrintModeCarriesItsValues) {
     EXPECT_EQ(Ints(0x120), std::vector<int32_t>{m.repeat}) << m.pm;
     EXPECT_EQ(Ints(IDS32_PRT_INK_DROPLET_SIZE).size(), m.droplets) << m.pm;
     EXPECT_EQ(Ints(kInputColorTypes), m.input_types) << m.pm;
+    EXPECT_EQ(Ints(0x65C), m.ink_limit) << m.pm;
+    EXPECT_EQ(Ints(0x650), m.edited) << m.pm;
+    EXPECT_EQ(Ints(kInkLevelFixed), (std::vector<int32_t>{1024, 1024, 1024, 1024})) << m.pm;
     EXPECT_EQ(Ints(KRIDS32_PRT_RES_X), std::vector<int32_t>{720}) << m.pm;
     EXPECT_EQ(Ints(0x600), std::vector<int32_t>{3}) << m.pm;
     // RGB input (0) and CMYK input (3), each with rows of its own in the
@@ -123,7 +133,8 @@ TEST_F(S4Pmi, DeclaresWhatTheLibrariesReadAndWrite) {
   }
   EXPECT_EQ(Count(kInkAmountModeCopy), 1);  // 1295: commands only
   EXPECT_NE(Ints(0x623)[0], 0);             // 1571: the layer modulus
-  // The sample printer has no edit layer, no ink limit and no white print.
+  // The print mode selected at creation has no edit layer and no ink limit;
+  // no print mode has white print.
   EXPECT_EQ(Count(kCalibResource), 0);
   EXPECT_EQ(Count(0x65C), 0);
   EXPECT_EQ(Ints(0x334), std::vector<int32_t>{0});

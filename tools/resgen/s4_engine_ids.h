@@ -41,6 +41,10 @@ std::vector<uint8_t> S4ColorResource(const std::string& cmyk_profile);
 // The colour resource of CMYK input: the CMYK profile to Lab and back into
 // itself through Little CMS (perceptual intent), a 4-D table.
 std::vector<uint8_t> S4CmykColorResource(const std::string& cmyk_profile);
+// The packed form (signature, length, codec stream) the colour-table packer
+// makes of a resource, a colour table's LUT made planar first; throws when
+// the packer refuses it.
+std::vector<uint8_t> PackS4Resource(const std::vector<uint8_t>& plain);
 // The CMYK printer profile Debian's libgs-common ships.
 extern const char kS4DefaultCmykProfile[];
 // The dot-size resource of 2 bits (photo: three dot sizes) or 1 bit (draft).

@@ -7,3 +7,6 @@
 
 constexpr int32_t kS4PrintModePhoto = 1;  // 2 bits per pixel, three dot sizes, repeat mode
 constexpr int32_t kS4PrintModeDraft = 2;  // 1 bit per pixel
+// photo with a total-ink limit of 240 % and edited colour tables: the host
+// sets the calibration data and its media profile (1612, 1622).
+constexpr int32_t kS4PrintModePhotoEdit = 4;
