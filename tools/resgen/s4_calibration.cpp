@@ -1,8 +1,10 @@
 // The calibration data of s4: an RGB->RGB device link that Little CMS makes
 // from sRGB through its brightness/contrast abstract profile back to sRGB:
-// lightness raised by kBrightness (L*), contrast kContrast, no hue,
-// saturation or white-point change, relative colorimetric intent, sampled on
-// 17 points per axis and written as a version 4.3 link. The media profile it
+// lightness raised by kBrightness (L*), contrast kContrast (a little
+// softer, so the lightened colours stay inside sRGB and the link is smooth),
+// no hue, saturation or white-point change, relative colorimetric intent,
+// sampled on 33 points per axis and written as a version 2.1 link of 8-bit
+// tables (which the packer compresses well). The media profile it
 // belongs to is Little CMS's sRGB profile as a printer-class (output)
 // profile of version 2.1 named kMediaName, with its creation date fixed to
 // 2026-01-01 00:00:00 so the generated set is the same on every build.
@@ -19,10 +21,10 @@
 namespace resgen {
 namespace {
 
-constexpr double kBrightness = 6.0;
-constexpr double kContrast = 1.15;
+constexpr double kBrightness = 5.0;
+constexpr double kContrast = 0.95;
 constexpr int kAbstractPoints = 17;
-constexpr int kLinkPoints = 17;
+constexpr int kLinkPoints = 33;
 const char kMediaName[] = "s4 plain paper";
 constexpr uint16_t kCreated[6] = {2026, 1, 1, 0, 0, 0};
 
@@ -71,7 +73,8 @@ std::vector<uint8_t> DeviceLink() {
   for (cmsHPROFILE p : chain)
     if (p) cmsCloseProfile(p);
   if (!t) throw std::runtime_error("calibration: no sRGB to sRGB transform through the abstract profile");
-  cmsHPROFILE link = cmsTransform2DeviceLink(t, 4.3, cmsFLAGS_GRIDPOINTS(kLinkPoints));
+  cmsHPROFILE link =
+      cmsTransform2DeviceLink(t, 2.1, cmsFLAGS_GRIDPOINTS(kLinkPoints) | cmsFLAGS_8BITS_DEVICELINK);
   cmsDeleteTransform(t);
   if (!link) throw std::runtime_error("calibration: no device link");
   return Save(link);
