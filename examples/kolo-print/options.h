@@ -2,7 +2,8 @@
 //
 //   kolo-print --ini FILE [--mode NAME] [--threads N] [--spool 0|1|3|6|7]
 //              [--ring MB] [--band LINES] [--bits 8|16]
-//              [--in IMAGE | --chart WxH] [--pages N] -o OUT
+//              [--in IMAGE | --chart WxH] [--pages N]
+//              [--calib FILE --media FILE] -o OUT
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,8 @@ struct Options {
   int32_t chart_height = 0;
   int32_t pages = 1;
   std::string out;           // printer stream, or the folder of the PGM planes (spool 3)
+  std::string calib;         // calibration data (set as parameter 1612) ...
+  std::string media;         // ... and the media profile it was made for (1622)
 
   // The INI keys a host cannot set through KOLO_SetValue: kolo-print then
   // writes an INI file of its own.
@@ -32,7 +35,8 @@ struct Options {
 
 constexpr char kUsage[] =
     "usage: kolo-print --ini FILE [--mode NAME] [--threads N] [--spool 0|1|3|6|7] [--ring MB]\n"
-    "                  [--band LINES] [--bits 8|16] [--in IMAGE | --chart WxH] [--pages N] -o OUT\n";
+    "                  [--band LINES] [--bits 8|16] [--in IMAGE | --chart WxH] [--pages N]\n"
+    "                  [--calib FILE --media FILE] -o OUT\n";
 
 enum class ParseResult { kRun, kHelp, kError };
 
