@@ -89,7 +89,7 @@ bool CalibrationPayload(const uint8_t* data, int32_t size, const uint8_t** paylo
 }
 
 CLutResourceEdit::CLutResourceEdit(CResourceBase* resource, const CHtParam& param)
-    : param_(param), resource_(resource) {
+    : param_(param.StoreOnly()), resource_(resource) {
   flag820_ = HtFirstInt(param_, ht_param::kTotalInkSwitch, 0);
   CalibSnapshot(param_, calib_snapshot_);
   for (int32_t& d : duty_) d = 1024;

@@ -65,6 +65,7 @@ class CLutResourceEdit final : public CResourceEdit {
   int32_t DutyChanged(const CHtParam& param) const;
   static void FreeRecordContents(HT_RESOURCE_CACHE& record);
 
+  // The store only: the layer outlives the initialisation's page records.
   CHtParam param_;
   CResourceBase* resource_;
   bool attached_ = false;  // counted in the record's edit layers

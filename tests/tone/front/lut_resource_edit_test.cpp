@@ -105,6 +105,8 @@ class LutResourceEditTest : public ::testing::Test {
   }
 
   CHtParam Param() {
+    // A new page each time, the old one gone, as the host's records go after
+    // the call that passed them: the layer keeps nothing of them.
     page = std::make_unique<Page>(&store, KOLO_DATA_TYPE_RGB, std::vector<int32_t>{0, 1, 2}, 3, 10, kInks);
     CHtParam param;
     param.Init(page->Init());
