@@ -1,5 +1,6 @@
 // The colour-table codec and the adjuster's total-ink pass on a table of the
-// sample printer's kind (RGB to CMYK, 17 nodes per axis). Throughput counts
+// sample printer's kind (RGB to CMYK, 17 nodes per axis), and one edit of the
+// sample printer's own table as photo-edit runs it. Throughput counts
 // unpacked bytes.
 #include <benchmark/benchmark.h>
 
@@ -8,8 +9,12 @@
 
 #include "tests/support/ctab_builder.h"
 #include "tone/ctab/byte_buffer.h"
+#include "tone/ctab/cmm_row_runner.h"
 #include "tone/ctab/lut_adjuster.h"
 #include "tone/ctab/packed_table.h"
+#include "tone/front/ink_limiter.h"
+#include "tools/resgen/s4_calibration.h"
+#include "tools/resgen/s4_engine_ids.h"
 
 namespace {
 
@@ -108,8 +113,61 @@ void BM_TotalInkPass(benchmark::State& state) {
   state.SetLabel("grid nodes");
 }
 
+// One edit of photo-edit's colour table as the edit layer runs it: the packed
+// table, the channel table and settings, the limiter of 240 %, the
+// calibration data's packed device link; the size query runs the profile
+// pass and the ink-limit pass, then the copy and the release.
+void BM_PhotoEditEdit(benchmark::State& state) {
+  BindProfileRowRunner(RunProfileRowThroughCmm);
+  const std::vector<uint8_t> table = resgen::PackS4Resource(resgen::S4ColorResource(resgen::kS4DefaultCmykProfile));
+  const resgen::S4Calibration calibration = resgen::S4CalibrationSet();
+  const uint8_t* payload = calibration.data.data() + resgen::kS4CalibPayloadOffset;
+  const int32_t payload_length = static_cast<int32_t>(calibration.data.size() - resgen::kS4CalibPayloadOffset);
+  const int32_t count = 4;
+  const int32_t codes[4] = {1, 2, 3, 0};
+  const int32_t duty[4] = {1024, 1024, 1024, 1024};
+  const int32_t dg[4] = {resgen::kS4DoubleGamma, resgen::kS4DoubleGamma, resgen::kS4DoubleGamma,
+                         resgen::kS4DoubleGamma};
+  const int32_t ink_set[4] = {200, 201, 202, 203};
+  const uint8_t order[4] = {1, 2, 3, 0};
+  CInkLimiter limiter;
+  if (limiter.Init(240, duty, dg, dg, 4) != KOLO_OK) {
+    state.SkipWithError("no limiter");
+    return;
+  }
+  std::vector<uint8_t> result;
+  for (auto _ : state) {
+    CLutAdjuster adjuster;
+    int32_t size = 0;
+    KOLO_RESULT status = adjuster.SetTable(table.data(), static_cast<int32_t>(table.size()));
+    if (status == KOLO_OK) status = adjuster.SetChannelTable(4, ink_set, order);
+    if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdChannelCount, 4, &count);
+    if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdChannelCodes, 16, codes);
+    if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdMultiDuty, 16, duty);
+    if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdDg0, 16, dg);
+    if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdDg255, 16, dg);
+    if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdInkLimiter, 4, &limiter);
+    if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdProfile, payload_length, payload);
+    if (status == KOLO_OK) status = adjuster.GetResult(0, &size, nullptr);
+    if (status == KOLO_OK) {
+      result.resize(static_cast<size_t>(size));
+      status = adjuster.GetResult(0, &size, result.data());
+    }
+    adjuster.Release();
+    if (status != KOLO_OK) {
+      state.SkipWithError("the adjustment failed");
+      return;
+    }
+    benchmark::DoNotOptimize(result.data());
+  }
+  BindProfileRowRunner(nullptr);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 17 * 17 * 17);
+  state.SetLabel("grid nodes");
+}
+
 }  // namespace
 
 BENCHMARK(BM_PackTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnpackTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TotalInkPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhotoEditEdit)->Unit(benchmark::kMillisecond);

@@ -208,6 +208,7 @@ struct HT_RESOURCE_CACHE {
   int32_t first_1613;          // first element of parameter 1613 (0 without one)
   HT_LUT_ADJUST_SETTINGS settings;
   int32_t cached_num;          // 0 to kHtCacheEntryMax
+  int32_t edit_layers;         // edit layers using the record; the last one gone frees the tables
   HT_CACHE_ENTRY entries[kHtCacheEntryMax];
   int32_t payload_length;      // calibration payload
   const uint8_t* payload;      // into the store's value of parameter 1612
@@ -216,7 +217,7 @@ struct HT_RESOURCE_CACHE {
 static_assert(sizeof(HT_RESOURCE_CACHE) == 368, "HT_RESOURCE_CACHE size");
 static_assert(offsetof(HT_RESOURCE_CACHE, ink_limit) == 4 && offsetof(HT_RESOURCE_CACHE, first_1613) == 8 &&
                   offsetof(HT_RESOURCE_CACHE, settings) == 16 && offsetof(HT_RESOURCE_CACHE, cached_num) == 88 &&
-                  offsetof(HT_RESOURCE_CACHE, entries) == 96 &&
+                  offsetof(HT_RESOURCE_CACHE, edit_layers) == 92 && offsetof(HT_RESOURCE_CACHE, entries) == 96 &&
                   offsetof(HT_RESOURCE_CACHE, payload_length) == 352 &&
                   offsetof(HT_RESOURCE_CACHE, payload) == 360,
               "HT_RESOURCE_CACHE offsets");

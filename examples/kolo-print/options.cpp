@@ -72,6 +72,10 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options, st
       ok = ParseSize(value, &o.chart_width, &o.chart_height);
     } else if (name == "--pages") {
       ok = ParseNumber(value, 1, INT32_MAX, &o.pages);
+    } else if (name == "--calib") {
+      o.calib = value;
+    } else if (name == "--media") {
+      o.media = value;
     } else if (name == "-o") {
       o.out = value;
       have_out = true;
@@ -94,6 +98,9 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options, st
     *error = "--gray prints RGB input; it does not go with --cmyk";
   } else if (o.bits_given && !o.image.empty()) {
     *error = "--bits applies to --chart; an image has its own depth";
+  } else if (o.calib.empty() != o.media.empty()) {
+    // The core checks the data against the profile; either alone is never used.
+    *error = "--calib and --media go together";
   } else {
     *options = o;
     return ParseResult::kRun;

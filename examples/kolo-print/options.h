@@ -2,7 +2,8 @@
 //
 //   kolo-print --ini FILE [--mode NAME] [--gray] [--threads N] [--spool 0|1|3|6|7]
 //              [--ring MB] [--band LINES] [--bits 8|16] [--cmyk]
-//              [--in IMAGE | --chart WxH] [--pages N] -o OUT
+//              [--in IMAGE | --chart WxH] [--pages N]
+//              [--calib FILE --media FILE] -o OUT
 //
 // --cmyk prints CMYK input through the printer's CMYK colour reproduction:
 // the chart in CMYK, or an image that is a CMYK PAM file instead of a PPM.
@@ -29,6 +30,8 @@ struct Options {
   int32_t chart_height = 0;
   int32_t pages = 1;
   std::string out;           // printer stream, or the folder of the PGM planes (spool 3)
+  std::string calib;         // calibration data (set as parameter 1612) ...
+  std::string media;         // ... and the media profile it was made for (1622)
 
   // The INI keys a host cannot set through KOLO_SetValue: kolo-print then
   // writes an INI file of its own.
@@ -37,7 +40,8 @@ struct Options {
 
 constexpr char kUsage[] =
     "usage: kolo-print --ini FILE [--mode NAME] [--gray] [--threads N] [--spool 0|1|3|6|7] [--ring MB]\n"
-    "                  [--band LINES] [--bits 8|16] [--cmyk] [--in IMAGE | --chart WxH] [--pages N] -o OUT\n";
+    "                  [--band LINES] [--bits 8|16] [--cmyk] [--in IMAGE | --chart WxH] [--pages N]\n"
+    "                  [--calib FILE --media FILE] -o OUT\n";
 
 enum class ParseResult { kRun, kHelp, kError };
 

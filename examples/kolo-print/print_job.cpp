@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -27,6 +29,10 @@ constexpr int32_t kIdPrintMode = 102;           // the selected print-mode index
 constexpr int32_t kIdHalftoneType = 600;        // 3 ordered dither, 5 error diffusion
 constexpr int32_t kIdColorReproductions = 622;  // the colour reproductions a print mode takes
 constexpr int32_t kIdBitsPerPixel = 2568;
+constexpr int32_t kIdInkLimit = 636;            // total-ink limit in percent; none in most print modes
+constexpr int32_t kIdCalibData = 2612;          // calibration data ...
+constexpr int32_t kIdMediaProfile = 2622;       // ... and the media profile it was made for
+constexpr int32_t kIdCalibMatch = 2623;         // 1 when the core found they belong together
 
 // The sample printer's colour reproduction of CMYK input, among those its
 // print modes list; RGB input takes the first one listed.
@@ -42,8 +48,9 @@ struct ModeByName {
   const char* name;
   int32_t bits_per_pixel;
   int32_t halftone_type;
+  bool ink_limit = false;  // the print mode limits the total ink (and edits its colour tables)
 };
-constexpr ModeByName kModes[] = {{"photo", 2, 3}, {"draft", 1, 3}, {"diffuse", 2, 5}};
+constexpr ModeByName kModes[] = {{"photo", 2, 3}, {"draft", 1, 3}, {"diffuse", 2, 5}, {"photo-edit", 2, 3, true}};
 
 // The colour reproduction that prints RGB input in gray.
 constexpr int32_t kGrayReproduction = 7;
@@ -80,6 +87,7 @@ class Job {
   }
   bool OpenSource();
   bool SelectPrintMode(int32_t* mode);
+  bool SetCalibration();
   bool ReadPmInfo(int32_t mode, int32_t id, std::vector<int32_t>* values, bool report);
   bool PrintPage(const IMAGE_INFO& image, const CONV_INFO& conv);
   bool DeleteInstance();
@@ -160,17 +168,41 @@ bool Job::SelectPrintMode(int32_t* mode) {
   } else if (!Check("KOLO_EnumPmIndex", r)) {
     return false;
   }
-  std::vector<int32_t> bits, type;
+  std::vector<int32_t> bits, type, limit;
   for (int32_t index : indexes) {
     // A print mode that lacks a value does not match.
     if (ReadPmInfo(index, kIdBitsPerPixel, &bits, false) && ReadPmInfo(index, kIdHalftoneType, &type, false) &&
         bits.size() == 1 && type.size() == 1 && bits[0] == wanted->bits_per_pixel &&
-        type[0] == wanted->halftone_type) {
+        type[0] == wanted->halftone_type &&
+        (ReadPmInfo(index, kIdInkLimit, &limit, false) && !limit.empty()) == wanted->ink_limit) {
       *mode = index;
       return Check("KOLO_SetValue (print mode)", KOLO_SetValue(handle_, kIdPrintMode, mode, 1));
     }
   }
   return Fail("the printer has no print mode '" + options_.mode + "'");
+}
+
+bool Job::SetCalibration() {
+  if (options_.calib.empty()) return true;
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::vector<char> calib = read(options_.calib);
+  const std::vector<char> media = read(options_.media);
+  if (calib.empty()) return Fail("cannot read " + options_.calib);
+  if (media.empty()) return Fail("cannot read " + options_.media);
+  if (!Check("KOLO_SetValue (calibration data)",
+             KOLO_SetValue(handle_, kIdCalibData, calib.data(), static_cast<int32_t>(calib.size()))) ||
+      !Check("KOLO_SetValue (media profile)",
+             KOLO_SetValue(handle_, kIdMediaProfile, media.data(), static_cast<int32_t>(media.size())))) {
+    return false;
+  }
+  int32_t match = 0;
+  int32_t count = 1;
+  if (!Check("KOLO_GetValue (calibration match)", KOLO_GetValue(handle_, kIdCalibMatch, &match, &count))) return false;
+  if (match != 1) std::fprintf(err_, "kolo-print: the calibration data was not made for this media profile\n");
+  return true;
 }
 
 bool Job::PrintPage(const IMAGE_INFO& image, const CONV_INFO& conv) {
@@ -209,7 +241,7 @@ bool Job::Run() {
                                                           sink_.UserData())))
     return false;
   int32_t mode = 0;
-  if (!SelectPrintMode(&mode)) return false;
+  if (!SelectPrintMode(&mode) || !SetCalibration()) return false;
   // The first colour reproduction the print mode takes, or the CMYK or the
   // gray one.
   std::vector<int32_t> reproductions;

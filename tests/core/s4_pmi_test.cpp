@@ -8,6 +8,7 @@
 
 #include "common/htif_records.h"
 #include "core/param_table.h"
+#include "tools/resgen/s4_engine_ids.h"
 #include "tools/resgen/s4_print_modes.h"
 
 #ifndef KOLO_S4_PMI
@@ -56,10 +57,11 @@ TEST_F(S4Pmi, ThePrintModesAreNumberedFromOne) {
   int32_t indexes[4];
   int32_t count = 4;
   ASSERT_EQ(reader_.EnumPmIndex(indexes, count, &count), KOLO_OK);
-  ASSERT_EQ(count, 3);
+  ASSERT_EQ(count, 4);
   EXPECT_EQ(indexes[0], kS4PrintModePhoto);
   EXPECT_EQ(indexes[1], kS4PrintModeDraft);
   EXPECT_EQ(indexes[2], kS4PrintModeDiffuse);
+  EXPECT_EQ(indexes[3], kS4PrintModePhotoEdit);
   EXPECT_EQ(Ints(kPrintModeCount), std::vector<int32_t>{3});
   EXPECT_EQ(Ints(kPrintMode), std::vector<int32_t>{kS4PrintModePhoto});
 }
@@ -72,10 +74,15 @@ TEST_F(S4Pmi, EachPrintModeCarriesItsValues) {
     size_t droplets;
     std::vector<int32_t> input_types;
     int32_t ht_type;
+    std::vector<int32_t> ink_limit;  // 1628
+    std::vector<int32_t> edited;     // 1616
   } modes[] = {
-      {kS4PrintModePhoto, 2, 1, 12, {1, -1, 2, -2, 8}, 3},
-      {kS4PrintModeDraft, 1, 0, 4, {1, 2, -2, 8}, 3},
-      {kS4PrintModeDiffuse, 2, 1, 12, {1, -1, 2, -2, 8}, 5},
+      {kS4PrintModePhoto, 2, 1, 12, {1, -1, 2, -2, 8}, 3, {}, {}},
+      {kS4PrintModeDraft, 1, 0, 4, {1, 2, -2, 8}, 3, {}, {}},
+      {kS4PrintModeDiffuse, 2, 1, 12, {1, -1, 2, -2, 8}, 5, {}, {}},
+      {kS4PrintModePhotoEdit, 2, 1, 12, {1, -1, 2, -2, 8}, 3, {240}, {resgen::kS4ColorResourceId}},
+      // Selecting photo again takes the limit and the edited ids away.
+      {kS4PrintModePhoto, 2, 1, 12, {1, -1, 2, -2, 8}, 3, {}, {}},
   };
   for (const Mode& m : modes) {
     ASSERT_EQ(table_.SetValue(kPrintMode, &m.pm, 1, 1), KOLO_OK) << m.pm << table_.Message();
@@ -83,6 +90,9 @@ TEST_F(S4Pmi, EachPrintModeCarriesItsValues) {
     EXPECT_EQ(Ints(0x120), std::vector<int32_t>{m.repeat}) << m.pm;
     EXPECT_EQ(Ints(IDS32_PRT_INK_DROPLET_SIZE).size(), m.droplets) << m.pm;
     EXPECT_EQ(Ints(kInputColorTypes), m.input_types) << m.pm;
+    EXPECT_EQ(Ints(0x65C), m.ink_limit) << m.pm;
+    EXPECT_EQ(Ints(0x650), m.edited) << m.pm;
+    EXPECT_EQ(Ints(kInkLevelFixed), (std::vector<int32_t>{1024, 1024, 1024, 1024})) << m.pm;
     EXPECT_EQ(Ints(KRIDS32_PRT_RES_X), std::vector<int32_t>{720}) << m.pm;
     EXPECT_EQ(Ints(0x600), std::vector<int32_t>{m.ht_type}) << m.pm;
     // RGB input (0), CMYK input (3) and RGB input in gray (7), each with
@@ -127,7 +137,8 @@ TEST_F(S4Pmi, DeclaresWhatTheLibrariesReadAndWrite) {
   }
   EXPECT_EQ(Count(kInkAmountModeCopy), 1);  // 1295: commands only
   EXPECT_NE(Ints(0x623)[0], 0);             // 1571: the layer modulus
-  // The sample printer has no edit layer, no ink limit and no white print.
+  // The print mode selected at creation has no edit layer and no ink limit;
+  // no print mode has white print.
   EXPECT_EQ(Count(kCalibResource), 0);
   EXPECT_EQ(Count(0x65C), 0);
   EXPECT_EQ(Ints(0x334), std::vector<int32_t>{0});

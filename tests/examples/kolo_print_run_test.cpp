@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -228,6 +229,27 @@ TEST_F(KoloPrintRunTest, ReportsFailuresWithTheErrorLogLine) {
   EXPECT_TRUE(error_log);
 }
 
+// The generated calibration data and its media profile belong together; a
+// profile they were not made for prints without them, with a warning.
+TEST_F(KoloPrintRunTest, SetsTheCalibrationDataAndItsMediaProfile) {
+  const std::string s4 = KOLO_S4_DIR;
+  Result r = Run({"--mode", "photo-edit", "--chart", "8x8", "--calib", s4 + "/s4_calib.kecc", "--media",
+                  s4 + "/s4_media.icc", "-o", File("x.prn")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string other = kolo_test::ReadFile(s4 + "/s4_media.icc");
+  other[26] = static_cast<char>(other[26] + 1);  // another creation month
+  {
+    std::ofstream out(File("other.icc"), std::ios::binary);
+    out << other;
+  }
+  r = Run({"--mode", "photo-edit", "--chart", "8x8", "--calib", s4 + "/s4_calib.kecc", "--media", File("other.icc"),
+           "-o", File("x.prn")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("kolo-print: the calibration data was not made for this media profile\n"), std::string::npos)
+      << r.err;
+}
+
 TEST_F(KoloPrintRunTest, ReportsWhatItCannotDo) {
   const struct {
     std::vector<std::string> args;
@@ -236,7 +258,16 @@ TEST_F(KoloPrintRunTest, ReportsWhatItCannotDo) {
   } cases[] = {
       {{"--chart", "8x8", "--mode", "poster", "-o", File("x.prn")},
        1,
-       "unknown print mode 'poster' (known: photo, draft, diffuse)"},
+       "unknown print mode 'poster' (known: photo, draft, diffuse, photo-edit)"},
+      {{"--chart", "8x8", "--mode", "photo-edit", "--calib", File("none.kecc"), "--media", File("none.icc"), "-o",
+        File("x.prn")},
+       1,
+       "cannot read " + File("none.kecc")},
+      // The media profile in place of the calibration data is refused.
+      {{"--chart", "8x8", "--mode", "photo-edit", "--calib", std::string(KOLO_S4_DIR) + "/s4_media.icc", "--media",
+        std::string(KOLO_S4_DIR) + "/s4_media.icc", "-o", File("x.prn")},
+       1,
+       "KOLO_SetValue (calibration data) failed with status 0x03000000 (category 0x00000000, detail 0)"},
       {{"--chart", "8x8", "-o", File("no/folder/x.prn")}, 1, "cannot write " + File("no/folder/x.prn")},
       {{"--in", File("none.ppm"), "-o", File("x.prn")}, 1, "cannot open " + File("none.ppm")},
       {{"--chart", "8x8", "--spool", "4", "-o", File("x.prn")}, 2, "bad value for --spool: '4'"},

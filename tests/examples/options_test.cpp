@@ -54,6 +54,8 @@ TEST(OptionsTest, DefaultsLeaveTheIniFileAsItIs) {
   EXPECT_TRUE(o.mode.empty());
   EXPECT_FALSE(o.cmyk);
   EXPECT_FALSE(o.gray);
+  EXPECT_TRUE(o.calib.empty());
+  EXPECT_TRUE(o.media.empty());
   EXPECT_FALSE(o.NeedsHostIni());
 }
 
@@ -71,6 +73,18 @@ TEST(OptionsTest, SwitchesTakeNoValue) {
       EXPECT_EQ(o.image, "page.pam");
       EXPECT_EQ(o.out, "out");
     }
+}
+
+TEST(OptionsTest, TakesCalibrationDataWithItsMediaProfile) {
+  Options o;
+  std::string error;
+  ASSERT_EQ(Parse({"--ini", "a.ini", "--mode", "photo-edit", "--chart", "8x8", "--calib", "c.kecc", "--media", "m.icc",
+                   "-o", "out"},
+                  &o, &error),
+            ParseResult::kRun)
+      << error;
+  EXPECT_EQ(o.calib, "c.kecc");
+  EXPECT_EQ(o.media, "m.icc");
 }
 
 TEST(OptionsTest, HelpIsNoError) {
@@ -113,6 +127,9 @@ TEST(OptionsTest, RefusesBadLines) {
       {{"--ini", "a", "--chart", "2x2", "--band", "12a", "-o", "x"}, "bad value for --band"},
       {{"--ini", "a", "--chart", "2x2", "--bits", "12", "-o", "x"}, "bad value for --bits"},
       {{"--ini", "a", "--chart", "2x2", "--pages", "0", "-o", "x"}, "bad value for --pages"},
+      {{"--ini", "a", "--chart", "2x2", "--calib", "c", "-o", "x"}, "--calib and --media go together"},
+      {{"--ini", "a", "--chart", "2x2", "--media", "m", "-o", "x"}, "--calib and --media go together"},
+      {{"--ini", "a", "--chart", "2x2", "--calib", "", "--media", "m", "-o", "x"}, "bad value for --calib"},
   };
   for (const auto& c : cases) {
     Options o;

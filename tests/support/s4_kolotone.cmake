@@ -6,5 +6,6 @@ add_library(kolo_test_support_s4_kolotone STATIC ${CMAKE_CURRENT_LIST_DIR}/s4_ko
 target_include_directories(kolo_test_support_s4_kolotone PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
 target_link_libraries(kolo_test_support_s4_kolotone PUBLIC kolocore_impl)
 target_compile_definitions(kolo_test_support_s4_kolotone PRIVATE KOLO_S4_PMI="${KOLO_S4_PMI}"
-  KOLO_S4_JAR="${KOLO_S4_JAR}" KOLO_TONE_LIBRARY="$<TARGET_FILE:kolotone>")
+  KOLO_S4_JAR="${KOLO_S4_JAR}" KOLO_S4_CALIB="${KOLO_S4_CALIB}" KOLO_S4_MEDIA="${KOLO_S4_MEDIA}"
+  KOLO_TONE_LIBRARY="$<TARGET_FILE:kolotone>")
 add_dependencies(kolo_test_support_s4_kolotone kolotone kolo_res_s4)

@@ -1,10 +1,13 @@
 #include "tests/support/s4_kolotone.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "core/param_ids.h"
 
-#if !defined(KOLO_S4_PMI) || !defined(KOLO_S4_JAR) || !defined(KOLO_TONE_LIBRARY)
+#if !defined(KOLO_S4_PMI) || !defined(KOLO_S4_JAR) || !defined(KOLO_TONE_LIBRARY) || !defined(KOLO_S4_CALIB) || \
+    !defined(KOLO_S4_MEDIA)
 #error "the paths of the generated resources and of kolotone come from the build"
 #endif
 
@@ -14,9 +17,14 @@ namespace {
 
 constexpr int32_t kStepLines = 2;
 
+std::vector<uint8_t> ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
-S4Kolotone::S4Kolotone(int32_t width, int32_t print_mode, int32_t threads) : width_(width) {
+S4Kolotone::S4Kolotone(int32_t width, int32_t print_mode, int32_t threads, bool calibrated) : width_(width) {
   table_.SetStore(&store_);
   table_.SetReader(&reader_);
   std::vector<PARAM_TEXT_VALUE> paths;
@@ -33,6 +41,15 @@ S4Kolotone::S4Kolotone(int32_t width, int32_t print_mode, int32_t threads) : wid
       !text(param_id::kIniPathHT, KOLO_TONE_LIBRARY) || !text(param_id::kIniPathHR, KOLO_S4_JAR)) {
     error_ = "cannot set the print mode, threads or paths";
     return;
+  }
+  if (calibrated) {
+    const std::vector<uint8_t> calib = ReadFile(KOLO_S4_CALIB);
+    const std::vector<uint8_t> media = ReadFile(KOLO_S4_MEDIA);
+    if (table_.SetValue(param_id::kCalibResource, calib.data(), static_cast<int32_t>(calib.size()), 0) != KOLO_OK ||
+        table_.SetValue(param_id::kMediaProfile, media.data(), static_cast<int32_t>(media.size()), 0) != KOLO_OK) {
+      error_ = "cannot set the calibration data or the media profile";
+      return;
+    }
   }
   page_.SetParamTable(&table_, &store_, &reader_);
   page_.SetSpoolType(0);

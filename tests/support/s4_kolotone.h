@@ -26,8 +26,10 @@ class S4Kolotone {
   static constexpr int32_t kInks = 4;
 
   // A page of an image `width` pixels wide in print mode `print_mode` (1
-  // photo, 2 draft), halftoned by `threads` instances of the conversion.
-  S4Kolotone(int32_t width, int32_t print_mode, int32_t threads = 1);
+  // photo, 2 draft, 4 photo-edit), halftoned by `threads` instances of the
+  // conversion. `calibrated`: the host sets the generated calibration data
+  // and its media profile (parameters 1612 and 1622) first.
+  S4Kolotone(int32_t width, int32_t print_mode, int32_t threads = 1, bool calibrated = false);
   ~S4Kolotone();
   S4Kolotone(const S4Kolotone&) = delete;
   S4Kolotone& operator=(const S4Kolotone&) = delete;
@@ -36,6 +38,7 @@ class S4Kolotone {
   const std::string& Error() const { return error_; }
   const HTIF_FUNCTIONS& Functions() const { return *controller_.Functions(); }
   void* Instance(int32_t slot = 0) const { return controller_.Instance(0, slot); }
+  CParamStore& Store() { return store_; }
   // Bytes of one halftoned ink line.
   int32_t InkLineBytes() const { return ink_line_bytes_; }
 

@@ -4,10 +4,10 @@
 // evaluated at its converted coordinates (tetrahedral interpolation), so the
 // adjusted table is T(P(x)).
 //
-// The row itself runs through a ProfileRowRunner. Until the colour-matching
-// module is wired in, the bound runner is a stand-in that refuses every row,
-// so the pass fails with its conversion code and CTAB_Execute answers
-// CTAB_ERR_PROFILE.
+// The row itself runs through a ProfileRowRunner. kolotone binds the one over
+// the colour-matching module (cmm_row_runner.h) when it loads; until a runner
+// is bound the default refuses every row, so the pass fails with its
+// conversion code and CTAB_Execute answers CTAB_ERR_PROFILE.
 #pragma once
 
 #include <cstdint>

@@ -78,6 +78,15 @@ void CHtParam::Init(const HTIF_INIT_PARAM& init) {
   }
 }
 
+CHtParam CHtParam::StoreOnly() const {
+  CHtParam store;
+  store.get_param_ = get_param_;
+  store.get_func_ = get_func_;
+  store.set_param_ = set_param_;
+  store.set_func_ = set_func_;
+  return store;
+}
+
 const IMAGE_INFO* CHtParam::Image(int32_t index) const {
   if (index < 0 || index >= image_num_) return nullptr;
   return images_ + index;

@@ -29,6 +29,10 @@ class CHtParam {
   // without the callback or its store.
   KOLO_RESULT SetValue(int32_t id, const void* values, int32_t count) const;
 
+  // The store alone, without the page records and the conversion's
+  // overrides: a context that may outlive the call it came with.
+  CHtParam StoreOnly() const;
+
   // Whether a KOLO_CUSTOM_PARAM with this public id may override a parameter.
   static bool IsAcceptedCustomId(int32_t public_id);
 

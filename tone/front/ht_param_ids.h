@@ -56,6 +56,9 @@ constexpr int32_t kReductionColorIdx = 1606;
 constexpr int32_t kReductionWhiteIdx = 1607;
 // Edit layer.
 constexpr int32_t kCalibResource = 1612;         // calibration data
+constexpr int32_t kCacheWord8 = 1613;            // copied into the resource-cache record
+constexpr int32_t kEditIds[3] = {1616, 1617, 1618};  // the colour tables to edit
+constexpr int32_t kCacheWord52 = 1619;           // copied into the resource-cache record
 constexpr int32_t kCalibMatch = 1623;            // nonzero: the calibration data fits the media profile
 constexpr int32_t kOutputColorOrder = 1626;      // written: the engine's output colour order, bytes
 constexpr int32_t kResourceCacheRecord = 1627;   // written: the resource-cache record

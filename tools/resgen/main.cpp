@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     resgen::WriteS4CommandResource(folder);
     resgen::WriteS4HalftoneResource(folder, cmyk_profile);
     resgen::WriteS4MicroweaveResource(folder);
+    resgen::WriteS4Calibration(folder);
     resgen::WriteS4IniFile(folder, tone_library, weave_library);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kolo-resgen: %s\n", e.what());

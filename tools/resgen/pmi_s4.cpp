@@ -1,8 +1,9 @@
 // The print-mode information of the sample printer s4: four inks (cyan,
 // magenta, yellow, black), 720 x 720 dpi, the print modes photo (2 bits per
-// pixel, repeat mode) and draft (1 bit per pixel), both ordered dither, and
+// pixel, repeat mode) and draft (1 bit per pixel), both ordered dither,
 // diffuse (photo by error diffusion), each with RGB or CMYK input or RGB
-// printed in gray.
+// printed in gray, and photo-edit (photo with an ink limit and edited
+// colour tables).
 //
 // It declares every parameter that the three libraries read, write or
 // require, each scalar with a default. Where a value is a choice rather than
@@ -31,6 +32,7 @@
 #include "core/pmi_layout.h"
 #include "tools/resgen/pmi_writer.h"
 #include "tools/resgen/resgen.h"
+#include "tools/resgen/s4_engine_ids.h"
 #include "tools/resgen/s4_print_modes.h"
 
 namespace resgen {
@@ -345,6 +347,21 @@ PmiPrintMode Diffuse() {
   return pm;
 }
 
+// photo with a total-ink limit of 240 % (1628), so the front end limits the
+// colour table through the edit layer, which edits the RGB colour resource
+// (1616); with the calibration data and its media profile set by the host
+// (1612, 1622) the table also goes through the data's device link. The duty
+// factors (1555) and the output ink set (1596) are the adjustment's.
+PmiPrintMode PhotoEdit() {
+  PmiPrintMode pm = Photo();
+  pm.index = kS4PrintModePhotoEdit;
+  pm.values.push_back({0x65C, {240}});
+  pm.values.push_back({0x650, {kS4ColorResourceId}});
+  pm.values.push_back({param_id::kInkLevelFixed, {1024, 1024, 1024, 1024}});
+  pm.values.push_back({IDS32_H_OUT_INKSET_ALL, kAllInks});
+  return pm;
+}
+
 PmiPrintMode Draft() {
   PmiPrintMode pm{kS4PrintModeDraft, kTableADraft, kTableKeyed, kTableCommon, {}};
   pm.values = {
@@ -364,7 +381,7 @@ void WriteS4PrintModeInformation(const std::string& folder) {
   d.kind = "PMID";
   d.version = 1;
   d.params = Declarations();
-  d.print_modes = {Photo(), Draft(), Diffuse()};
+  d.print_modes = {Photo(), Draft(), Diffuse(), PhotoEdit()};
   const std::vector<int32_t> reproductions = {kColorReproduction, kCmykColorReproduction, kGrayColorReproduction};
   d.tables_a = {
       {kTableAPhoto, {{kPmColorReproductionId, reproductions}}},
@@ -386,7 +403,11 @@ void WriteS4PrintModeInformation(const std::string& folder) {
         {param_id::kSourceInkSetColor, kColorInks},
         {KRIDS32_PRT_INKSET_ALL, kAllInks},
         {param_id::kInkSetColor, kColorInks},
-        {IDS32_H_OUT_INKSET_ALL, kAllInks}}},
+        {IDS32_H_OUT_INKSET_ALL, kAllInks},
+        // Only photo-edit limits and edits.
+        {param_id::kInkLevelFixed, {1024, 1024, 1024, 1024}},
+        {0x650, {}},
+        {0x65C, {}}}},
       {kTableKeyed, {}},
   };
   PmiTable diffusion = d.tables_bc[0];
@@ -412,7 +433,10 @@ void WriteS4PrintModeInformation(const std::string& folder) {
                  param_id::kSourceInkSetColor,
                  KRIDS32_PRT_INKSET_ALL,
                  param_id::kInkSetColor,
-                 IDS32_H_OUT_INKSET_ALL};
+                 IDS32_H_OUT_INKSET_ALL,
+                 param_id::kInkLevelFixed,
+                 0x650,
+                 0x65C};
   d.info_ids = d.value_ids;
   BuildPmi(d).SaveFile(folder + "/" + kS4PrintModeInformationName);
 }

@@ -29,6 +29,13 @@ void WriteS4HalftoneResource(const std::string& folder, const std::string& cmyk_
 constexpr char kS4MicroweaveResourceName[] = "s4.mwr";
 void WriteS4MicroweaveResource(const std::string& folder);
 
+// The calibration data of s4 (parameter 1612 of the print mode photo-edit)
+// and the media profile it was made for (parameter 1622), which a host sets;
+// written as `folder`/s4_calib.kecc and `folder`/s4_media.icc.
+constexpr char kS4CalibrationName[] = "s4_calib.kecc";
+constexpr char kS4MediaProfileName[] = "s4_media.icc";
+void WriteS4Calibration(const std::string& folder);
+
 // The INI file of s4, written as `folder`/kolo.ini: the resources above by
 // their names beside it, and the libraries kolotone and koloweave by the
 // paths given, which begin with "./" or "../" to be relative to `folder`.

@@ -5,7 +5,9 @@
 // - CMYK input: every node goes from the CMYK profile to Lab and back into
 //   the same profile, so a CMYK colour prints as the profile reproduces it.
 // The channel codes are the ink set's buffer order (1, 2, 3, 0). Straight
-// tone: gamma 100 (hundredths) and the double-gamma pair 100, 100.
+// tone: gamma 100 (hundredths) and the double-gamma pair 100, 100. An "rstp"
+// chunk marks each as a complete colour table for the table adjustment (the
+// engine skips it).
 #include <lcms2.h>
 
 #include <stdexcept>
@@ -67,6 +69,7 @@ std::vector<uint8_t> ColorResource(int32_t dims, cmsHTRANSFORM first, cmsHTRANSF
       .Add(colorres::GamaChunk(kS4Gamma))
       .Add(colorres::PairChunk("cdbg", kS4DoubleGamma, kS4DoubleGamma))
       .Add(colorres::PairChunk("mdbg", kS4DoubleGamma, kS4DoubleGamma))
+      .Add(colorres::RawChunk("rstp", {1}))
       .Build();
 }
 

@@ -65,6 +65,10 @@ std::vector<uint8_t> S4GrayColorResource(const std::string& cmyk_profile);
 // Per luminance 0..255 the amounts of the inks in buffer order (cyan,
 // magenta, yellow, black) as row x 256 + fraction of the level tables.
 std::vector<std::array<uint16_t, 4>> S4GrayAmounts(const std::string& cmyk_profile);
+// The packed form (signature, length, codec stream) the colour-table packer
+// makes of a resource, a colour table's LUT made planar first; throws when
+// the packer refuses it.
+std::vector<uint8_t> PackS4Resource(const std::vector<uint8_t>& plain);
 // The CMYK printer profile Debian's libgs-common ships.
 extern const char kS4DefaultCmykProfile[];
 // The dot-size resource of 2 bits (photo: three dot sizes) or 1 bit (draft).

@@ -1,9 +1,19 @@
 #include "tools/resgen/s4_engine_resources.h"
 
-#include "tools/resgen/packed_encoder.h"
+#include <stdexcept>
+
+#include "tone/ctab/packed_table.h"
 #include "tools/resgen/s4_engine_ids.h"
 
 namespace resgen {
+
+std::vector<uint8_t> PackS4Resource(const std::vector<uint8_t>& plain) {
+  CByteBuffer packed;
+  if (PackTable(plain.data(), static_cast<uint32_t>(plain.size()), packed) != 0 || packed.Empty()) {
+    throw std::runtime_error("a resource does not pack");
+  }
+  return std::vector<uint8_t>(packed.Data(), packed.Data() + packed.Length());
+}
 
 std::vector<std::pair<int32_t, std::vector<uint8_t>>> S4EngineResources(const std::string& cmyk_profile) {
   std::vector<std::pair<int32_t, std::vector<uint8_t>>> resources;
@@ -11,9 +21,9 @@ std::vector<std::pair<int32_t, std::vector<uint8_t>>> S4EngineResources(const st
   std::vector<uint8_t> text(index.begin(), index.end());
   text.push_back(0);
   resources.emplace_back(kS4IndexId, std::move(text));
-  // Stored packed, its table channel by channel.
-  resources.emplace_back(kS4ColorResourceId, PackColorResourceTransposed(S4ColorResource(cmyk_profile)));
-  resources.emplace_back(kS4CmykColorResourceId, PackColorResourceTransposed(S4CmykColorResource(cmyk_profile)));
+  // Stored packed, their tables channel by channel.
+  resources.emplace_back(kS4ColorResourceId, PackS4Resource(S4ColorResource(cmyk_profile)));
+  resources.emplace_back(kS4CmykColorResourceId, PackS4Resource(S4CmykColorResource(cmyk_profile)));
   resources.emplace_back(kS4GrayColorResourceId, S4GrayColorResource(cmyk_profile));
   for (auto& r : S4HalftoneResources()) resources.push_back(std::move(r));
   return resources;

@@ -8,3 +8,6 @@
 constexpr int32_t kS4PrintModePhoto = 1;  // 2 bits per pixel, three dot sizes, repeat mode
 constexpr int32_t kS4PrintModeDraft = 2;  // 1 bit per pixel
 constexpr int32_t kS4PrintModeDiffuse = 3;  // photo halftoned by error diffusion
+// photo with a total-ink limit of 240 % and edited colour tables: the host
+// sets the calibration data and its media profile (1612, 1622).
+constexpr int32_t kS4PrintModePhotoEdit = 4;

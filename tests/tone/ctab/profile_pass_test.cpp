@@ -99,7 +99,7 @@ class ProfilePass : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ProfilePass, RefusedUntilTheColourMatchingModuleIsWired) {
+TEST_F(ProfilePass, TheDefaultRunnerRefusesEveryRow) {
   std::vector<int32_t> lut;
   EXPECT_EQ(Run(Table(3, false), profile_, &lut), CTAB_ERR_PROFILE);
   EXPECT_EQ(Run(Table(3, false), {}, &lut), CTAB_ERR_MISSING);

@@ -9,8 +9,10 @@
 
 #include "tests/support/color_res_builder.h"
 #include "tests/tone/engine/engine_host.h"
+#include "tone/ctab/packed_table.h"
 #include "tone/engine/engine_pool.h"
 #include "tools/resgen/packed_encoder.h"
+#include "tools/resgen/s4_engine_ids.h"
 
 namespace {
 
@@ -279,6 +281,31 @@ TEST_F(UnpackTest, TransposedColorTableComesBackInPointOrder) {
   Bytes out;
   ASSERT_EQ(Unpack(packed, &out), 0);
   EXPECT_EQ(out, plain);
+}
+
+// The colour-table packer writes what the engine's decoder reads: colour
+// tables made planar (signature BA) and any other data (B9).
+TEST_F(UnpackTest, TheColourTablePackersOutputUnpacks) {
+  Bytes text;
+  for (int i = 0; i < 3000; ++i) text.push_back(static_cast<uint8_t>("abcabd"[i % 6] + i / 500));
+  const struct {
+    const char* what;
+    Bytes plain;
+    uint8_t byte7;
+  } cases[] = {
+      {"small table", SmallColorResource(), kPackTransposedByte7},
+      {"sample printer's table", resgen::S4ColorResource(resgen::kS4DefaultCmykProfile), kPackTransposedByte7},
+      {"other data", text, 0xB9},
+  };
+  for (const auto& c : cases) {
+    CByteBuffer packed;
+    ASSERT_EQ(PackTable(c.plain.data(), static_cast<uint32_t>(c.plain.size()), packed), 0) << c.what;
+    ASSERT_GT(packed.Length(), 12u) << c.what;
+    EXPECT_EQ(packed.Data()[7], c.byte7) << c.what;
+    Bytes out;
+    ASSERT_EQ(Unpack(Bytes(packed.Data(), packed.Data() + packed.Length()), &out), 0) << c.what;
+    EXPECT_EQ(out, c.plain) << c.what;
+  }
 }
 
 TEST_F(UnpackTest, UntransposeOfTheOlderLayout) {
