@@ -120,7 +120,7 @@ TEST_F(ApiTraceTest, EveryExportOfAJob) {
   EXPECT_EQ(KOLO_GetPmInfoValue(handle_, 2, kBits, bits, &count), KOLO_OK);
   EXPECT_EQ(NewTrace(),
             "[KOLO_EnumPmIndex]\n\t p_pm_index = NULL\n\t return_code = 2603100h(39858432)\n\n"
-            "[KOLO_EnumPmIndex]\n\t p_data_num = 3\n\t p_pm_index[0] = 1\n\t p_pm_index[1] = 2\n"
+            "[KOLO_EnumPmIndex]\n\t p_data_num = 4\n\t p_pm_index[0] = 1\n\t p_pm_index[1] = 2\n"
             "\t p_pm_index[2] = 3\n\t p_pm_index[3] = 4\n\t return_code = 0h(0)\n\n"
             "[KOLO_EnumPmInfoID]\n\t p_data_num = 20\n\t return_code = 2603100h(39858432)\n\n"
             "[KOLO_GetPmInfoValue]\n\t pmindex = 2\n\t param_id = 2568\n\t p_data_num = 1\n"

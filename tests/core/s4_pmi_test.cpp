@@ -62,7 +62,7 @@ TEST_F(S4Pmi, ThePrintModesAreNumberedFromOne) {
   EXPECT_EQ(indexes[1], kS4PrintModeDraft);
   EXPECT_EQ(indexes[2], kS4PrintModeDiffuse);
   EXPECT_EQ(indexes[3], kS4PrintModePhotoEdit);
-  EXPECT_EQ(Ints(kPrintModeCount), std::vector<int32_t>{3});
+  EXPECT_EQ(Ints(kPrintModeCount), std::vector<int32_t>{4});
   EXPECT_EQ(Ints(kPrintMode), std::vector<int32_t>{kS4PrintModePhoto});
 }
 

@@ -233,7 +233,7 @@ TEST_F(KoloPrintRunTest, ReportsFailuresWithTheErrorLogLine) {
 // profile they were not made for prints without them, with a warning.
 TEST_F(KoloPrintRunTest, SetsTheCalibrationDataAndItsMediaProfile) {
   const std::string s4 = KOLO_S4_DIR;
-  Result r = Run({"--mode", "photo-edit", "--chart", "8x8", "--calib", s4 + "/s4_calib.kecc", "--media",
+  RunResult r = Run({"--mode", "photo-edit", "--chart", "8x8", "--calib", s4 + "/s4_calib.kecc", "--media",
                   s4 + "/s4_media.icc", "-o", File("x.prn")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
