@@ -338,4 +338,126 @@ TEST_F(PageE2eTest, TheStreamDecodesIntoThePlanesOfSpoolTypeThree) {
     }
 }
 
+TEST_F(PageE2eTest, TheStreamIsTheSameForAnyWorkersRingBandCutAndRun) {
+  // Bands of 35 lines over several workers leave a line held on a slot
+  // other than the first; the short bands after them run on one slot alone.
+  const std::vector<int32_t> held_line = {35, 3, 7, 40, 5, 1, 9, 33, 2};
+  const std::vector<int32_t> whole_page = {kHeight + 50};
+  struct Variant {
+    std::vector<int32_t> bands;
+    int32_t workers;
+    int32_t ring_mb;  // -1 no key, 0 no ring
+  };
+  const std::vector<Variant> photo_variants = {
+      {{1}, 2, -1},       {{1}, 16, 1},          {{37}, 1, -1},       {{37}, 2, -1},      {{37}, 8, -1},
+      {{37}, 16, -1},     {{37}, 1, 0},          {{128}, 2, 1},       {{128}, 8, -1},     {whole_page, 1, 1},
+      {whole_page, 16, -1}, {held_line, 2, -1}, {held_line, 8, 1},   {held_line, 16, -1}};
+  const std::vector<Variant> other_variants = {{held_line, 16, -1}, {{37}, 8, 1}};
+  const struct {
+    int32_t mode;
+    int32_t bits;
+    const std::vector<Variant>& variants;
+  } pages[] = {{kS4PrintModePhoto, 8, photo_variants},
+               {kS4PrintModePhoto, 16, other_variants},
+               {kS4PrintModeDraft, 8, other_variants}};
+  for (const auto& page : pages) {
+    Job reference;
+    reference.mode = page.mode;
+    reference.bits = page.bits;
+    const std::string stream = Stream(reference);
+    SCOPED_TRACE(Describe(reference));
+    ASSERT_EQ(Decode(stream, BitsOfMode(page.mode)).size(), 1u);
+    EXPECT_TRUE(Stream(reference) == stream) << "run to run";
+    for (const Variant& v : page.variants) {
+      Job job = reference;
+      job.bands = v.bands;
+      job.threads = v.workers;
+      job.ring_mb = v.ring_mb;
+      EXPECT_TRUE(Stream(job) == stream) << Describe(job);
+    }
+  }
+}
+
+TEST_F(PageE2eTest, AWhitePageHasTheJobAndPageCommandsAndNoRaster) {
+  Job white;
+  white.flat = std::array<uint8_t, 3>{255, 255, 255};
+  for (int32_t bits : {8, 16}) {
+    white.bits = bits;
+    const std::string stream = Stream(white);
+    // Reset and resolution (720 x 720), paper size (157 x 181), page length
+    // (181), form feed, reset.
+    const std::string expected(
+        "\x1B@" "\x1B(D\x04\x00\xD0\x02\xD0\x02" "\x1B(P\x08\x00\x9D\x00\x00\x00\xB5\x00\x00\x00"
+        "\x1B(L\x04\x00\xB5\x00\x00\x00" "\x0C" "\x1B@",
+        36);
+    EXPECT_TRUE(stream == expected) << bits << " bits: " << stream.size() << " bytes";
+  }
+}
+
+// The four ink values the colour table holds at a node of the RGB cube, as
+// the generator computes them.
+std::array<uint8_t, 4> NodeInks(const std::array<uint8_t, 3>& rgb) {
+  std::array<uint8_t, 4> cmyk{};
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHPROFILE printer = cmsOpenProfileFromFile(resgen::kS4DefaultCmykProfile, "r");
+  EXPECT_TRUE(srgb && printer);
+  cmsHTRANSFORM t =
+      srgb && printer ? cmsCreateTransform(srgb, TYPE_RGB_8, printer, TYPE_CMYK_8, INTENT_PERCEPTUAL, 0) : nullptr;
+  EXPECT_TRUE(t);
+  if (t) cmsDoTransform(t, rgb.data(), cmyk.data(), 1);
+  if (t) cmsDeleteTransform(t);
+  if (printer) cmsCloseProfile(printer);
+  if (srgb) cmsCloseProfile(srgb);
+  return cmyk;
+}
+
+TEST_F(PageE2eTest, APageOfOneColourHasDotsOnlyOfItsInks) {
+  const std::array<uint8_t, 3> colours[] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255}, {0, 255, 255},
+                                            {255, 0, 255}, {255, 255, 0}, {0, 0, 0}};
+  for (const auto& colour : colours) {
+    const std::array<uint8_t, 4> inks = NodeInks(colour);
+    for (int32_t bits : {8, 16}) {
+      Job job;
+      job.bits = bits;
+      job.flat = colour;
+      SCOPED_TRACE("colour " + std::to_string(colour[0]) + "," + std::to_string(colour[1]) + "," +
+                   std::to_string(colour[2]) + ", " + std::to_string(bits) + " bits");
+      const std::vector<Planes> pages = Decode(Stream(job), 2);
+      ASSERT_EQ(pages.size(), 1u);
+      for (size_t i = 0; i < 4; ++i) {
+        const int64_t dots = Dots(pages[0].at(kHalftoneCodes[i]));
+        // A node value of a few steps may give no dot on so small a page.
+        if (inks[i] == 0) {
+          EXPECT_EQ(dots, 0) << "ink " << i;
+        } else if (inks[i] >= 8) {
+          EXPECT_GT(dots, 0) << "ink " << i << " at " << int{inks[i]};
+        }
+      }
+    }
+  }
+}
+
+TEST_F(PageE2eTest, EveryPageHasItsPageCommands) {
+  Job one;
+  std::vector<std::string> commands;
+  const std::vector<Planes> single = Decode(Stream(one), 2);
+  ASSERT_EQ(single.size(), 1u);
+  for (bool repeat : {false, true}) {
+    Job job;
+    job.pages = 3;
+    job.repeat = repeat;
+    SCOPED_TRACE(repeat ? "repeat mode" : "pages");
+    const std::vector<Planes> pages = Decode(Stream(job), 2, &commands);
+    ASSERT_EQ(pages.size(), 3u);
+    for (const Planes& page : pages) EXPECT_TRUE(page == single[0]);
+    // Everything but the raster: the job start, the page set-up once, then
+    // page length and form feed for each page, and the job end.
+    std::vector<std::string> frame;
+    for (const std::string& c : commands)
+      if (c == "@" || c == "FF" || c.rfind("( ", 0) == 0) frame.push_back(c);
+    EXPECT_EQ(frame, (std::vector<std::string>{"@", "( D 4", "( P 8", "( L 4", "FF", "( L 4", "FF", "( L 4", "FF",
+                                                "@"}));
+  }
+}
+
 }  // namespace
