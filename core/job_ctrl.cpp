@@ -205,11 +205,13 @@ KOLO_RESULT JOBCtrl::EndPage(int32_t terminate) {
   KOLO_RESULT r = FlushPage();
   if (r != KOLO_OK) return r;
   if (!stage_ || !halftone_) return KOLO_ERR_INTERNAL;
-  // The stage reports its own failures; the page's status is that of the
-  // halftone instances and the dumps.
-  stage_->EndPage(terminate, banner_mode_);
+  // A stage that failed (its message is in the log) does not stop the
+  // page's end in the halftone instances and the dumps, but its failure is
+  // the page's: the host must learn that bytes were lost.
+  const KOLO_RESULT staged = stage_->EndPage(terminate, banner_mode_);
   KOLO_RESULT kept = halftone_->EndPage();
   if (kept != KOLO_OK) kept |= KOLO_CAT_HALFTONE;
+  if (staged != KOLO_OK) kept = staged | KOLO_CAT_MICROWEAVE;
   const int32_t groups = job_info_ ? std::min(job_info_->GroupCount(), kGroupMax) : 0;
   for (int32_t g = 0; g < groups; ++g) {
     if (dumps_[g] && dumps_[g]->ClosePage() != KOLO_OK) {
@@ -222,8 +224,11 @@ KOLO_RESULT JOBCtrl::EndPage(int32_t terminate) {
 
 KOLO_RESULT JOBCtrl::EndJob() {
   if (!stage_ || !halftone_) return KOLO_ERR_INTERNAL;
-  stage_->EndJob();
+  // As at page end, the stage's failure is reported after the instances
+  // ended.
+  const KOLO_RESULT staged = stage_->EndJob();
   const KOLO_RESULT r = halftone_->TerminateInstances();
+  if (staged != KOLO_OK) return staged | KOLO_CAT_MICROWEAVE;
   return r == KOLO_OK ? KOLO_OK : (r | KOLO_CAT_HALFTONE);
 }
 
