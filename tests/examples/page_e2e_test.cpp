@@ -204,7 +204,9 @@ TEST_F(BadUseTest, CallsOutOfOrderAreRefusedAndLeaveNoTrace) {
       {"repeat mode", {"StartRepeatMode"}, {"StartJob", "EndJob", "EndPage", "BandOut", "DoRepeat", "StartRepeatMode"}},
       {"repeat page open", {"StartPage"}, {"EndJob", "SetValue", "DoRepeat", "EndRepeatMode", "StartRepeatMode"}},
       {"repeat page ended", {"BandOut", "EndPage"}, {"EndPage", "EndJob", "StartPage", "BandOut"}},
-      {"after repeat mode", {"DoRepeat", "StartPage", "BandOut", "EndPage", "EndRepeatMode"}, {"DoRepeat", "EndRepeatMode"}},
+      {"after repeat mode",
+       {"DoRepeat", "StartPage", "BandOut", "EndPage", "EndRepeatMode"},
+       {"DoRepeat", "EndRepeatMode"}},
   };
   for (const auto& s : states) {
     for (const char* call : s.enter) ASSERT_EQ(calls.at(call)(), kOk) << s.state << ": " << call << ", " << Why(h_);

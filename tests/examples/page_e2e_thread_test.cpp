@@ -24,9 +24,11 @@ TEST_F(PageTest, TheStreamIsTheSameForAnyWorkersRingBandCutAndRun) {
     int32_t workers;
     int32_t ring_mb;  // -1 no key, 0 no ring
   };
+  // Each worker count, band cut and ring setting at least once; the costly
+  // counts (an instance of kolotone each) where they matter most.
   const std::vector<Variant> photo_variants = {
-      {{1}, 2, -1},       {{1}, 8, 1},          {{37}, 1, 0},          {{37}, 16, 1},        {{128}, 2, -1},
-      {whole_page, 1, 1}, {whole_page, 8, -1}, {held_line, 2, -1},    {held_line, 8, 1},    {held_line, 16, -1}};
+      {{1}, 2, 1},        {{37}, 1, 0},       {{37}, 8, -1},     {{128}, 2, -1},
+      {whole_page, 1, 1}, {held_line, 2, -1}, {held_line, 8, 1}, {held_line, 16, -1}};
   const std::vector<Variant> other_variants = {{held_line, 2, 1}};
   const struct {
     int32_t mode;
@@ -60,7 +62,6 @@ TEST_F(PageTest, TheStreamIsTheSameForAnyWorkersRingBandCutAndRun) {
 TEST_F(PageTest, AFailingSpoolCallbackBehindTheRingFailsALaterCall) {
   Job job;
   job.ring_mb = 1;
-  job.threads = 2;
   const int32_t total = Print(job)->calls;
   ASSERT_GT(total, 6);
   const struct {
