@@ -269,6 +269,19 @@ TEST_F(BadUseTest, BandsOutsideThePageOrWiderThanTheImageAreRefusedAndLeaveNoTra
   EXPECT_TRUE(host_.stream == Stream(same));
 }
 
+// Draft takes RGB of 8 bits only: a 16-bit page is refused at its start,
+// and an 8-bit one goes on.
+TEST_F(BadUseTest, APageThePrintModeDoesNotTakeIsRefused) {
+  PageRecords wide(16, SelectMode(h_, kS4PrintModeDraft));
+  ASSERT_EQ(KOLO_StartJob(h_), kOk);
+  EXPECT_EQ(KOLO_StartPage(h_, &wide.base, 1, &wide.image, 1, &wide.conv), KOLO_ERR_PARAM_NOT_SUPPORT);
+  EXPECT_EQ(NewLines(), std::vector<std::string>{"IMAGE_INFO[0] data_type (Not found support value)"});
+  PageRecords narrow(8, wide.conv.color_reproduction);
+  EXPECT_EQ(KOLO_StartPage(h_, &narrow.base, 1, &narrow.image, 1, &narrow.conv), kOk) << Why(h_);
+  EXPECT_EQ(KOLO_EndPage(h_, 0), kOk);
+  EXPECT_EQ(KOLO_EndJob(h_), kOk);
+}
+
 // A spool callback that fails, at each kind of output on the host's
 // thread: the call that wrote answers its status code with a line in the
 // error log.
