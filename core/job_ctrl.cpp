@@ -293,7 +293,8 @@ KOLO_RESULT JOBCtrl::BandOut(int32_t area_num, const AREA_INFO* areas, int32_t b
   bool work = false;
   KOLO_RESULT r = PrepareBitmaps(area_num, areas, bitmap_num, bitmaps, image_num, images, &work);
   if (r != KOLO_OK || !work) return r;
-  if ((r = CheckBitmaps(area_num, bitmap_num, image_num, images)) != KOLO_OK) return r;
+  const bool interleaved = form == CApiTraceLog::BandForm::kInterleaved;
+  if ((r = CheckBitmaps(area_num, bitmap_num, image_num, images, interleaved)) != KOLO_OK) return r;
   // The band as the host gave it, now that each bitmap's area is known to
   // hold its lines.
   if (log_) log_->DumpBand(form, area_num, areas, bitmap_num, bitmaps, image_num, images);
@@ -420,7 +421,7 @@ KOLO_RESULT JOBCtrl::PrepareBitmaps(int32_t area_num, const AREA_INFO* areas, in
 
 // The band-bitmap check over the working records.
 KOLO_RESULT JOBCtrl::CheckBitmaps(int32_t area_num, int32_t bitmap_num, int32_t image_num,
-                                  const IMAGE_INFO* images) {
+                                  const IMAGE_INFO* images, bool interleaved) {
   const int32_t n = std::min(bitmap_num, image_num);
   if (n < area_num) {
     ReportError("image_info_num(%d) <  area_info_num(%d)\n", n, area_num);
@@ -515,6 +516,18 @@ KOLO_RESULT JOBCtrl::CheckBitmaps(int32_t area_num, int32_t bitmap_num, int32_t 
     if (work_bitmaps_[j].bytes_for_next_line <= 0) {
       ReportError("p_bandbmp_info[%d].bytes_for_next_line(%d) <= 0\n", j,
                   work_bitmaps_[j].bytes_for_next_line);
+      return KOLO_ERR_PARAM_OUTRANGE;
+    }
+    // Interleaved lines closer than a line of the band is long would make
+    // the last one run past the host's buffer (samples packed in bits have
+    // no step).
+    const RECT_INFO& b = work_areas_[work_bitmaps_[j].area_info_index].band_rect;
+    const int32_t step = j < image_num ? images[j].bytes_for_next_pixel : 0;
+    const int64_t line = (static_cast<int64_t>(b.right) - b.left) * step;
+    if (interleaved && step > 0 && work_bitmaps_[j].bytes_for_next_line < line) {
+      ReportError("p_bandbmp_info[%d].bytes_for_next_line(%d) < "
+                  "band width x bytes_for_next_pixel(%lld)\n",
+                  j, work_bitmaps_[j].bytes_for_next_line, static_cast<long long>(line));
       return KOLO_ERR_PARAM_OUTRANGE;
     }
   }
