@@ -227,15 +227,19 @@ TEST_F(BadUseTest, CallsOutOfOrderAreRefusedAndLeaveNoTrace) {
 
 TEST_F(BadUseTest, BandsOutsideThePageOrWiderThanTheImageAreRefusedAndLeaveNoTrace) {
   const struct {
-    RECT_INFO band;  // top 0 stands for the top of the next good band
+    RECT_INFO band;
+    int32_t short_by;  // bytes the line of the bitmap lacks
     const char* line;
   } cases[] = {
-      {{0, kHeight - 10, kWidth, kHeight + 10}, "p_area_info[0]: image_size_y(181) < band_rect.bottom(191)"},
-      {{0, kHeight + 1, kWidth, kHeight + 9}, "p_area_info[0]: image_size_y(181) < band_rect.top(182)"},
-      {{-4, 0, kWidth - 4, 10}, "p_area_info[0].band_rect.left(-4) < 0"},
-      {{0, -2, kWidth, 10}, "p_area_info[0].band_rect.top(-2) < 0"},
-      {{0, 0, kWidth + 1, 10}, "p_area_info[0]: image_size_x(157) < band_rect.right(158)"},
-      {{3, 0, kWidth + 9, 10}, "p_area_info[0]: image_size_x(157) < band_rect.right(166)"},
+      {{0, kHeight - 10, kWidth, kHeight + 10}, 0, "p_area_info[0]: image_size_y(181) < band_rect.bottom(191)"},
+      {{0, kHeight + 1, kWidth, kHeight + 9}, 0, "p_area_info[0]: image_size_y(181) < band_rect.top(182)"},
+      {{-4, 0, kWidth - 4, 10}, 0, "p_area_info[0].band_rect.left(-4) < 0"},
+      {{0, -2, kWidth, 10}, 0, "p_area_info[0].band_rect.top(-2) < 0"},
+      {{0, 0, kWidth + 1, 10}, 0, "p_area_info[0]: image_size_x(157) < band_rect.right(158)"},
+      {{3, 0, kWidth + 9, 10}, 0, "p_area_info[0]: image_size_x(157) < band_rect.right(166)"},
+      // Lines of the bitmap shorter than the band's: the last would end
+      // past the buffer.
+      {{0, 0, kWidth, 10}, 2, "p_bandbmp_info[0].bytes_for_next_line(469) < band width x bytes_for_next_pixel(471)"},
   };
   PageRecords records(8, SelectMode(h_, kS4PrintModePhoto));
   ASSERT_EQ(KOLO_StartJob(h_), kOk);
@@ -248,7 +252,7 @@ TEST_F(BadUseTest, BandsOutsideThePageOrWiderThanTheImageAreRefusedAndLeaveNoTra
   int32_t top = 0;
   for (const auto& c : cases) {
     const AREA_INFO bad{c.band, RECT_INFO{-1, -1, -1, -1}};
-    const BANDBMP_INFO bad_bitmap{pixels.data(), 3 * (c.band.right - c.band.left), 0};
+    const BANDBMP_INFO bad_bitmap{pixels.data(), 3 * (c.band.right - c.band.left) - c.short_by, 0};
     EXPECT_EQ(KOLO_BandOut(h_, 1, &bad, 1, &bad_bitmap), KOLO_ERR_PARAM_OUTRANGE) << c.line;
     EXPECT_EQ(Why(h_), "category 0, detail 0: " + std::string(c.line) + "\n");
     EXPECT_EQ(NewLines(), std::vector<std::string>{c.line});

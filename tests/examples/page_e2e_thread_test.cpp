@@ -88,7 +88,14 @@ TEST_F(PageTest, AFailingSpoolCallbackBehindTheRingFailsALaterCall) {
     ASSERT_FALSE(lines.empty());
     const std::string why = Why(h);
     EXPECT_EQ(why.substr(why.find(": ") + 2), lines[0] + "\n");
-    EXPECT_EQ(KOLO_DeleteInstance(h), kOk);
+    // Bytes the ring still took after the failure fail again when they are
+    // delivered; deletion then reports that first and succeeds when tried
+    // again, as a failed deletion does.
+    const KOLO_RESULT deleted = KOLO_DeleteInstance(h);
+    if (deleted != kOk) {
+      EXPECT_EQ(deleted, KOLO_ERR_OUTPUT);
+      EXPECT_EQ(KOLO_DeleteInstance(h), kOk);
+    }
   }
 }
 
