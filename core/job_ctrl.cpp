@@ -205,11 +205,13 @@ KOLO_RESULT JOBCtrl::EndPage(int32_t terminate) {
   KOLO_RESULT r = FlushPage();
   if (r != KOLO_OK) return r;
   if (!stage_ || !halftone_) return KOLO_ERR_INTERNAL;
-  // The stage reports its own failures; the page's status is that of the
-  // halftone instances and the dumps.
-  stage_->EndPage(terminate, banner_mode_);
+  // A stage that failed (its message is in the log) does not stop the
+  // page's end in the halftone instances and the dumps, but its failure is
+  // the page's: the host must learn that bytes were lost.
+  const KOLO_RESULT staged = stage_->EndPage(terminate, banner_mode_);
   KOLO_RESULT kept = halftone_->EndPage();
   if (kept != KOLO_OK) kept |= KOLO_CAT_HALFTONE;
+  if (staged != KOLO_OK) kept = staged | KOLO_CAT_MICROWEAVE;
   const int32_t groups = job_info_ ? std::min(job_info_->GroupCount(), kGroupMax) : 0;
   for (int32_t g = 0; g < groups; ++g) {
     if (dumps_[g] && dumps_[g]->ClosePage() != KOLO_OK) {
@@ -222,8 +224,11 @@ KOLO_RESULT JOBCtrl::EndPage(int32_t terminate) {
 
 KOLO_RESULT JOBCtrl::EndJob() {
   if (!stage_ || !halftone_) return KOLO_ERR_INTERNAL;
-  stage_->EndJob();
+  // As at page end, the stage's failure is reported after the instances
+  // ended.
+  const KOLO_RESULT staged = stage_->EndJob();
   const KOLO_RESULT r = halftone_->TerminateInstances();
+  if (staged != KOLO_OK) return staged | KOLO_CAT_MICROWEAVE;
   return r == KOLO_OK ? KOLO_OK : (r | KOLO_CAT_HALFTONE);
 }
 
@@ -288,7 +293,8 @@ KOLO_RESULT JOBCtrl::BandOut(int32_t area_num, const AREA_INFO* areas, int32_t b
   bool work = false;
   KOLO_RESULT r = PrepareBitmaps(area_num, areas, bitmap_num, bitmaps, image_num, images, &work);
   if (r != KOLO_OK || !work) return r;
-  if ((r = CheckBitmaps(area_num, bitmap_num, image_num, images)) != KOLO_OK) return r;
+  const bool interleaved = form == CApiTraceLog::BandForm::kInterleaved;
+  if ((r = CheckBitmaps(area_num, bitmap_num, image_num, images, interleaved)) != KOLO_OK) return r;
   // The band as the host gave it, now that each bitmap's area is known to
   // hold its lines.
   if (log_) log_->DumpBand(form, area_num, areas, bitmap_num, bitmaps, image_num, images);
@@ -415,7 +421,7 @@ KOLO_RESULT JOBCtrl::PrepareBitmaps(int32_t area_num, const AREA_INFO* areas, in
 
 // The band-bitmap check over the working records.
 KOLO_RESULT JOBCtrl::CheckBitmaps(int32_t area_num, int32_t bitmap_num, int32_t image_num,
-                                  const IMAGE_INFO* images) {
+                                  const IMAGE_INFO* images, bool interleaved) {
   const int32_t n = std::min(bitmap_num, image_num);
   if (n < area_num) {
     ReportError("image_info_num(%d) <  area_info_num(%d)\n", n, area_num);
@@ -510,6 +516,18 @@ KOLO_RESULT JOBCtrl::CheckBitmaps(int32_t area_num, int32_t bitmap_num, int32_t 
     if (work_bitmaps_[j].bytes_for_next_line <= 0) {
       ReportError("p_bandbmp_info[%d].bytes_for_next_line(%d) <= 0\n", j,
                   work_bitmaps_[j].bytes_for_next_line);
+      return KOLO_ERR_PARAM_OUTRANGE;
+    }
+    // Interleaved lines closer than a line of the band is long would make
+    // the last one run past the host's buffer (samples packed in bits have
+    // no step).
+    const RECT_INFO& b = work_areas_[work_bitmaps_[j].area_info_index].band_rect;
+    const int32_t step = j < image_num ? images[j].bytes_for_next_pixel : 0;
+    const int64_t line = (static_cast<int64_t>(b.right) - b.left) * step;
+    if (interleaved && step > 0 && work_bitmaps_[j].bytes_for_next_line < line) {
+      ReportError("p_bandbmp_info[%d].bytes_for_next_line(%d) < "
+                  "band width x bytes_for_next_pixel(%lld)\n",
+                  j, work_bitmaps_[j].bytes_for_next_line, static_cast<long long>(line));
       return KOLO_ERR_PARAM_OUTRANGE;
     }
   }

@@ -80,7 +80,7 @@ class JOBCtrl {
                              const BANDBMP_INFO2* bitmaps, int32_t image_num,
                              const IMAGE_INFO* images, bool* work);
   KOLO_RESULT CheckBitmaps(int32_t area_num, int32_t bitmap_num, int32_t image_num,
-                           const IMAGE_INFO* images);
+                           const IMAGE_INFO* images, bool interleaved);
   KOLO_RESULT FlushPage();
   KOLO_RESULT WriteOutput();
 

@@ -101,18 +101,24 @@ bool OutputStageBase::IsCommandStreamEnabled() const {
 // meanwhile is reported there, and only there, so it fails the group.
 KOLO_RESULT OutputStageBase::Emit(WRITER_PHASE phase, int32_t command_id) {
   if (!resource_ || !writer_) return KOLO_OK;
-  if (writer_->SetPhase(phase) != KOLO_OK) return KOLO_ERR_OUTPUT;
-  return resource_->Emit(command_id, writer_.get());
+  if (writer_->SetPhase(phase) != KOLO_OK) return OutputFailed();
+  const KOLO_RESULT r = resource_->Emit(command_id, writer_.get());
+  return r == KOLO_ERR_OUTPUT ? OutputFailed() : r;
 }
 
 KOLO_RESULT OutputStageBase::Sync() {
   if (!writer_) return KOLO_ERR_INTERNAL;
-  return writer_->Sync() ? KOLO_OK : KOLO_ERR_OUTPUT;
+  return writer_->Sync() ? KOLO_OK : OutputFailed();
 }
 
 KOLO_RESULT OutputStageBase::Wait() {
   if (!writer_) return KOLO_ERR_INTERNAL;
-  return writer_->WaitEmpty() ? KOLO_OK : KOLO_ERR_OUTPUT;
+  return writer_->WaitEmpty() ? KOLO_OK : OutputFailed();
+}
+
+KOLO_RESULT OutputStageBase::OutputFailed() {
+  Report("Spool function failed\n");
+  return KOLO_ERR_OUTPUT;
 }
 
 // ---------------------------------------------------------------------------
@@ -239,7 +245,7 @@ KOLO_RESULT OutputStageBase::EndPage(int32_t terminate, int32_t banner_mode) {
     last_in_repeat_ = 0;
   }
   // Nothing queued is dropped: the flush waits until the ring is empty.
-  if (terminate == 0 && !writer_->Flush()) return KOLO_ERR_OUTPUT;
+  if (terminate == 0 && !writer_->Flush()) return OutputFailed();
 
   KOLO_RESULT result = KOLO_OK;
   if (IsCommandStreamEnabled() && resource_) {
@@ -473,7 +479,7 @@ KOLO_RESULT OutputStageBase::CallRasterCallbacks(const HTIF_DO_OUTPUT* rasters, 
     const int32_t ok = type == KOLO_SPOOL_HALFTONE
                            ? writer_->CallHalftone(planes, group_inks, codes, &rect, bits, bytes_per_line, g)
                            : writer_->CallInkAmount(planes, group_inks, codes, &rect, bits, bytes_per_line, g);
-    if (ok == 0) return KOLO_ERR_OUTPUT;
+    if (ok == 0) return OutputFailed();
   }
   return KOLO_OK;
 }

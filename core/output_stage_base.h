@@ -88,6 +88,9 @@ class OutputStageBase : public OutputStage {
   // Sync mark and wait of the writer: 0 or 0x0D000000.
   KOLO_RESULT Sync();
   KOLO_RESULT Wait();
+  // The host's spool function or raster callback refused data: the error
+  // log's line, and 0x0D000000.
+  KOLO_RESULT OutputFailed();
   // The band rasters of WriteBand, one per head raster.
   KOLO_RESULT BuildBandRasters(int32_t rect_num, const RECT_INFO* rects, int32_t ink_raster_num,
                                const INK_RASTER_INFO* ink_rasters, int32_t head_raster_num,

@@ -179,7 +179,7 @@ KOLO_RESULT MicroweaveOutputStage::WriteRaster(const HTIF_DO_OUTPUT* rasters, in
   band.htLineNum = lines;
   band.rasterLine = start_line;
   band.bPageEnd = 0;
-  if (writer_->SetPhase(KOLO_PHASE_RASTER) != KOLO_OK) return KOLO_ERR_OUTPUT;
+  if (writer_->SetPhase(KOLO_PHASE_RASTER) != KOLO_OK) return OutputFailed();
   r = f->DoMicroWeave(handle_, &band);
   if (r != KOLO_OK) Report("Microweave Execute fail\n");
   return r;

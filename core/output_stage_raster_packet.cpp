@@ -103,7 +103,7 @@ KOLO_RESULT RasterPacketStage::Flush() {
   KOLO_RESULT r = KOLO_OK;
   for (size_t at = 0; at < out_.size() && r == KOLO_OK;) {
     const size_t piece = std::min<size_t>(out_.size() - at, INT32_MAX);
-    if (writer_->Write(out_.data() + at, static_cast<int32_t>(piece)) == 0) r = KOLO_ERR_OUTPUT;
+    if (writer_->Write(out_.data() + at, static_cast<int32_t>(piece)) == 0) r = OutputFailed();
     at += piece;
   }
   out_.clear();

@@ -380,14 +380,20 @@ TEST_F(JobCtrlTest, BandFailuresCarryTheFailingComponentsCategory) {
   EXPECT_EQ(job_->NextLine(), 0);
 }
 
-TEST_F(JobCtrlTest, EndPageFlushesAndReportsOnlyTheHalftoneAndDumpStatus) {
+TEST_F(JobCtrlTest, EndPageFlushesAndReportsTheStageHalftoneAndDumpStatus) {
   OpenPage();
   EXPECT_EQ(job_->EndPage(0), KOLO_OK);
   EXPECT_EQ(script_->calls,
             (Calls{"halftone.Remaind", "stage.EndPage", "halftone.EndPage", "dump0.Close"}));
 
+  // A failing stage (bytes the host did not take) fails the page once the
+  // halftone instances and the dumps ended it.
+  script_->calls.clear();
   script_->results["stage.EndPage"] = KOLO_ERR_OUTPUT;
-  EXPECT_EQ(job_->EndPage(0), KOLO_OK);
+  EXPECT_EQ(job_->EndPage(0), 0x0D200000u);
+  EXPECT_EQ(script_->calls,
+            (Calls{"halftone.Remaind", "stage.EndPage", "halftone.EndPage", "dump0.Close"}));
+  script_->results.clear();
   script_->results["halftone.EndPage"] = KOLO_ERR_PARAM;
   EXPECT_EQ(job_->EndPage(0), 0x0A100000u);
   script_->results.clear();
@@ -406,8 +412,11 @@ TEST_F(JobCtrlTest, EndPageFlushesAndReportsOnlyTheHalftoneAndDumpStatus) {
 
 TEST_F(JobCtrlTest, EndJobRepeatModeAndDelete) {
   OpenPage();
+  script_->calls.clear();
   script_->results["stage.EndJob"] = KOLO_ERR_OUTPUT;
-  EXPECT_EQ(job_->EndJob(), KOLO_OK);
+  EXPECT_EQ(job_->EndJob(), 0x0D200000u);
+  EXPECT_EQ(script_->Calls("halftone.TerminateInstances").size(), 1u);
+  script_->results.clear();
   script_->results["halftone.TerminateInstances"] = KOLO_ERR_PARAM;
   EXPECT_EQ(job_->EndJob(), 0x0A100000u);
   script_->results.clear();
