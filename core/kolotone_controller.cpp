@@ -382,10 +382,15 @@ KOLO_RESULT KolotoneController::OpenInkDumps(const CPRTInfoSet& job) {
     const int32_t m = job.Convs()[c].image_index;
     if (m < 0 || m >= image_num_) continue;
     const IMAGE_INFO& image = job.Images()[m];
+    // Ink amounts are 8 bits a pixel, or 16 where kolotone's ink lines hold
+    // two bytes a pixel (the gray table's amounts): two lines of one ink.
+    int32_t size = 0;
+    if (library_->Functions().GetInkBufferSize(instances_[c][0], &size, 2, 1) != KOLO_OK) size = 0;
+    const int32_t bits = image.image_size_x > 0 && size >= 4 * static_cast<int64_t>(image.image_size_x) ? 16 : 8;
     char name[32];
     Format(name, sizeof(name), "INK[%d]", c);
     if (ink_dumps_[c]->OpenInkPage(prefix, name, image.image_res_x, image.image_res_y, image.image_size_x,
-                                   image.image_size_y, ink_all_num_, ink_all_, c) != KOLO_OK) {
+                                   image.image_size_y, ink_all_num_, ink_all_, c, bits) != KOLO_OK) {
       Report("Fail [Debug] file open()\n");
       return KOLO_ERR_OUTPUT;
     }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t kInkDumpBits = 8;
-
 // snprintf into a path buffer; false when the text does not fit.
 template <typename... Args>
 bool FormatPath(char* path, const char* format, Args... args) {
@@ -54,8 +52,9 @@ KOLO_RESULT RasterDumpWriter::OpenHalftonePage(const char* prefix, const char* n
 KOLO_RESULT RasterDumpWriter::OpenInkPage(const char* prefix, const char* name, int32_t h_res,
                                           int32_t v_res, int32_t width, int32_t height,
                                           int32_t ink_num, const int32_t* ink_codes,
-                                          int32_t conv_index) {
-  return OpenPage(prefix, name, h_res, v_res, width, height, ink_num, ink_codes, 1, kInkDumpBits,
+                                          int32_t conv_index, int32_t bits) {
+  if (bits != 8 && bits != 16) return KOLO_ERR_PARAM;
+  return OpenPage(prefix, name, h_res, v_res, width, height, ink_num, ink_codes, 1, bits,
                   conv_index, kInkDump);
 }
 
@@ -98,7 +97,7 @@ KOLO_RESULT RasterDumpWriter::OpenPage(const char* prefix, const char* name, int
                ? FormatPath(data_paths_[h], "%s%s%dx%d_%dbit_%dc_%dh_%dp.dat", prefix, name, width_, height_,
                             bits, static_cast<int32_t>(ink_num_), h, page_)
                : FormatPath(data_paths_[h], "%s%s%dx%d_%dbit_%dc_%d_%dp.dat", prefix, name, width_, height_,
-                            kInkDumpBits, static_cast<int32_t>(ink_num_), conv_index, page_);
+                            bits, static_cast<int32_t>(ink_num_), conv_index, page_);
   }
   if (!fits) return KOLO_OK;
 

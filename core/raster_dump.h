@@ -7,7 +7,9 @@
 // does not fit in 260 characters skips that page's dump.
 //
 // Halftone dump lines hold the inks' rows one after the other, each of
-// (width x bits + 7) / 8 bytes; ink dump lines hold 8-bit rows of the width.
+// (width x bits + 7) / 8 bytes; ink dump lines hold rows of the width at 8
+// bits a pixel, or 16 (little-endian) where the conversion hands out 16-bit
+// ink amounts (the gray table's).
 // The halftone dumps get zero rows when their page closes: no band row is
 // written into them.
 #pragma once
@@ -37,10 +39,11 @@ class RasterDumpWriter {
                                        int32_t v_res, int32_t width, int32_t height,
                                        int32_t ink_num, const int32_t* ink_codes,
                                        int32_t head_num, int32_t bits);
-  // Ink dump page of one conversion, 8 bits per pixel.
+  // Ink dump page of one conversion, `bits` (8 or 16, else 0x0A000000) per
+  // pixel.
   virtual KOLO_RESULT OpenInkPage(const char* prefix, const char* name, int32_t h_res,
                                   int32_t v_res, int32_t width, int32_t height, int32_t ink_num,
-                                  const int32_t* ink_codes, int32_t conv_index);
+                                  const int32_t* ink_codes, int32_t conv_index, int32_t bits);
   // line_count lines from first_line on: ink k's row of each line starts at
   // data + k * ink_offset and moves by row_bytes per line. Lines outside the
   // page are not written.

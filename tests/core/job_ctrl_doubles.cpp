@@ -140,7 +140,7 @@ class FakeDump final : public RasterDumpWriter {
     return Call("Open");
   }
   KOLO_RESULT OpenInkPage(const char*, const char*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                          const int32_t*, int32_t) override {
+                          const int32_t*, int32_t, int32_t) override {
     return Call("OpenInk");
   }
   KOLO_RESULT WriteInkLines(const uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t) override {

@@ -465,10 +465,12 @@ class FakeInkDump final : public RasterDumpWriter {
     return KOLO_ERR_INTERNAL;
   }
   KOLO_RESULT OpenInkPage(const char* prefix, const char* name, int32_t h_res, int32_t v_res, int32_t width,
-                          int32_t height, int32_t ink_num, const int32_t* ink_codes, int32_t conv) override {
+                          int32_t height, int32_t ink_num, const int32_t* ink_codes, int32_t conv,
+                          int32_t bits) override {
     std::string call = std::string("Open ") + (prefix != nullptr ? "prefix " : "null ") + name + " " +
                        std::to_string(h_res) + "x" + std::to_string(v_res) + " " + std::to_string(width) + "x" +
-                       std::to_string(height) + " conv " + std::to_string(conv) + " inks";
+                       std::to_string(height) + " " + std::to_string(bits) + "bit conv " + std::to_string(conv) +
+                       " inks";
     for (int32_t k = 0; k < ink_num; ++k) call += " " + std::to_string(ink_codes[k]);
     log_->calls.push_back(call);
     return log_->open_result;
@@ -500,8 +502,8 @@ TEST_F(KolotoneControllerTest, InkDumpsOpenAPagePerConversionWhenTheJobAsksForTh
   dumps->calls.clear();
   ASSERT_EQ(Page(), KOLO_OK);
   EXPECT_EQ(dumps->calls, (std::vector<std::string>{
-                              "Open prefix INK[0] 720x720 100x50 conv 0 inks 200 201 202 203",
-                              "Open prefix INK[1] 720x720 100x50 conv 1 inks 200 201 202 203",
+                              "Open prefix INK[0] 720x720 100x50 8bit conv 0 inks 200 201 202 203",
+                              "Open prefix INK[1] 720x720 100x50 8bit conv 1 inks 200 201 202 203",
                           }));
   dumps->open_result = KOLO_ERR_OUTPUT;
   EXPECT_EQ(Page(), KOLO_ERR_OUTPUT);

@@ -53,7 +53,7 @@ TEST_F(RasterDumpTest, HalftonePageIndexAndZeroRows) {
 TEST_F(RasterDumpTest, InkLinesLandAtTheirLinesInAnyOrder) {
   RasterDumpWriter dump;
   dump.Enable(1);
-  ASSERT_EQ(dump.OpenInkPage(Prefix().c_str(), "INK[1]", 360, 360, 3, 6, 2, kInks, 1), KOLO_OK);
+  ASSERT_EQ(dump.OpenInkPage(Prefix().c_str(), "INK[1]", 360, 360, 3, 6, 2, kInks, 1, 8), KOLO_OK);
   const std::string base = Prefix() + "INK[1]3x6_8bit_2c";
   EXPECT_NE(ReadFile(base + ".ini").find("conv1_page1_filename=" + base + "_1_1p.dat\n"), std::string::npos);
   // Two inks of two lines each; rows of 4 bytes of which the dump keeps 3.
@@ -67,6 +67,30 @@ TEST_F(RasterDumpTest, InkLinesLandAtTheirLinesInAnyOrder) {
   EXPECT_EQ(ReadFile(base + "_1_1p.dat"), std::string("\x15\x16\x17\x1F\x20\x21", 6) + z + z +
                                               std::string("\x01\x02\x03\x07\x08\x09", 6) +
                                               std::string("\x04\x05\x06\x0A\x0B\x0C", 6) + z);
+}
+
+// 16-bit ink amounts (the gray table's) keep both bytes of every pixel:
+// rows of twice the width, and the index and file names say 16 bits.
+TEST_F(RasterDumpTest, SixteenBitInkLinesKeepBothBytesOfEveryPixel) {
+  RasterDumpWriter dump;
+  dump.Enable(1);
+  ASSERT_EQ(dump.OpenInkPage(Prefix().c_str(), "INK[0]", 720, 720, 3, 2, 2, kInks, 0, 16), KOLO_OK);
+  const std::string base = Prefix() + "INK[0]3x2_16bit_2c";
+  const std::string index = ReadFile(base + ".ini");
+  EXPECT_NE(index.find("bit_p_pixel=16\nbyte_p_next_color=6\nbyte_p_next_line=12\nbyte_width_p_color=6\n"),
+            std::string::npos)
+      << index;
+  EXPECT_NE(index.find("conv0_page1_filename=" + base + "_0_1p.dat\n"), std::string::npos) << index;
+  // One line of two inks, rows of 8 bytes: three pixels and two spare bytes.
+  const uint8_t line[] = {0x01, 0xA0, 0x02, 0xB0, 0xFF, 0xFF, 9, 9, 0x03, 0xC0, 0x04, 0xD0, 0x05, 0xE0, 9, 9};
+  ASSERT_EQ(dump.WriteInkLines(line, 1, 8, 1, 2, 8), KOLO_OK);
+  ASSERT_EQ(dump.ClosePage(), KOLO_OK);
+  EXPECT_EQ(ReadFile(base + "_0_1p.dat"),
+            std::string(12, '\0') + std::string("\x01\xA0\x02\xB0\xFF\xFF\x03\xC0\x04\xD0\x05\xE0", 12));
+  // Ink amounts come in 8 or 16 bits.
+  for (int32_t bits : {0, 1, 2, 12, 32})
+    EXPECT_EQ(dump.OpenInkPage(Prefix().c_str(), "INK[0]", 720, 720, 3, 2, 2, kInks, 0, bits), KOLO_ERR_PARAM)
+        << bits;
 }
 
 TEST_F(RasterDumpTest, NothingWithoutDumpsOrFolderOrRoomForTheName) {

@@ -4,8 +4,9 @@
 // table). The printer stream decodes into the planes of spool type 3; error
 // diffusion restarts at every worker's share, so its stream is fixed for a
 // worker count, run to run and with or without the spool ring; the gray
-// table's amounts come out of spool type 2 as they stand and set the ink
-// each gray lays; gray cannot be diffused, and says so at job start.
+// table's amounts come out of spool type 2 (and its ink dump) as they
+// stand and set the ink each gray lays; gray cannot be diffused, and says
+// so at job start.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -202,6 +203,13 @@ TEST_F(DiffuseGrayRunTest, SpoolTypeTwoGivesTheGrayTablesSixteenBitAmounts) {
   for (int32_t y = 0; y < kHeight; ++y)
     for (int32_t x = 0; x < kWidth; ++x) rgb.insert(rgb.end(), 3, static_cast<uint8_t>(y % 2 ? 255 - x : x));
 
+  // With an image-dump folder the ink dump of the conversion keeps the
+  // same amounts.
+  kolo_test::IniWriter()
+      .Line(kolo_test::ReadFile(File("kolo.ini")))
+      .Key("IB", File("dumps"))
+      .Save(File("kolo.ini"));
+  std::filesystem::create_directories(File("dumps"));
   InkAmounts sink;
   KOLOHANDLE h = nullptr;
   ASSERT_EQ(KOLO_CreateInstance2(&h, File("kolo.ini").c_str(), KOLO_SPOOL_INKAMOUNT,
@@ -246,6 +254,23 @@ TEST_F(DiffuseGrayRunTest, SpoolTypeTwoGivesTheGrayTablesSixteenBitAmounts) {
         ASSERT_EQ(lines[at] | lines[at + 1] << 8, Amounts()[gray][i]) << "ink " << kInks[i] << " x " << x << " y " << y;
       }
   }
+  // The dump: lines of the four inks' rows in buffer order, 16 bits a pixel.
+  const std::string name = "INK[0]" + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "_16bit_4c";
+  std::string data, index;
+  for (const std::string& file : kolo_test::ListDir(File("dumps"))) {
+    if (file.find(name + "_0_1p.dat") != std::string::npos) data = kolo_test::ReadFile(File("dumps/" + file));
+    if (file.find(name + ".ini") != std::string::npos) index = kolo_test::ReadFile(File("dumps/" + file));
+  }
+  EXPECT_NE(index.find("bit_p_pixel=16\n"), std::string::npos) << index;
+  ASSERT_EQ(data.size(), static_cast<size_t>(4 * 2 * kWidth * kHeight));
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t i = 0; i < 4; ++i)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const size_t at = 2 * ((static_cast<size_t>(y) * 4 + i) * kWidth + x);
+        const int32_t gray = y % 2 ? 255 - x : x;
+        ASSERT_EQ(static_cast<uint8_t>(data[at]) | static_cast<uint8_t>(data[at + 1]) << 8, Amounts()[gray][i])
+            << "dump: ink " << kInks[i] << " x " << x << " y " << y;
+      }
 }
 
 // Error diffusion has no kernel for the gray conversion: its set-up makes

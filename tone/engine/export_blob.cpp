@@ -13,6 +13,7 @@
 #include "tone/engine/ht_stages.h"
 #include "tone/engine/ink_set.h"
 #include "tone/engine/job_pipeline.h"
+#include "tone/engine/level_tables.h"
 #include "tone/engine/lut_build.h"
 #include "tone/engine/qce_job.h"
 #include "tone/engine/resource_set.h"
@@ -27,6 +28,18 @@ constexpr int32_t kErrDutyFactor = 7152;
 int32_t LutInks(const QCE_LUT* lut, const QCE_INK_SET* ink_set) {
   if (const QCE_GRAY_LUT* gray = Lut_GetGray(lut)) return gray->inks;
   return InkSet_GetBufferCount(ink_set);
+}
+
+// A gray stage's monochrome set is written only when a band maps levels
+// through the gray table; the blob carries that table itself, so its level
+// records are the dot tables as they stand: the set starts from them before
+// its rows are doubled. 0 or 1.
+int32_t SeedMonoLevels(CURVE_STAGE* stage, const QCE_INK_SET* ink_set) {
+  if (!stage->levels || !stage->mono) return 1;
+  const int32_t inks = InkSet_GetCount(ink_set);
+  for (int32_t i = 0; i < inks && i < kQceInkMax; ++i)
+    if (LevelTable_CopyValues(&stage->levels->tables[i], &stage->mono->tables[i]) != 0) return 1;
+  return 0;
 }
 
 // Every record of the blob in order; the blob's size, 0 on failure.
@@ -74,7 +87,9 @@ bool Build(EXPORT_STAGES* s, QCE_JOB* job, const QCE_RESOURCE_SET* resources, co
     return false;
   if (s->lut_type == kLutTypeGray)
     for (CURVE_STAGE* stage : {s->first_curve[0], s->first_curve[1], s->second_curve[0], s->second_curve[1]})
-      if (stage && CurveStage_MergeLevels(stage, job->ink_set, job->pool) != 0) return false;
+      if (stage && (SeedMonoLevels(stage, job->ink_set) != 0 ||
+                    CurveStage_MergeLevels(stage, job->ink_set, job->pool) != 0))
+        return false;
   return HtFront_IsInDriver(converter->front) == 1 && ExportStages_BuildDither(s, job, resources, kExportMatrixBuild);
 }
 

@@ -304,6 +304,30 @@ TEST_F(DeviceBlockTest, TheEngineRefusesWhatTheDeviceLayoutCannotHold) {
   EXPECT_EQ(QCE_GetLastError(nullptr), 20401);
 }
 
+// The sample printer's gray jobs (four inks) get no device block: with the
+// gray reproduction the device layout takes six or eight inks, which is
+// checked before anything is built. (With those, the gray LUT's screen
+// stages would fail in turn: a type-17 LUT has no double-gamma curves.)
+// Their blob and halftoning are unaffected.
+TEST_F(DeviceBlockTest, AGrayJobOfFourInksHasNoDeviceBlock) {
+  for (int32_t bits : {2, 1}) {
+    Rgb(bits, resgen::kS4Media, resgen::kS4GrayIntent);
+    for (int32_t mode : {QCE_CREATE_MODE_DEVICE, QCE_CREATE_MODE_DEVICE | QCE_CREATE_MODE_HALFTONE,
+                         QCE_CREATE_MODE_DEVICE | QCE_CREATE_MODE_EXPORT}) {
+      QCE_SetError(0);
+      QCE_HANDLE job = Create(mode);
+      ASSERT_NE(job, nullptr);
+      EXPECT_EQ(QCE_StartJob(job), 20209) << bits << " mode " << mode;
+      EXPECT_EQ(QCE_GetLastError(nullptr), 7213) << bits << " mode " << mode;
+      EXPECT_EQ(job->device_block.info, nullptr);
+    }
+    QCE_SetError(0);
+    QCE_HANDLE both = Started(QCE_CREATE_MODE_HALFTONE | QCE_CREATE_MODE_EXPORT);
+    ASSERT_NE(both, nullptr) << bits;
+    EXPECT_GT(both->export_blob.size, 0);
+  }
+}
+
 // ---- Writers on their own ------------------------------------------------------
 
 class DeviceWriterTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 // writers on their own where the sample printer does not reach them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,45 @@ class ExportBlobTest : public engine_test::ExportFixture {
                                   &error))
         << error;
     return records;
+  }
+  // Records 6 to 23 of a four-ink job: the one matrix of every ink in row
+  // pairs, index 0 at every level (the stage has one level), and the
+  // origins at level 0 (y 0 on the table-export rows).
+  static void ExpectMatrixAndOriginRecords(const QCE_JOB* job, const std::vector<blob::Record>& r,
+                                           bool y_origins_zero) {
+    const int32_t inks = 4;
+    ASSERT_GE(r.size(), 24u);
+    EXPECT_EQ(r[6].tag, kExportTagMatrices);
+    EXPECT_EQ(U8(r[6].body, 4), 1u);
+    const blob::Record& m = r[7];
+    EXPECT_EQ(m.tag, kExportTagMatrices + 0x10);
+    EXPECT_EQ(U16(m.body, 4), static_cast<uint32_t>(kSide));
+    EXPECT_EQ(U16(m.body, 6), static_cast<uint32_t>(kSide));
+    EXPECT_EQ(U8(m.body, 8), 1u);
+    EXPECT_EQ(U8(m.body, 9), 1u);  // the y shift, 0, follows
+    EXPECT_EQ(U16(m.body, 10), 0u);
+    const std::vector<uint16_t>& t = resgen::S4BlueNoiseThresholds();
+    for (int32_t pair = 0; pair < kSide / 2; ++pair)
+      for (int32_t x = 0; x < kSide; ++x) {
+        const size_t at = 16 + 4 * (static_cast<size_t>(pair) * kSide + x);
+        ASSERT_EQ(U16(m.body, at), t[(2 * pair) * kSide + x]) << pair << " " << x;
+        ASSERT_EQ(U16(m.body, at + 2), t[(2 * pair + 1) * kSide + x]) << pair << " " << x;
+      }
+    for (int32_t i = 0; i < inks; ++i) {
+      EXPORT_INK_TAGS tags;
+      ASSERT_TRUE(Export_InkTags(InkSet_GetCode(job->ink_set, i), &tags));
+      for (int32_t l = 0; l < 3; ++l) {
+        EXPECT_EQ(r[8 + 3 * i + l].tag, tags.matrix[l]);
+        EXPECT_EQ(U8(r[8 + 3 * i + l].body, 4), 0u);
+      }
+      const QCE_ORIGIN_PAIR* pair = SmbStage_GetLevelPair(PlaneStages_GetValue(job->stages, 0), 0, i);
+      ASSERT_NE(pair, nullptr);
+      const blob::Record& o = r[20 + i];
+      EXPECT_EQ(o.tag, tags.origin);
+      EXPECT_EQ(U16(o.body, 4), static_cast<uint32_t>(pair->x));
+      EXPECT_EQ(U16(o.body, 6), static_cast<uint32_t>(pair->y));
+      EXPECT_TRUE(!y_origins_zero || pair->y == 0);
+    }
   }
 };
 
@@ -109,62 +149,99 @@ TEST_F(ExportBlobTest, EachRecordEqualsTheJobsObjects) {
       EXPECT_EQ(rec.body.size(), (rows_at + 2 * 256 * t.columns + 3) / 4 * 4);
     }
 
-    // Matrices: the one matrix of every ink in row pairs, index 0 at every
-    // level (the stage has one level).
-    EXPECT_EQ(r[6].tag, kExportTagMatrices);
-    EXPECT_EQ(U8(r[6].body, 4), 1u);
-    const blob::Record& m = r[7];
-    EXPECT_EQ(m.tag, kExportTagMatrices + 0x10);
-    EXPECT_EQ(U16(m.body, 4), static_cast<uint32_t>(kSide));
-    EXPECT_EQ(U16(m.body, 6), static_cast<uint32_t>(kSide));
-    EXPECT_EQ(U8(m.body, 8), 1u);
-    EXPECT_EQ(U8(m.body, 9), 1u);  // the y shift, 0, follows
-    EXPECT_EQ(U16(m.body, 10), 0u);
-    const std::vector<uint16_t>& t = resgen::S4BlueNoiseThresholds();
-    for (int32_t pair = 0; pair < kSide / 2; ++pair)
-      for (int32_t x = 0; x < kSide; ++x) {
-        const size_t at = 16 + 4 * (static_cast<size_t>(pair) * kSide + x);
-        ASSERT_EQ(U16(m.body, at), t[(2 * pair) * kSide + x]) << pair << " " << x;
-        ASSERT_EQ(U16(m.body, at + 2), t[(2 * pair + 1) * kSide + x]) << pair << " " << x;
-      }
-    for (int32_t i = 0; i < inks; ++i) {
-      EXPORT_INK_TAGS tags;
-      Export_InkTags(InkSet_GetCode(job->ink_set, i), &tags);
-      for (int32_t l = 0; l < 3; ++l) {
-        EXPECT_EQ(r[8 + 3 * i + l].tag, tags.matrix[l]);
-        EXPECT_EQ(U8(r[8 + 3 * i + l].body, 4), 0u);
-      }
-    }
-
-    // Origins at level 0.
-    for (int32_t i = 0; i < inks; ++i) {
-      EXPORT_INK_TAGS tags;
-      Export_InkTags(InkSet_GetCode(job->ink_set, i), &tags);
-      const QCE_ORIGIN_PAIR* pair = SmbStage_GetLevelPair(PlaneStages_GetValue(job->stages, 0), 0, i);
-      ASSERT_NE(pair, nullptr);
-      const blob::Record& o = r[20 + i];
-      EXPECT_EQ(o.tag, tags.origin);
-      EXPECT_EQ(U16(o.body, 4), static_cast<uint32_t>(pair->x));
-      EXPECT_EQ(U16(o.body, 6), static_cast<uint32_t>(pair->y));
-      EXPECT_TRUE(c.cmyk || pair->y == 0);  // the table-export rows have y origins 0
-    }
+    ExpectMatrixAndOriginRecords(job, r, !c.cmyk);
     // The closing record.
     const uint8_t* end = job->export_blob.data + job->export_blob.size - 8;
     EXPECT_EQ(std::vector<uint8_t>(end, end + 8), std::vector<uint8_t>(8, 0));
   }
 }
 
+// A gray job's blob: the gray LUT's entries, the grid 0 to 255, and per ink
+// its dot table doubled to 512 rows (even rows the table's own, odd rows
+// between their neighbours), which the LUT's amounts address in half rows.
+TEST_F(ExportBlobTest, GrayRecordsEqualTheJobsObjects) {
+  for (int32_t bits : {2, 1}) {
+    SCOPED_TRACE(bits == 2 ? "gray photo" : "gray draft");
+    Rgb(bits, resgen::kS4Media, resgen::kS4GrayIntent);
+    QCE_HANDLE job = Started(QCE_CREATE_MODE_HALFTONE | QCE_CREATE_MODE_EXPORT);
+    ASSERT_NE(job, nullptr);
+    const std::vector<blob::Record> r = Records(job);
+    const int32_t inks = 4;
+    ASSERT_EQ(r.size(), 1u + 1u + inks + 2u + 3u * inks + inks);
+
+    // LUT: 256 entries of N 16-bit amounts.
+    const QCE_GRAY_LUT* gray = PlaneStages_GetGrayLut(job->stages, 0);
+    ASSERT_NE(gray, nullptr);
+    ASSERT_EQ(gray->inks, inks);
+    EXPECT_EQ(r[0].tag, 32u);
+    EXPECT_EQ(U32(r[0].body, 0), 1u);
+    EXPECT_EQ(U8(r[0].body, 4), 4u);
+    EXPECT_EQ(U8(r[0].body, 5), 1u);  // output_type
+    EXPECT_EQ(U16(r[0].body, 6), 256u);
+    ASSERT_EQ(r[0].body.size(), 16u + 256 * inks * 2);
+    size_t differing = 0;
+    for (int32_t e = 0; e < 256; ++e)
+      for (int32_t k = 0; k < inks; ++k) {
+        const int32_t from = std::min(e, gray->entries - 1);
+        differing += U16(r[0].body, 16 + 2 * (static_cast<size_t>(e) * inks + k)) !=
+                     static_cast<uint32_t>(gray->table[static_cast<size_t>(from) * gray->inks + k]);
+      }
+    EXPECT_EQ(differing, 0u);
+
+    EXPECT_EQ(r[1].tag, kExportTagGrid);
+    EXPECT_EQ(U16(r[1].body, 4), 256u);
+    for (int32_t i = 0; i < 256; ++i) ASSERT_EQ(U8(r[1].body, 6 + i), static_cast<uint32_t>(i));
+
+    const QCE_LEVEL_TABLE_SET* levels = CurveStage_GetLevelTables(PlaneStages_GetCurveStage(job->stages, 0, 0));
+    for (int32_t i = 0; i < inks; ++i) {
+      SCOPED_TRACE("ink " + std::to_string(i));
+      EXPORT_INK_TAGS tags;
+      ASSERT_TRUE(Export_InkTags(InkSet_GetCode(job->ink_set, i), &tags));
+      const blob::Record& rec = r[2 + i];
+      const QCE_LEVEL_TABLE& t = levels->tables[i];
+      ASSERT_EQ(t.rows, 256);
+      const int32_t c = t.columns;
+      EXPECT_EQ(rec.tag, tags.level);
+      EXPECT_EQ(U8(rec.body, 4), static_cast<uint32_t>(c));
+      EXPECT_EQ(U16(rec.body, 10), 512u);
+      const uint32_t rows_at = 28 + 2 * c;
+      EXPECT_EQ(U32(rec.body, 12), rows_at);
+      EXPECT_EQ(U32(rec.body, 24), 0u);  // identity calibration curve
+      for (int32_t j = 0; j < c; ++j) EXPECT_EQ(U16(rec.body, 28 + 2 * j), 10u * t.header[j]);
+      ASSERT_EQ(rec.body.size(), (rows_at + 2 * 512 * c + 3) / 4 * 4);
+      auto doubled = [&](int32_t row, int32_t j) {
+        return static_cast<int32_t>(U16(rec.body, rows_at + 2 * (row * c + j)));
+      };
+      auto plain = [&](int32_t row, int32_t j) { return t.values[row * c + j]; };
+      for (int32_t n = 0; n < 256; ++n)
+        for (int32_t j = 0; j < c; ++j) {
+          ASSERT_EQ(doubled(2 * n, j), plain(n, j)) << "row " << 2 * n;
+          const int32_t next = plain(std::min(n + 1, 255), j);
+          ASSERT_GE(doubled(2 * n + 1, j), std::min(plain(n, j), next)) << "row " << 2 * n + 1;
+          ASSERT_LE(doubled(2 * n + 1, j), std::max(plain(n, j), next)) << "row " << 2 * n + 1;
+        }
+      for (int32_t j = 0; j < c; ++j) EXPECT_EQ(doubled(511, j), plain(255, j));
+    }
+
+    ExpectMatrixAndOriginRecords(job, r, false);
+  }
+}
+
 TEST_F(ExportBlobTest, TheSameBytesInModes2And3AndOnEveryRun) {
-  QCE_HANDLE a = Started(QCE_CREATE_MODE_EXPORT);
-  QCE_HANDLE b = Started(QCE_CREATE_MODE_EXPORT);
-  QCE_HANDLE c = Started(QCE_CREATE_MODE_HALFTONE | QCE_CREATE_MODE_EXPORT);
-  ASSERT_TRUE(a && b && c);
-  EXPECT_GT(a->export_blob.size, 0);
-  EXPECT_EQ(Blob(a), Blob(b));
-  EXPECT_EQ(Blob(a), Blob(c));
-  // Mode 2 keeps neither the converter nor a halftone pipeline.
-  EXPECT_EQ(a->converter, nullptr);
-  EXPECT_EQ(a->stages, nullptr);
+  for (int32_t intent : {resgen::kS4ExportIntents[0], resgen::kS4GrayIntent}) {
+    SCOPED_TRACE(intent);
+    if (intent == resgen::kS4GrayIntent) Rgb(2, resgen::kS4Media, intent);
+    QCE_HANDLE a = Started(QCE_CREATE_MODE_EXPORT);
+    QCE_HANDLE b = Started(QCE_CREATE_MODE_EXPORT);
+    QCE_HANDLE c = Started(QCE_CREATE_MODE_HALFTONE | QCE_CREATE_MODE_EXPORT);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_GT(a->export_blob.size, 0);
+    EXPECT_EQ(Blob(a), Blob(b));
+    EXPECT_EQ(Blob(a), Blob(c));
+    // Mode 2 keeps neither the converter nor a halftone pipeline.
+    EXPECT_EQ(a->converter, nullptr);
+    EXPECT_EQ(a->stages, nullptr);
+  }
 }
 
 TEST_F(ExportBlobTest, ACalibratedInkCarriesItsCurveTable) {
