@@ -544,14 +544,11 @@ int32_t MwMaskPageStart(MwWeaveEngine* e, MwLogicContext* logic, const MW_SERVIC
 void MwMaskRotateRuleWords(MwWeaveEngine* e, int32_t shift) {
   MwMaskState& m = e->mask;
   if (!m.words_a) return;
-  const int32_t G = e->G > 0 ? e->G : 1;
-  const int32_t B = e->head->bits_per_pixel;
-  const int32_t q = shift / G, r = shift % G;
   const auto w = static_cast<uint32_t>(static_cast<int32_t>(m.rule_values[0]));
   const uint32_t base = w | (w << 8) | (w << 16) | (w << 24);
   for (int32_t i = 0; i < e->head->entry_word_8; ++i) {
-    const int32_t n = (q + (i < r ? 1 : 0)) * B;
-    m.words_a[i] = RotateRight32(base, n);
+    // The words follow the phase's pixels.
+    m.words_a[i] = RotateRight32(base, e->raster ? MwRasterBufferPhaseShift(e->raster, i, shift) : 0);
     m.words_b[i] = ~m.words_a[i];
   }
 }

@@ -70,11 +70,9 @@ void BuildSplitTable(MwRasterBuffer* rb, int32_t a) {
   const int32_t step = P * B;
   const int32_t out_step = step / G;
   for (int32_t j = 0; j < P; ++j) {
-    int32_t c = j, g = 0;
-    if (a > 0) {
-      c = (j + P - (a % P)) % P;
-      g = B * ((a / G) + (j < (a % G) ? 1 : 0));
-    }
+    int32_t c = j;
+    const int32_t g = MwRasterBufferPhaseShift(rb, j, a);
+    if (a > 0) c = (j + P - (a % P)) % P;
     int32_t s = c * B;
     const int32_t m = T >> (s % 8);
     int32_t o = 0;
@@ -99,6 +97,20 @@ void BuildSplitTable(MwRasterBuffer* rb, int32_t a) {
     }
   }
 }
+
+}  // namespace
+
+int32_t MwRasterBufferPhaseShift(const MwRasterBuffer* rb, int32_t j, int32_t a) {
+  // The phase's pixels move by whole periods of P input pixels (P / G
+  // pixels of the phase line each): a div P of them, and one more for a
+  // phase that the shift wraps past the period's end. With G = P that is
+  // (a div G) + (j < a mod G) pixels.
+  const int32_t P = rb->P;
+  if (a <= 0 || P < 1) return 0;
+  return rb->B * (P / rb->G) * ((a / P) + (j < (a % P) ? 1 : 0));
+}
+
+namespace {
 
 int32_t Fail(MwRasterBuffer** out, MwRasterBuffer* rb, int32_t status) {
   MwRasterBufferDestroy(rb);

@@ -66,6 +66,8 @@ int32_t MwRasterBufferFindAnyInk(const MwRasterBuffer* rb, int32_t start, int32_
 int32_t MwRasterBufferFindMaskedInk(const MwRasterBuffer* rb, int32_t start, int32_t count);
 int32_t MwRasterBufferFindMaskFreeRun(const MwRasterBuffer* rb, int32_t start, int32_t count);
 int32_t MwRasterBufferCountInkFree(const MwRasterBuffer* rb, int32_t start, int32_t count, int32_t ink);
+// Bits by which a sub-byte shift a moves phase j's pixels inside its line.
+int32_t MwRasterBufferPhaseShift(const MwRasterBuffer* rb, int32_t phase, int32_t a);
 int32_t MwRasterBufferGetBaseOffset(const MwRasterBuffer* rb);
 int32_t MwRasterBufferGetGroupSize(const MwRasterBuffer* rb);
 int32_t MwRasterBufferAlignStart(const MwRasterBuffer* rb, int32_t a);

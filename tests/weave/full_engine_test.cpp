@@ -117,6 +117,42 @@ TEST(FullEngine, ThePageWithWhiteGapsAndTheSampleInks) {
   }
 }
 
+// The page moved right by `pixels`, one byte wider than it needs.
+Page Shifted(const Page& page, int32_t pixels) {
+  Page out = page;
+  const int32_t shift_bits = pixels * page.bits;
+  out.h_size = page.h_size + (shift_bits + 7) / 8 + 1;
+  for (size_t i = 0; i < page.planes.size(); ++i) {
+    out.planes[i].assign(static_cast<size_t>(out.h_size) * page.lines, 0);
+    for (int32_t l = 0; l < page.lines; ++l)
+      for (int32_t x = 0; x < page.h_size; ++x) {
+        const uint8_t v = page.planes[i][static_cast<size_t>(l) * page.h_size + x];
+        const int32_t bit = x * 8 + shift_bits;
+        uint8_t* row = out.planes[i].data() + static_cast<size_t>(l) * out.h_size;
+        row[bit / 8] |= static_cast<uint8_t>(v >> (bit % 8));
+        if (bit % 8) row[bit / 8 + 1] |= static_cast<uint8_t>(v << (8 - bit % 8));
+      }
+  }
+  return out;
+}
+
+// A left offset moves the dots right by whole periods through the
+// horizontal position and by the rest inside the phase lines.
+TEST(FullEngine, LeftOffsetsMoveThePage) {
+  for (int16_t bits : {1, 2}) {
+    for (const Variant& v : {Variants()[0], Variants()[5]}) {
+      const weave_writer::Resource r = ResourceOf(v, bits);
+      for (int32_t left : {1, 3, 4, 8, 11, 33}) {
+        const Page page = RandomPage(static_cast<uint32_t>(left), 4, 20, 140, bits);
+        FullRig rig(r);
+        ASSERT_EQ(rig.Print(page, kRowInks, 1, left), 0);
+        const Page moved = Shifted(page, left);
+        EXPECT_EQ(Rebuild(rig, moved, kRowInks), "") << v.name << ", " << bits << " bits, left offset " << left;
+      }
+    }
+  }
+}
+
 // One line or two per MW_DrawData, and one run or the next: the same bytes.
 TEST(FullEngine, TheStreamIsTheSameWhateverTheCalls) {
   for (const Variant& v : Variants()) {
