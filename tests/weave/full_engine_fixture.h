@@ -30,6 +30,9 @@ Page RandomPage(uint32_t seed, int32_t inks, int32_t h_size, int32_t lines, int3
 class FullRig {
  public:
   explicit FullRig(const weave_writer::Resource& resource);
+  ~FullRig() { EndJob(); }
+  FullRig(const FullRig&) = delete;
+  FullRig& operator=(const FullRig&) = delete;
 
   ResourceServer& server() { return server_; }
   Recorder& recorder() { return recorder_; }
