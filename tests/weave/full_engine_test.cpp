@@ -100,6 +100,17 @@ TEST(FullEngine, RandomPagesDecodeBackExactly) {
           EXPECT_TRUE(std::find(nozzles.begin(), nozzles.end(), n) != nozzles.end()) << what << ": " << n;
         }
         EXPECT_GT(d.Blocks(), 0) << what;
+        // Odd spans go out one white byte longer; with several phases a
+        // 9-byte header is coded without measuring.
+        for (const std::string& c : d.Commands()) {
+          const size_t w = c.find(" w=");
+          if (w != std::string::npos) {
+            EXPECT_EQ(std::stoi(c.substr(w + 3)) % 2, 0) << what << ": " << c;
+          }
+        }
+        if (v.shape.passes_per_line >= 2 && v.min_run != 0) {
+          EXPECT_EQ(d.CodedBlocks(), d.Blocks()) << what;
+        }
         EXPECT_EQ(rig.server().Outstanding(), 0) << what;
       }
     }
@@ -149,6 +160,31 @@ TEST(FullEngine, LeftOffsetsMoveThePage) {
         const Page moved = Shifted(page, left);
         EXPECT_EQ(Rebuild(rig, moved, kRowInks), "") << v.name << ", " << bits << " bits, left offset " << left;
       }
+    }
+  }
+}
+
+// A phase line whose dots run to its end, shifted inside a byte: the
+// span, made even, reaches past the stored line; it goes out through the
+// masked-line buffer with white bytes, masked or not.
+TEST(FullEngine, OddSpansThatReachTheLineEnd) {
+  const std::vector<Variant> variants = {
+      {"one block", {1, 4, {32}, {}, {2, 1, 0, 3}, {0, 0, 0, 0}}, 0, 2},
+      {"two blocks, masked joint", {1, 4, {20, 20}, {8}, {2, 1, 0, 3}, {0, 0, 0, 0}}, 0x4, 2},
+      {"two blocks, raw", {1, 4, {20, 20}, {8}, {2, 1, 0, 3}, {0, 0, 0, 0}}, 0x4, 0},
+  };
+  for (const Variant& v : variants) {
+    const weave_writer::Resource r = ResourceOf(v, 1);
+    for (int32_t left : {0, 1, 5, 7, 9}) {
+      Page page = RandomPage(static_cast<uint32_t>(left + 40), 4, 101, 140, 1, 0);
+      for (auto& plane : page.planes)
+        for (int32_t l = 0; l < page.lines; ++l) {
+          plane[static_cast<size_t>(l) * 101] |= 0x80;
+          plane[static_cast<size_t>(l) * 101 + 100] |= 0x01;
+        }
+      FullRig rig(r);
+      ASSERT_EQ(rig.Print(page, kRowInks, 1, left), 0) << v.name << ", left offset " << left;
+      EXPECT_EQ(Rebuild(rig, Shifted(page, left), kRowInks), "") << v.name << ", left offset " << left;
     }
   }
 }
