@@ -7,33 +7,35 @@ using namespace mw_status;
 namespace {
 
 // One split kernel for every supported (G, P): the input bytes taken in
-// groups of G, each group giving one output byte (and its spill into the
-// next) per phase through the table.
+// groups of G, each group giving one output byte per phase through the
+// table, whose low byte (the part a sub-byte shift pushes on) is carried
+// into the next output byte. The first group starts at block phase_offset.
 template <int G, int P>
 void Split(const MwRasterBuffer* rb, const uint8_t* src, int32_t h, uint8_t* dst) {
-  const uint16_t* table = rb->split;
   const int32_t ring = rb->sub_ring_size;
-  uint8_t* out[P];
+  const int32_t n0 = rb->phase_offset;
+  const int32_t first = G - n0 < h ? G - n0 : h;
   for (int j = 0; j < P; ++j) {
-    out[j] = dst + static_cast<int64_t>(j) * ring;
-    out[j][0] = 0;
-  }
-  int32_t i = 0;
-  int32_t n0 = rb->phase_offset;
-  int32_t q = 0;
-  while (i < h) {
-    int32_t take = G - n0;
-    if (take > h - i) take = h - i;
-    for (int j = 0; j < P; ++j) {
-      uint32_t word = 0;
-      const uint16_t* block = table + (j * G + n0) * 256;
-      for (int32_t n = 0; n < take; ++n) word |= block[n * 256 + src[i + n]];
-      out[j][q] = static_cast<uint8_t>(out[j][q] | (word >> 8));
-      out[j][q + 1] = static_cast<uint8_t>(word);
+    const uint16_t* table = rb->split + j * G * 256;
+    uint8_t* out = dst + static_cast<int64_t>(j) * ring;
+    uint32_t word = 0;
+    for (int32_t n = 0; n < first; ++n) word |= table[(n0 + n) * 256 + src[n]];
+    uint32_t carry = word & 0xFF;
+    *out++ = static_cast<uint8_t>(word >> 8);
+    int32_t i = first;
+    for (; i + G <= h; i += G) {
+      word = 0;
+      for (int n = 0; n < G; ++n) word |= table[n * 256 + src[i + n]];
+      *out++ = static_cast<uint8_t>(carry | (word >> 8));
+      carry = word & 0xFF;
     }
-    i += take;
-    n0 = 0;
-    ++q;
+    if (i < h) {
+      word = 0;
+      for (int32_t n = 0; n < h - i; ++n) word |= table[n * 256 + src[i + n]];
+      *out++ = static_cast<uint8_t>(carry | (word >> 8));
+      carry = word & 0xFF;
+    }
+    *out = static_cast<uint8_t>(carry);
   }
 }
 
