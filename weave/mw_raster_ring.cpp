@@ -39,6 +39,47 @@ void Split(const MwRasterBuffer* rb, const uint8_t* src, int32_t h, uint8_t* dst
   }
 }
 
+// The split of G = 1 as masks and shifts, which the compiler vectorises:
+// output byte i is the high byte of input byte i's word and the low byte
+// of its predecessor's.
+void SplitPlain(const MwRasterBuffer* rb, const uint8_t* src, int32_t h, uint8_t* dst) {
+  if (h <= 0) return;
+  for (int32_t j = 0; j < rb->P; ++j) {
+    uint8_t* out = dst + static_cast<int64_t>(j) * rb->sub_ring_size;
+    const uint32_t m = rb->plain_mask[j];
+    const int32_t sh = rb->plain_shift[j];
+    out[0] = static_cast<uint8_t>(((src[0] & m) << sh) >> 8);
+    for (int32_t i = 1; i < h; ++i)
+      out[i] = static_cast<uint8_t>((((src[i] & m) << sh) >> 8) | (((src[i - 1] & m) << sh) & 0xFF));
+    out[h] = static_cast<uint8_t>(((src[h - 1] & m) << sh) & 0xFF);
+  }
+}
+
+// Whether every phase's block of the table is (v AND mask) << shift.
+bool FindPlainForm(MwRasterBuffer* rb) {
+  if (rb->G != 1 || rb->P > 16) return false;
+  for (int32_t j = 0; j < rb->P; ++j) {
+    const uint16_t* t = rb->split + j * 256;
+    uint32_t mask = 0;
+    int32_t shift = -1;
+    for (int32_t b = 0; b < 8; ++b) {
+      const uint32_t e = t[1u << b];
+      if (e == 0) continue;
+      int32_t top = 0;
+      while ((e >> (top + 1)) != 0) ++top;
+      if ((e & (e - 1)) != 0 || (shift >= 0 && top - b != shift) || top < b) return false;
+      shift = top - b;
+      mask |= 1u << b;
+    }
+    if (shift < 0) shift = 0;
+    for (uint32_t v = 0; v < 256; ++v)
+      if (t[v] != (((v & mask) << shift) & 0xFFFF)) return false;
+    rb->plain_mask[j] = static_cast<uint8_t>(mask);
+    rb->plain_shift[j] = static_cast<int8_t>(shift);
+  }
+  return true;
+}
+
 struct KernelEntry {
   int16_t G;
   int16_t P;
@@ -215,6 +256,7 @@ int32_t MwRasterBufferStartPage(MwRasterBuffer* rb, int32_t left_offset, int32_t
   rb->group_offset = rb->remainder_byte_offset / G;
   rb->phase_offset = rb->remainder_byte_offset % G;
   BuildSplitTable(rb, a);
+  rb->plain = FindPlainForm(rb) ? 1 : 0;
   rb->run_length = run_length;
   rb->store_selected = store_selected ? 1 : 0;
   rb->feature_ink_mask = feature_ink_mask;
@@ -241,7 +283,7 @@ int32_t MwRasterBufferStoreLine(MwRasterBuffer* rb, int32_t line, int32_t ink_st
     if (d < h && rb->ring[k]) {
       entry |= 1u << k;
       uint8_t* dst = rb->ring[k] + static_cast<int64_t>(slot) * Lb;
-      rb->kernel(rb, src, h, dst + rb->group_offset);
+      (rb->plain ? SplitPlain : rb->kernel)(rb, src, h, dst + rb->group_offset);
       const int32_t start = d / G + rb->group_offset;
       for (int32_t j = 0; j < rb->P; ++j) {
         const uint8_t* phase = dst + static_cast<int64_t>(j) * rb->sub_ring_size;

@@ -48,6 +48,11 @@ struct MwRasterBuffer {
   MwSplitKernel kernel;
   int32_t P;
   int32_t B;
+  // With G = 1 every phase's entry is (v AND mask) << shift: the split
+  // then runs without the table.
+  uint8_t plain;
+  uint8_t plain_mask[16];
+  int8_t plain_shift[16];
 };
 
 int32_t MwRasterBufferCreate(MwRasterBuffer** out, const MW_PRINTDATA_INFO* info, int32_t ring_lines,

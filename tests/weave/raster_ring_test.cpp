@@ -170,4 +170,31 @@ TEST(RasterRing, InkQueries) {
   EXPECT_EQ(MwRasterBufferDataSpan(rb, 2, ring.Lb(), &first, &length), kRbNegativeSpan);
 }
 
+// The masks-and-shifts split of one-byte groups gives the table's bytes at
+// every shift.
+TEST(RasterRing, TheMaskedSplitAgreesWithTheTable) {
+  std::vector<uint8_t> line(37);
+  for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<uint8_t>(i * 73 + 19);
+  for (int32_t bits : {1, 2}) {
+    for (int32_t P : {1, 2, 4}) {
+      for (int32_t left = 0; left < 8 * bits * 2; ++left) {
+        Ring ring(bits, 1, P, 37);
+        ASSERT_EQ(ring.status(), 0);
+        ring.Start(left);
+        EXPECT_TRUE(ring.rb()->plain) << bits << " bits, " << P << " phases, left " << left;
+        ring.Store(0, line);
+        ring.rb()->plain = 0;
+        ring.Store(1, line);
+        for (int32_t j = 0; j < P; ++j) {
+          const uint8_t* a = MwRasterBufferSubLine(ring.rb(), 0, 0, j);
+          const uint8_t* b = MwRasterBufferSubLine(ring.rb(), 1, 0, j);
+          ASSERT_TRUE(a && b);
+          EXPECT_EQ(std::vector<uint8_t>(a, a + ring.Lb()), std::vector<uint8_t>(b, b + ring.Lb()))
+              << bits << " bits, " << P << " phases, left " << left << ", phase " << j;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
