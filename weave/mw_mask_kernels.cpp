@@ -156,6 +156,14 @@ int32_t MwMaskChooseOverlap(int32_t j, const MwBlockWindow* w, MwWeaveEngine* e,
     buffer = w->next_overlap_buffer;
   }
   if (!buffer) return type;
+  // The joint's buffer holds block_overlap entries from the later block's
+  // start; a nozzle the pass logic ranges past them has no joint rule.
+  const MwLogicContext* l = e->logic;
+  const int32_t joint = side_b ? w->block : w->block - 1;
+  if (!l || joint < 0 || joint + 1 >= l->logic->block_count || !l->map.overlap_buffers) return type;
+  const int16_t* base = l->map.overlap_buffers[joint];
+  const int64_t at = (base ? buffer - base : -1) + q;
+  if (!base || q < 0 || at < 0 || at >= l->logic->block_overlap[joint]) return type;
   const Rule rule = EntryOf(e, buffer[q], s);
   const uint16_t F = rule.flags;
   MwMaskSettings& k = e->kernel_settings;

@@ -433,6 +433,17 @@ TEST_F(MaskChoice, PatternRowsAndPhases) {
 TEST_F(MaskChoice, OverlapsAddTheJointsMask) {
   int16_t prev[4] = {1, 1, 1, 1};
   int16_t next[4] = {0, 0, 0, 0};
+  // Block 1 of 3, between joints of 4 nozzles.
+  int16_t overlaps[2] = {4, 4};
+  MwLogicTable table = {};
+  table.block_count = 3;
+  table.block_overlap = overlaps;
+  int16_t* buffers[2] = {prev, next};
+  MwLogicContext logic = {};
+  logic.logic = &table;
+  logic.map.overlap_buffers = buffers;
+  e_.logic = &logic;
+  w_.block = 1;
   w_.prev_overlap_first = 0;
   w_.prev_overlap_end = 4;
   w_.prev_overlap_buffer = prev;
@@ -454,6 +465,10 @@ TEST_F(MaskChoice, OverlapsAddTheJointsMask) {
   // A joint rule past the index table changes nothing.
   next[1] = 9;
   EXPECT_EQ(MwMaskChooseOverlap(11, &w_, &e_, 0, 2, 0), 2);
+  // Nor does a nozzle the range puts past the joint's buffer.
+  overlaps[1] = 2;
+  EXPECT_EQ(MwMaskChooseOverlap(13, &w_, &e_, 0, 0, 0), 0);
+  EXPECT_EQ(MwMaskChooseOverlap(10, &w_, &e_, 0, 0, 0), 1);
 }
 
 TEST(MaskGroups, TheInkRankPicksTheGroup) {
