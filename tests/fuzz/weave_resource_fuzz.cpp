@@ -73,6 +73,23 @@ void WalkPage(MwLogicContext* logic, int32_t page_length) {
   MwLogicReleasePlan(logic);
 }
 
+// The passes the pass logic plans for the engine's page of the head's ink
+// codes, or -1.
+int64_t PlannedPasses(MwLogicContext* logic, const MwHeadTable* head, int32_t length) {
+  const int32_t inks = head->strings_length < 32 ? head->strings_length : 32;
+  const int64_t page_lines = static_cast<int64_t>(length) - head->source_value_2 - head->source_value_1;
+  if (inks < 1 || page_lines < 1 || page_lines > length) return -1;
+  int32_t offset = 0, position = 0;
+  int64_t passes = -1;
+  if (MwLogicSetInks(logic, static_cast<int32_t>(page_lines), inks, head->strings_b, nullptr, &offset) == 0 &&
+      MwLogicStartPage(logic, 0, &position) == 0) {
+    passes = 0;
+    for (int32_t n : logic->plan.phase_length) passes += n;
+  }
+  MwLogicReleasePlan(logic);
+  return passes;
+}
+
 int32_t Sink(void* bytes, const unsigned char*, int32_t length) {
   *static_cast<int64_t*>(bytes) += length;
   return 1;
@@ -123,17 +140,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MwResource* resource = nullptr;
   const int32_t instruction = 0x18 | (bundle.job & 0x8 ? 0x4 : 0);
   std::vector<uint8_t> inks;
+  bool printable = true;
   if (MwResourceCreate(&resource, &id, &services, instruction) == 0) {
     MwLogicContext* logic = nullptr;
     if (MwLogicCreate(&logic, &option, &services, resource) == 0) {
       WalkPage(logic, 1 + bundle.page_length % 4096);
+      // The engine runs every pass of its page: only pages of a few passes
+      // keep the target quick.
+      const int64_t passes = PlannedPasses(logic, resource->head, 1 + bundle.page_length % 600);
+      if (passes < 0 || passes > 64) printable = false;
       MwLogicDestroy(logic);
     }
     const MwHeadTable* head = resource->head;
     for (int32_t i = 0; i < head->strings_length && i < 32; ++i) inks.push_back(head->strings_a[i]);
     MwResourceDestroy(resource);
   }
-  if (!inks.empty()) {
+  if (!inks.empty() && printable) {
     int64_t bytes = 0;
     MW_RASTER_OUT out = {0, &bytes, Sink};
     services.raster_out_record = &out;

@@ -1,0 +1,105 @@
+// Page features of the full engine that the resource's logic flags switch
+// on: the four-ink selection, per-entry horizontal offsets and the
+// white-space skip's refusal of zero starts.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/weave/full_engine_fixture.h"
+#include "tools/resgen/even_weave.h"
+#include "weave/mw_full_engine.h"
+#include "weave/mw_status.h"
+
+namespace {
+
+using namespace mw_status;
+using weave_test::FullRig;
+using weave_test::Page;
+using weave_test::RandomPage;
+using weave_writer::Resource;
+
+const std::vector<uint8_t> kInks = {1, 2, 3, 0};
+
+Resource WithFlags(int16_t flags) {
+  Resource r = weave_writer::S4Weave();
+  r.logic[0].logic_flags = {flags};
+  return r;
+}
+
+std::string Compare(FullRig& rig, const Page& page, const std::vector<uint8_t>& inks) {
+  kolo_test::PrintStreamDecoder d = rig.Decoder(page, inks);
+  try {
+    d.Decode(rig.recorder().stream);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  for (size_t i = 0; i < inks.size(); ++i)
+    if (d.Plane(0, inks[i]) != page.planes[i]) return "ink " + std::to_string(i) + " differs";
+  return "";
+}
+
+TEST(FullEngineFeatures, FourInkSelectionOrdersTheHeadsCodes) {
+  Resource r = WithFlags(0x800);
+  r.logic[0].flags_800 = {10, 11, 20, 21, 30, 31, 40, 41};
+  FullRig rig(r);
+  ASSERT_EQ(rig.StartJob(10, 300, 4), 0);
+  // Output codes 0, 2, 3, 1: the head's slots 2, 0, 3 and 1.
+  ASSERT_EQ(rig.StartPage({3, 1, 0, 2}), 0);
+  const MwHeadTable* h = static_cast<MwWeaveEngine*>(rig.engine())->head;
+  EXPECT_EQ(std::vector<uint8_t>(h->block_ink_codes, h->block_ink_codes + 4), (std::vector<uint8_t>{0, 2, 3, 1}));
+  EXPECT_EQ(std::vector<uint8_t>(h->flags_800_bytes, h->flags_800_bytes + 8),
+            (std::vector<uint8_t>{30, 31, 10, 11, 40, 41, 20, 21}));
+  const MwWeaveEngine* e = static_cast<MwWeaveEngine*>(rig.engine());
+  EXPECT_EQ(e->ink_mask, 0xFu);
+  EXPECT_EQ(e->four_inks->zero_ink, 0);
+  // Without block headers the passes go by and send nothing.
+  const size_t setup = rig.recorder().stream.size();
+  ASSERT_EQ(rig.Draw(RandomPage(1, 4, 10, 300, 2)), 0);
+  ASSERT_EQ(MW_EndPage(rig.engine()), 0);
+  EXPECT_GT(e->passes_done, 0);
+  EXPECT_EQ(rig.recorder().stream.size(), setup);
+  rig.EndJob();
+
+  FullRig three(r);
+  ASSERT_EQ(three.StartJob(10, 300, 3), 0);
+  EXPECT_EQ(three.StartPage({1, 2, 3}), kCoreFourInks);
+}
+
+TEST(FullEngineFeatures, HorizontalOffsetEntries) {
+  Resource r = WithFlags(0x2000);
+  r.logic[0].table_2000_first = 1;
+  r.logic[0].table_2000_values = {3, 5};
+  // Entry 0 places the phases as without the table; entry 1 100 pixels on.
+  r.logic[0].table_2000_phase_values = {0, 1, 100, 101};
+  const Page page = RandomPage(2, 4, 10, 300, 2);
+  FullRig rig(r);
+  ASSERT_EQ(rig.Print(page, kInks), 0);
+  kolo_test::PrintStreamDecoder d = rig.Decoder(page, kInks);
+  EXPECT_ANY_THROW(d.Decode(rig.recorder().stream));  // entry 1 prints past the page's width
+  int32_t near = 0, far = 0;
+  for (const std::string& c : d.Commands()) {
+    if (c.rfind("$ ", 0) != 0) continue;
+    (std::stoi(c.substr(2)) >= 100 ? far : near)++;
+  }
+  EXPECT_GT(near, 0);
+  EXPECT_GT(far, 0);
+
+  r.logic[0].table_2000_phase_values = {0, 1, 0, 1};
+  FullRig same(r);
+  ASSERT_EQ(same.Print(page, kInks), 0);
+  EXPECT_EQ(Compare(same, page, kInks), "");
+}
+
+// With the white-space skip on, no zero start is offered.
+TEST(FullEngineFeatures, TheWhiteSpaceSkipRefusesZeroStarts) {
+  Resource r = WithFlags(0x1);
+  FullRig rig(r);
+  ASSERT_EQ(rig.StartJob(10, 900, 4), 0);
+  MW_ZERO_START z = {};
+  EXPECT_EQ(MW_GetValue(rig.engine(), MW_VALUE_ZERO_STARTJOB, &z), kCoreWhiteSkipOn);
+  EXPECT_NE(static_cast<MwWeaveEngine*>(rig.engine())->white_skip, nullptr);
+}
+
+}  // namespace
