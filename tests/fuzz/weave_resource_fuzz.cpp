@@ -153,6 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const MwHeadTable* head = resource->head;
     for (int32_t i = 0; i < head->strings_length && i < 32; ++i) inks.push_back(head->strings_a[i]);
+    // The ring holds band_height lines of every ink: a ring of millions of
+    // lines is the resource's to ask for, but not within the target's
+    // memory limit.
+    if (head->band_height > 2048) printable = false;
     MwResourceDestroy(resource);
   }
   if (!inks.empty() && printable) {

@@ -189,6 +189,26 @@ TEST(FullEngine, OddSpansThatReachTheLineEnd) {
   }
 }
 
+// Pages of one job start afresh: a shifted page after a plain one and a
+// plain one after it come back as they went in.
+TEST(FullEngine, SeveralPagesOfOneJob) {
+  for (int16_t bits : {1, 2}) {
+    const weave_writer::Resource r = ResourceOf(Variants()[6], bits);
+    FullRig rig(r);
+    ASSERT_EQ(rig.StartJob(20, 200, 4), 0);
+    for (int32_t left : {0, 3, 0, 5}) {
+      const Page page = RandomPage(static_cast<uint32_t>(left + bits), 4, 20, 200, bits);
+      rig.recorder().Clear();
+      ASSERT_EQ(rig.StartPage(kRowInks, left), 0);
+      ASSERT_EQ(rig.Draw(page), 0);
+      ASSERT_EQ(MW_EndPage(rig.engine()), 0);
+      int64_t twice = -1;
+      EXPECT_EQ(Rebuild(rig, Shifted(page, left), kRowInks, &twice), "") << bits << " bits, left offset " << left;
+      EXPECT_EQ(twice, 0);
+    }
+  }
+}
+
 // One line or two per MW_DrawData, and one run or the next: the same bytes.
 TEST(FullEngine, TheStreamIsTheSameWhateverTheCalls) {
   for (const Variant& v : Variants()) {
