@@ -163,8 +163,11 @@ void PrintStreamDecoder::Place(uint8_t input_code, int32_t block, int32_t row, c
   int64_t line = y_ + row;
   if (head) {
     const auto offset = head_.row_offset.find(colour_);
+    const auto layer = head_.layer.find(colour_);
+    const int64_t nozzle =
+        layer != head_.layer.end() ? layer->second.first + static_cast<int64_t>(row) * layer->second.second : row;
     line = y_ + (offset != head_.row_offset.end() ? offset->second : 0) +
-           static_cast<int64_t>(head_.nozzle_pitch) * (head_.block_start[static_cast<size_t>(block)] + row);
+           static_cast<int64_t>(head_.nozzle_pitch) * (head_.block_start[static_cast<size_t>(block)] + nozzle);
   }
   const bool white = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
   if (line < 0 || line >= setup_.lines) {

@@ -19,7 +19,8 @@
 // interleaving head prints it: row r of a raster block is the line its
 // nozzle prints, line = y + the colour's row offset + pitch x (the block's
 // first nozzle + r), the block named by the 14-byte header's byte e (block
-// e - 1; block 0 for 9-byte headers); every row is ORed into the planes, so
+// e - 1; block 0 for 9-byte headers; a layer's rows every layers-th
+// nozzle from its own); every row is ORed into the planes, so
 // a raster line is the OR of the nozzle lines that print it. Horizontal
 // positions may then fall inside a byte, and white rows may land off the
 // page. Dot bits printed twice are counted.
@@ -47,6 +48,9 @@ struct HeadGeometry {
   std::vector<int32_t> block_start = {0};  // first nozzle of each block
   std::map<uint8_t, int32_t> row_offset;  // per colour code, lines
   int32_t first_line = 0;                 // the line the stream starts at
+  // Colour codes of layers: row r of such a block is nozzle layer + r x
+  // layers.
+  std::map<uint8_t, std::pair<int32_t, int32_t>> layer;
 };
 
 class PrintStreamDecoder {

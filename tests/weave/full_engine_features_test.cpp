@@ -92,6 +92,30 @@ TEST(FullEngineFeatures, HorizontalOffsetEntries) {
   EXPECT_EQ(Compare(same, page, kInks), "");
 }
 
+// With the column map every block prints in layers, each every k-th nozzle
+// under a code of its own (the resource counts k columns of nozzles per
+// block: 64 here).
+TEST(FullEngineFeatures, ColumnMapLayers) {
+  for (int32_t first : {0, 2}) {
+    Resource r = WithFlags(0x200);
+    weave_writer::LogicEntry& e = r.logic[0];
+    e.column_map_first = static_cast<uint8_t>(first);
+    e.column_map_k = 2;
+    e.column_map_bytes.clear();
+    for (uint8_t code : e.row_ink_codes)
+      for (uint8_t layer = 0; layer < 2; ++layer) e.column_map_bytes.push_back(static_cast<uint8_t>(code + 0x10 * layer));
+    const Page page = RandomPage(9, 4, 12, 300, 2);
+    FullRig rig(r);
+    ASSERT_EQ(rig.Print(page, kInks), 0);
+    EXPECT_EQ(Compare(rig, page, kInks), "");
+    kolo_test::PrintStreamDecoder d = rig.Decoder(page, kInks);
+    d.Decode(rig.recorder().stream);
+    for (int32_t lines : d.BlockLines()) EXPECT_EQ(lines, 32);
+    EXPECT_GT(d.Blocks(), 0);
+    EXPECT_EQ(d.DotsSentTwice(), 0);
+  }
+}
+
 // With the white-space skip on, no zero start is offered.
 TEST(FullEngineFeatures, TheWhiteSpaceSkipRefusesZeroStarts) {
   Resource r = WithFlags(0x1);

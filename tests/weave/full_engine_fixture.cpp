@@ -105,6 +105,24 @@ kolo_test::PrintStreamDecoder FullRig::Decoder(const Page& page, const std::vect
     const size_t n = std::find(e.row_ink_codes.begin(), e.row_ink_codes.end(), code) - e.row_ink_codes.begin();
     g.row_offset[code] = -e.row_offset.at(n) - largest;
   }
+  // With the column map each row prints in layers of their own codes.
+  const int16_t flags = e.logic_flags.empty() ? 0 : e.logic_flags[0];
+  if ((flags & 0x200) && e.column_map_k > 0) {
+    const size_t rows = e.row_ink_codes.size();
+    const size_t n = d.output_codes.size();
+    for (size_t i = 0; i < n; ++i) {
+      const size_t row = std::find(e.row_ink_codes.begin(), e.row_ink_codes.end(), d.output_codes[i]) -
+                         e.row_ink_codes.begin();
+      for (size_t b = 0; b < r.head.block_nozzles.size(); ++b)
+        for (int32_t layer = 0; layer < e.column_map_k; ++layer) {
+          const uint8_t code = e.column_map_bytes.at((b * rows + row) * e.column_map_k + layer);
+          d.input_codes.push_back(d.input_codes[i]);
+          d.output_codes.push_back(code);
+          g.layer[code] = {layer, e.column_map_k};
+          g.row_offset[code] = g.row_offset[d.output_codes[i]];
+        }
+    }
+  }
   return kolo_test::PrintStreamDecoder(d, g);
 }
 
