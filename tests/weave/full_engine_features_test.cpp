@@ -116,6 +116,27 @@ TEST(FullEngineFeatures, ColumnMapLayers) {
   }
 }
 
+// The tail skip: with instruction 0x2 the ring is the pass logic's band;
+// a page whose last lines are white ends on the bottom pattern of slot 3.
+TEST(FullEngineFeatures, TheTailSkip) {
+  Resource r = WithFlags(0x2);
+  r.logic[0].slot_mask = 0x9;
+  r.logic[0].pattern_ids = {{1, 1}};
+  for (int32_t white_tail : {0, 120}) {
+    FullRig rig(r);
+    ASSERT_EQ(rig.StartJob(10, 400, 4, 0x2), 0);
+    const MwWeaveEngine* e = static_cast<MwWeaveEngine*>(rig.engine());
+    EXPECT_EQ(e->head->band_height, 4 * 31 + 1);
+    ASSERT_NE(e->tail_skip, nullptr);
+    Page page = RandomPage(10, 4, 10, 400, 2, 0, 400, white_tail);
+    ASSERT_EQ(rig.StartPage(kInks), 0);
+    ASSERT_EQ(rig.Draw(page), 0);
+    ASSERT_EQ(MW_EndPage(rig.engine()), 0);
+    EXPECT_EQ(e->tail_skip->active, 0) << white_tail;  // its step ran
+    EXPECT_EQ(Compare(rig, page, kInks), "") << white_tail;
+  }
+}
+
 // With the white-space skip on, no zero start is offered.
 TEST(FullEngineFeatures, TheWhiteSpaceSkipRefusesZeroStarts) {
   Resource r = WithFlags(0x1);
