@@ -1,6 +1,7 @@
 // Page features of the full engine that the resource's logic flags switch
-// on: the four-ink selection, per-entry horizontal offsets and the
-// white-space skip's refusal of zero starts.
+// on: the four-ink selection, per-entry horizontal offsets, column-map
+// layers, the tail skip, an ink layout, and the white-space skip's refusal
+// of zero starts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -135,6 +136,37 @@ TEST(FullEngineFeatures, TheTailSkip) {
     EXPECT_EQ(e->tail_skip->active, 0) << white_tail;  // its step ran
     EXPECT_EQ(Compare(rig, page, kInks), "") << white_tail;
   }
+}
+
+// An ink layout of one ink per row at no offset prints as the rows do
+// without one; two planes of a row leave the second plane's column empty.
+TEST(FullEngineFeatures, AnInkLayoutOfOneInkPerRow) {
+  Resource r = WithFlags(0x40);
+  weave_writer::LogicEntry& e = r.logic[0];
+  e.layout_first = 2;
+  e.layout_codes = e.row_ink_codes;
+  e.layout_inks = e.row_ink_codes;
+  e.layout_offsets = {0, 0, 0, 0};
+  const Page page = RandomPage(12, 4, 10, 300, 2);
+  FullRig rig(r);
+  ASSERT_EQ(rig.StartJob(10, 300, 4), 0);
+  ASSERT_EQ(rig.StartPage(kInks), 0);
+  const MwWeaveEngine* engine = static_cast<MwWeaveEngine*>(rig.engine());
+  EXPECT_EQ(engine->planes, 2);
+  EXPECT_EQ(engine->inks, 4);
+  for (int32_t c = 0; c < 4; ++c) {
+    EXPECT_EQ(engine->plane_table[c], c);
+    EXPECT_EQ(engine->plane_table[4 + c], -1);
+  }
+  ASSERT_EQ(rig.Draw(page), 0);
+  ASSERT_EQ(MW_EndPage(rig.engine()), 0);
+  EXPECT_EQ(Compare(rig, page, kInks), "");
+  rig.EndJob();
+  // An ink the layout does not name.
+  r.logic[0].layout_inks[3] = 9;
+  FullRig missing(r);
+  ASSERT_EQ(missing.StartJob(10, 300, 4), 0);
+  EXPECT_EQ(missing.StartPage(kInks), kCoreLayoutInk);
 }
 
 // With the white-space skip on, no zero start is offered.
