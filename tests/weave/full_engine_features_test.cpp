@@ -1,7 +1,7 @@
 // Page features of the full engine that the resource's logic flags switch
 // on: the four-ink selection, per-entry horizontal offsets, column-map
-// layers, the tail skip, an ink layout, and the white-space skip's refusal
-// of zero starts.
+// layers, the tail skip, an ink layout, feed correction, and the
+// white-space skip's refusal of zero starts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -167,6 +167,39 @@ TEST(FullEngineFeatures, AnInkLayoutOfOneInkPerRow) {
   FullRig missing(r);
   ASSERT_EQ(missing.StartJob(10, 300, 4), 0);
   EXPECT_EQ(missing.StartPage(kInks), kCoreLayoutInk);
+}
+
+// Feed correction sends the feeds in its own unit: in raster lines and
+// with no corrections the stream is the plain one.
+TEST(FullEngineFeatures, FeedCorrectionInTheStream) {
+  const Page page = RandomPage(13, 4, 10, 300, 2);
+  FullRig plain(weave_writer::S4Weave());
+  ASSERT_EQ(plain.Print(page, kInks), 0);
+  Resource r = WithFlags(0x100);
+  r.logic[0].table_100_first = 720;
+  r.logic[0].table_100_values = {0};
+  FullRig same(r);
+  ASSERT_EQ(same.Print(page, kInks), 0);
+  EXPECT_EQ(same.recorder().stream, plain.recorder().stream);
+  EXPECT_EQ(Compare(same, page, kInks), "");
+  // In a unit of half a raster line every feed is twice as long.
+  r.logic[0].table_100_first = 1440;
+  FullRig doubled(r);
+  ASSERT_EQ(doubled.Print(page, kInks), 0);
+  Page tall = page;  // twice the feed prints below the page
+  tall.lines = 3 * page.lines;
+  auto moves = [&](FullRig& rig) {
+    kolo_test::PrintStreamDecoder d = rig.Decoder(tall, kInks);
+    d.Decode(rig.recorder().stream);
+    std::vector<int32_t> v;
+    for (const std::string& c : d.Commands())
+      if (c.rfind("v ", 0) == 0) v.push_back(std::stoi(c.substr(2)));
+    return v;
+  };
+  const std::vector<int32_t> plain_moves = moves(plain), doubled_moves = moves(doubled);
+  ASSERT_FALSE(plain_moves.empty());
+  ASSERT_EQ(doubled_moves.size(), plain_moves.size());
+  for (size_t i = 0; i < plain_moves.size(); ++i) EXPECT_EQ(doubled_moves[i], 2 * plain_moves[i]) << "move " << i;
 }
 
 // With the white-space skip on, no zero start is offered.
