@@ -109,7 +109,7 @@ int32_t InkSetup(MwWeaveEngine* e, const uint8_t* p_ink) {
     int32_t r = MakeInkTables(e, planes, c);
     if (r != 0) return r;
     int32_t columns = 0;
-    int16_t offsets[kMwMaxInks * 4] = {};
+    int16_t offsets[kMwMaxInks * kMwMaxInks] = {};
     for (int32_t i = 0; i < n; ++i) {
       const int32_t j = IndexOf(layout->layout_inks, layout->n, e->ink_codes[i]);
       if (j < 0) return kCoreLayoutInk;
@@ -123,7 +123,7 @@ int32_t InkSetup(MwWeaveEngine* e, const uint8_t* p_ink) {
         int16_t& cell = e->plane_table[p * c + col];
         if (cell != -1) continue;
         cell = static_cast<int16_t>(i);
-        if (p * c + col < kMwMaxInks * 4) offsets[p * c + col] = layout->layout_offsets[j];
+        if (p * c + col < kMwMaxInks * kMwMaxInks) offsets[p * c + col] = layout->layout_offsets[j];
         break;
       }
     }
@@ -134,7 +134,7 @@ int32_t InkSetup(MwWeaveEngine* e, const uint8_t* p_ink) {
         swapped = false;
         for (int32_t p = 0; p + 1 < planes; ++p) {
           const int32_t a = p * c + col, b = (p + 1) * c + col;
-          if (e->plane_table[b] == -1 || a >= kMwMaxInks * 4 || b >= kMwMaxInks * 4) break;
+          if (e->plane_table[b] == -1 || a >= kMwMaxInks * kMwMaxInks || b >= kMwMaxInks * kMwMaxInks) break;
           if (offsets[a] > offsets[b]) {
             const int16_t t = e->plane_table[a];
             e->plane_table[a] = e->plane_table[b];

@@ -14,7 +14,7 @@ using namespace mw_status;
 
 namespace {
 
-constexpr int32_t kMaxPlanes = 8;
+constexpr int32_t kMaxPlanes = kMwMaxInks;  // every page ink stands in one plane entry
 
 enum class Form { kPlain, kSized };
 
