@@ -1,6 +1,7 @@
 // The MW_ operations: their own checks, and the dispatch by the engine kind
 // in the context's first byte.
 #include "weave/mw_engine.h"
+#include "weave/mw_full_engine.h"
 #include "weave/mw_pass_logic_ops.h"
 #include "weave/mw_status.h"
 #include "weave/mw_weave_parts.h"
@@ -12,9 +13,9 @@ using namespace mw_status;
 
 const MW_WEAVE_PARTS* g_weave_parts = nullptr;
 
-// The built-in parts: the resource and the pass logic, no full engine yet.
+// The built-in parts: the full engine, the resource and the pass logic.
 const MW_WEAVE_PARTS* BuiltInParts() {
-  static const MW_WEAVE_PARTS parts = {{}, MwPassLogicOps()};
+  static const MW_WEAVE_PARTS parts = {MwFullEngineOps(), MwPassLogicOps()};
   return &parts;
 }
 

@@ -23,6 +23,57 @@ constexpr int32_t kZeroStartRefused = 61;
 constexpr int32_t kUnitRasterZero = 81;
 constexpr int32_t kPageLengthShort = 82;
 
+// Core Module: the full engine.
+constexpr int32_t kCoreNullServices = 4;
+constexpr int32_t kCoreMissingService = 6;
+constexpr int32_t kCoreNullRecord = 7;
+constexpr int32_t kCoreBadRecord = 9;
+constexpr int32_t kCoreBadShift = 10;
+constexpr int32_t kCoreBadPageStart = 11;
+constexpr int32_t kCoreNullDraw = 13;
+constexpr int32_t kCoreBadDraw = 14;
+constexpr int32_t kCoreFourInks = 15;
+constexpr int32_t kCoreColumnCode = 16;
+constexpr int32_t kCoreUnknownInk = 17;
+constexpr int32_t kCoreLayoutInk = 18;
+constexpr int32_t kCoreNoIndexRecord = 26;
+constexpr int32_t kCoreNoIndexTable = 27;
+constexpr int32_t kCoreNoOutputCodes = 28;
+constexpr int32_t kCoreNoPlaneTable = 29;
+constexpr int32_t kCoreNoInkCodes = 30;
+constexpr int32_t kCoreNoEngine = 31;
+constexpr int32_t kCoreNoMaskedLine = 32;
+constexpr int32_t kCoreNoRuleWords = 34;
+constexpr int32_t kCoreNoWhiteLine = 35;
+constexpr int32_t kCoreNoMasks12 = 36;
+constexpr int32_t kCoreNoMasks48 = 38;
+constexpr int32_t kCoreNoRecordF = 40;
+constexpr int32_t kCoreNoRecordE = 41;
+constexpr int32_t kCoreNoRecordD = 42;
+constexpr int32_t kCoreNoRecordC = 43;
+constexpr int32_t kCoreNoRecordB = 44;
+constexpr int32_t kCoreNoRecordA = 45;
+constexpr int32_t kCoreNoMasks40 = 48;
+constexpr int32_t kCoreNoBytes8 = 49;
+constexpr int32_t kCoreNoBytes10 = 50;
+constexpr int32_t kCoreNoBytes40 = 51;
+constexpr int32_t kCorePageStartState = 52;
+constexpr int32_t kCorePageEndState = 53;
+constexpr int32_t kCoreDrawState = 54;
+constexpr int32_t kCoreNoRasterTable = 60;
+constexpr int32_t kCoreWhiteSkipOn = 62;
+constexpr int32_t kCorePassesDone = 63;
+constexpr int32_t kCorePositioningOnly = 72;
+// A mask table that would index past the resource's lists (also a 0x200
+// rule asking for more steps than half its matrix).
+constexpr int32_t kCoreBadMaskRule = 75;
+constexpr int32_t kCoreNoMasks200 = 76;
+constexpr int32_t kCoreNoInkRowBytes = 77;
+constexpr int32_t kCoreNoMaskEntries = 78;
+constexpr int32_t kCoreReplanBackwards = 80;
+constexpr int32_t kCoreRuleWordCount = 91;
+constexpr int32_t kCoreNoHeadBlocks = 93;
+
 // Resource Module (the microweave resource).
 constexpr int32_t kResNoRecord = 101;
 constexpr int32_t kResNoTable = 102;
@@ -117,6 +168,16 @@ constexpr int32_t kRplSendK = 343;
 constexpr int32_t kRplSendRasterHeader = 344;
 constexpr int32_t kRplSendRasterData = 345;
 constexpr int32_t kRplSendVerticalZero = 346;
+
+// Raster data Buffering Module.
+constexpr int32_t kRbNoRecord = 401;
+constexpr int32_t kRbNoRing = 402;
+constexpr int32_t kRbNoLineInk = 403;
+constexpr int32_t kRbNoWhiteArrays = 404;
+constexpr int32_t kRbNoSplitTable = 405;
+// Also a raster divisor of 0 and a ring of no lines.
+constexpr int32_t kRbUnsupportedPair = 406;
+constexpr int32_t kRbNegativeSpan = 407;
 
 // Decompress Module.
 constexpr int32_t kDecompNullArgument = 501;

@@ -1,15 +1,18 @@
 #include "tests/support/print_stream_decoder.h"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
 
 namespace kolo_test {
 
-PrintStreamDecoder::PrintStreamDecoder(DecodeSetup setup) : setup_(std::move(setup)) {
+PrintStreamDecoder::PrintStreamDecoder(DecodeSetup setup, HeadGeometry head)
+    : setup_(std::move(setup)), head_(std::move(head)) {
   if (setup_.input_codes.size() != setup_.output_codes.size())
     throw std::invalid_argument("the code lists differ in length");
   if (setup_.bits_per_pixel != 1 && setup_.bits_per_pixel != 2) throw std::invalid_argument("1 or 2 bits per pixel");
+  y_ = head_.first_line;
 }
 
 void PrintStreamDecoder::Fail(const std::string& what) const {
@@ -54,7 +57,7 @@ void PrintStreamDecoder::Decode(const std::vector<uint8_t>& stream) {
       Page();
       page_open_ = false;
       x_ = 0;
-      y_ = 0;
+      y_ = head_.first_line;
       commands_.push_back("FF");
     } else if (b != 0x1B) {
       Fail("a byte outside any command");
@@ -116,11 +119,15 @@ void PrintStreamDecoder::RasterBlock() {
   const bool coded = k == 1 || k == 5;
   if (k != 0 && k != 1 && !long_form) Fail("an unknown compression " + std::to_string(k));
   int32_t data_length = -1;
+  int32_t block = 0;
   if (long_form) {
-    Byte();  // the caller's byte e
+    block = Byte() - 1;  // the caller's byte e
     data_length = Le32();
   }
+  if (head_.nozzle_pitch > 0 && (block < 0 || block >= static_cast<int32_t>(head_.block_start.size())))
+    Fail("a block number " + std::to_string(block + 1) + " the head has not");
   if (bits != setup_.bits_per_pixel) Fail("a block of " + std::to_string(bits) + " bits per pixel");
+  colour_ = colour;
   size_t code = setup_.output_codes.size();
   for (size_t i = 0; i < setup_.output_codes.size() && code == setup_.output_codes.size(); ++i)
     if (setup_.output_codes[i] == colour) code = i;
@@ -130,6 +137,7 @@ void PrintStreamDecoder::RasterBlock() {
   commands_.push_back(text.str());
   ++blocks_;
   if (coded) ++coded_blocks_;
+  block_lines_.push_back(lines);
 
   const size_t start = at_;
   for (int32_t r = 0; r < lines; ++r) {
@@ -139,28 +147,46 @@ void PrintStreamDecoder::RasterBlock() {
     } else {
       for (int32_t i = 0; i < width; ++i) row.push_back(Byte());
     }
-    Place(setup_.input_codes[code], r, row);
+    Place(setup_.input_codes[code], block, r, row);
   }
   if (long_form && static_cast<int64_t>(at_ - start) != data_length)
     Fail("the header announces " + std::to_string(data_length) + " data bytes, the block has " +
          std::to_string(at_ - start));
 }
 
-void PrintStreamDecoder::Place(uint8_t input_code, int32_t row, const std::vector<uint8_t>& bytes) {
+void PrintStreamDecoder::Place(uint8_t input_code, int32_t block, int32_t row, const std::vector<uint8_t>& bytes) {
+  const bool head = head_.nozzle_pitch > 0;
   const int64_t bit_x = x_ * setup_.bits_per_pixel;
-  if (bit_x % 8 != 0) Fail("a horizontal position inside a byte");
+  if (bit_x % 8 != 0 && !head) Fail("a horizontal position inside a byte");
   const int64_t first = bit_x / 8;
-  const int64_t line = y_ + row;
-  if (line < 0 || line >= setup_.lines) Fail("a raster line outside the page: " + std::to_string(line));
+  const int32_t shift = static_cast<int32_t>(bit_x % 8);
+  int64_t line = y_ + row;
+  if (head) {
+    const auto offset = head_.row_offset.find(colour_);
+    const auto layer = head_.layer.find(colour_);
+    const int64_t nozzle =
+        layer != head_.layer.end() ? layer->second.first + static_cast<int64_t>(row) * layer->second.second : row;
+    line = y_ + (offset != head_.row_offset.end() ? offset->second : 0) +
+           static_cast<int64_t>(head_.nozzle_pitch) * (head_.block_start[static_cast<size_t>(block)] + nozzle);
+  }
+  const bool white = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+  if (line < 0 || line >= setup_.lines) {
+    if (head && white) return;
+    Fail("a raster line outside the page: " + std::to_string(line));
+  }
   std::vector<uint8_t>& plane = Page()[input_code];
   if (plane.empty()) plane.assign(static_cast<size_t>(setup_.lines) * setup_.width_bytes, 0);
+  auto put = [&](int64_t column, uint8_t v) {
+    if (v == 0) return;
+    if (column >= setup_.width_bytes) Fail("dots beyond the page width");
+    uint8_t& at = plane[static_cast<size_t>(line * setup_.width_bytes + column)];
+    for (uint8_t both = at & v; both != 0; both &= static_cast<uint8_t>(both - 1)) ++dots_twice_;
+    at |= v;
+  };
   for (size_t i = 0; i < bytes.size(); ++i) {
     const int64_t column = first + static_cast<int64_t>(i);
-    if (column >= setup_.width_bytes) {
-      if (bytes[i] != 0) Fail("dots beyond the page width");
-      continue;
-    }
-    plane[static_cast<size_t>(line * setup_.width_bytes + column)] |= bytes[i];
+    put(column, static_cast<uint8_t>(bytes[i] >> shift));
+    if (shift != 0) put(column + 1, static_cast<uint8_t>(bytes[i] << (8 - shift)));
   }
 }
 

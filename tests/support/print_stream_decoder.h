@@ -14,6 +14,16 @@
 //
 // A stream the printer could not read throws std::runtime_error naming the
 // offset and the fault.
+//
+// With a head geometry (nozzle_pitch > 0) the stream is read as an
+// interleaving head prints it: row r of a raster block is the line its
+// nozzle prints, line = y + the colour's row offset + pitch x (the block's
+// first nozzle + r), the block named by the 14-byte header's byte e (block
+// e - 1; block 0 for 9-byte headers; a layer's rows every layers-th
+// nozzle from its own); every row is ORed into the planes, so
+// a raster line is the OR of the nozzle lines that print it. Horizontal
+// positions may then fall inside a byte, and white rows may land off the
+// page. Dot bits printed twice are counted.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +41,21 @@ struct DecodeSetup {
   std::vector<uint8_t> output_codes;
 };
 
+// An interleaving head; nozzle_pitch 0 keeps the rows of a block on
+// successive lines.
+struct HeadGeometry {
+  int32_t nozzle_pitch = 0;
+  std::vector<int32_t> block_start = {0};  // first nozzle of each block
+  std::map<uint8_t, int32_t> row_offset;  // per colour code, lines
+  int32_t first_line = 0;                 // the line the stream starts at
+  // Colour codes of layers: row r of such a block is nozzle layer + r x
+  // layers.
+  std::map<uint8_t, std::pair<int32_t, int32_t>> layer;
+};
+
 class PrintStreamDecoder {
  public:
-  explicit PrintStreamDecoder(DecodeSetup setup);
+  explicit PrintStreamDecoder(DecodeSetup setup, HeadGeometry head = HeadGeometry());
 
   // Decodes a stream; a stream without FF is one page. May be called again
   // with the stream's continuation.
@@ -49,6 +71,10 @@ class PrintStreamDecoder {
   // Raster blocks read, and how many of them were coded.
   int32_t Blocks() const { return blocks_; }
   int32_t CodedBlocks() const { return coded_blocks_; }
+  // Bits of dots that a block ORed onto the same bits already there.
+  int64_t DotsSentTwice() const { return dots_twice_; }
+  // Rows of every raster block, in order.
+  const std::vector<int32_t>& BlockLines() const { return block_lines_; }
 
  private:
   using Planes = std::map<uint8_t, std::vector<uint8_t>>;
@@ -58,11 +84,12 @@ class PrintStreamDecoder {
   int32_t Le16();
   int32_t Le32();
   void RasterBlock();
-  void Place(uint8_t input_code, int32_t row, const std::vector<uint8_t>& bytes);
+  void Place(uint8_t input_code, int32_t block, int32_t row, const std::vector<uint8_t>& bytes);
   std::vector<uint8_t> CodedRow(int32_t width);
   Planes& Page();
 
   DecodeSetup setup_;
+  HeadGeometry head_;
   std::vector<Planes> pages_;
   std::vector<std::string> commands_;
   const std::vector<uint8_t>* stream_ = nullptr;
@@ -72,6 +99,9 @@ class PrintStreamDecoder {
   int64_t x_ = 0;
   int32_t blocks_ = 0;
   int32_t coded_blocks_ = 0;
+  int64_t dots_twice_ = 0;
+  uint8_t colour_ = 0;  // of the block being read
+  std::vector<int32_t> block_lines_;
 };
 
 }  // namespace kolo_test

@@ -145,9 +145,9 @@ TEST_F(DispatchTest, TheInstructionPicksTheEngine) {
   engine_ = untouched;
   EXPECT_EQ(Start(12), kApiBadStart);
   EXPECT_EQ(Start(0x10), kApiBadStart);
-  // The built-in parts have no full engine; their pass logic needs the
-  // weave resource, which this file lacks.
-  EXPECT_EQ(Start(0), kApiBadStart);
+  // The built-in engine and pass logic need the weave resource, which this
+  // file lacks.
+  EXPECT_EQ(Start(0), kResMissing);
   EXPECT_EQ(Start(0x18), kResMissing);
   EXPECT_EQ(engine_, untouched);
   EXPECT_EQ(MW_StartJob(nullptr, &identifier_, &info_, &option_, &value_, services_->Table()), kApiBadStart);
@@ -208,9 +208,14 @@ TEST_F(DispatchTest, NullHandlesAndUnknownKinds) {
   EXPECT_EQ(MW_GetValue(context, 0, &value), kApiUnknownKind);
   EXPECT_EQ(MW_SetValue(context, 0, &value), kApiUnknownKind);
   MW_EndJob(context);
-  // A full-engine context while no parts are installed.
+  // A full-engine context while the installed parts have no full engine.
+  MW_WEAVE_PARTS no_engine = MakeParts();
+  no_engine.engine = MW_FULL_ENGINE_OPS{};
+  MwSetWeaveParts(&no_engine);
   context[0] = MW_KIND_MICROWEAVE;
   EXPECT_EQ(MW_EndPage(context), kApiUnknownKind);
+  EXPECT_EQ(Start(0), kApiBadStart);
+  MwSetWeaveParts(nullptr);
 }
 
 TEST_F(DispatchTest, TheSimpleEngineRunsThePassLogicUnderFlag0x10) {

@@ -90,6 +90,9 @@ Resource EvenWeave(const WeaveShape& shape) {
   Resource r;
   r.version = 3;
   r.revision = 4;
+  // The page's ink codes are the rows' own.
+  r.strings_a = shape.row_codes;
+  r.strings_b = shape.row_codes;
   r.head.base_resolution = 2880;
   r.head.block_nozzles = shape.block_nozzles;
   r.head.block_overlap = shape.block_overlap;
@@ -134,7 +137,15 @@ Resource EvenWeave(const WeaveShape& shape) {
 
   CommandEntry c;
   c.unit = 0;
-  c.band_height = {128};
+  // The ring of received lines holds every line one pass prints, over all
+  // rows.
+  int32_t lowest = 0, highest = 0;
+  for (int16_t o : shape.row_offsets) {
+    lowest = o < lowest ? o : lowest;
+    highest = o > highest ? o : highest;
+  }
+  const int32_t span = p * (nozzles - 1) + highest - lowest + 1;
+  c.band_height = {span > 128 ? span : 128};
   c.min_run = 2;
   c.base_resolution = 2880;
   c.resolution_1 = 720;
@@ -144,6 +155,13 @@ Resource EvenWeave(const WeaveShape& shape) {
   return r;
 }
 
-Resource S4Weave() { return EvenWeave(WeaveShape{}); }
+Resource S4Weave() {
+  Resource r = EvenWeave(WeaveShape{});
+  // The colour engine's cyan, magenta, yellow and black (halftone codes 1,
+  // 2, 3, 0) print on the rows of codes 2, 1, 0 and 3.
+  r.strings_a = {1, 2, 3, 0};
+  r.strings_b = {2, 1, 0, 3};
+  return r;
+}
 
 }  // namespace weave_writer

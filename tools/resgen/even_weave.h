@@ -24,7 +24,8 @@ Resource EvenWeave(const WeaveShape& shape);
 
 // The sample printer s4: unit 0, paper source 0; per ink one block of 32
 // nozzles at a pitch of 4 lines (180 nozzles per inch at 720 dpi), the
-// rows side by side; every line under two passes.
+// rows side by side; every line under two passes. The page's inks are the
+// colour engine's halftone codes 1, 2, 3, 0 (cyan, magenta, yellow, black).
 Resource S4Weave();
 
 }  // namespace weave_writer
