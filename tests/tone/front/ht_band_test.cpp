@@ -318,6 +318,7 @@ TEST_F(HtBand, RgbChannelsOutOfByteOrderOrMissingArePlacedOneByOne) {
     page = std::make_unique<Page>(&store, KOLO_DATA_TYPE_RGB, std::vector<int32_t>{0, 1, 2}, 3, width, kInks);
     Engine().input_count = 3;
     Engine().input_bytes = (width - 1) * 3 + 1;
+    out.assign(static_cast<size_t>(4 * 2 * ((width * 2 + 7) / 8)), 0);  // four inks, two lines
     Start();
     Band band(2, width, 3, 3);
     for (int32_t q = 0; q < 2; ++q)
