@@ -3,15 +3,20 @@
 // worker slot, builds their initialisation records at every page start
 // (output ink list, image copies, layer values), and ends the pages and the
 // job of every instance. Host's thread only; the band workers use the
-// instance table while a band runs, when no operation here runs.
+// instance table while a band runs, when no operation here runs. At page
+// start the instances after the first are set up side by side on worker
+// threads, while the host's thread waits for them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/htif_records.h"
 #include "common/strings.h"
+#include "common/threads.h"
 #include "core/band_submission_work.h"
 #include "core/halftone_controller.h"
 #include "core/library_binding.h"
@@ -99,6 +104,20 @@ class KolotoneController final : public HalftoneController {
   KOLO_RESULT CopyImages(const CPRTInfoSet& job);
   KOLO_RESULT ComputeLayers(const CPRTInfoSet& job);
   KOLO_RESULT CreateInstances(const CPRTInfoSet& job);
+  KOLO_RESULT StartInstancePages();
+
+  // Instance set-up, one task per instance in conversion-then-slot order.
+  enum class SetupStep { kInitialize, kStartPage };
+  KOLO_RESULT SetupTask(SetupStep step, int32_t task);
+  // Runs tasks [first, end): side by side when the page allows it, every
+  // one run and the first failure in task order answered; otherwise one
+  // after another up to the first failure.
+  KOLO_RESULT RunSetupTasks(SetupStep step, int32_t first, int32_t end);
+  static uint32_t SetupThreadMain(void* controller);
+  void RunSetupQueue();
+  // The store as the instances after the first reach it: some run at once.
+  static int32_t GatedGetValue(void* gate, int32_t id, void** value, int32_t* element_size, int32_t* type);
+  static int32_t GatedSetValue(void* gate, int32_t id, const void* values, int32_t count);
   KOLO_RESULT ResetPositions();
   KOLO_RESULT OpenInkDumps(const CPRTInfoSet& job);
   KOLO_RESULT StoreLayerOffset(int32_t value);
@@ -144,6 +163,26 @@ class KolotoneController final : public HalftoneController {
 
   char slot_messages_[kSlotMax][kMessageSize];
   char message_[kMessageSize];
+
+  // Set-up of the page's instances.
+  struct StoreGate {
+    StoreGate() { ready = InitLock(&lock) != 0; }
+    ~StoreGate() {
+      if (ready) DeleteLock(&lock);
+    }
+    StoreGate(const StoreGate&) = delete;
+    StoreGate& operator=(const StoreGate&) = delete;
+    CParamStore* store = nullptr;
+    KOLO_LOCK lock;
+    bool ready = false;
+  };
+  StoreGate gate_;
+  std::vector<HTIF_INIT_PARAM> conv_records_;  // per conversion of the page, before the slot's fields
+  bool setup_parallel_ = false;
+  SetupStep setup_step_ = SetupStep::kInitialize;
+  int32_t setup_end_ = 0;
+  std::atomic<int32_t> setup_next_{0};
+  std::vector<KOLO_RESULT> setup_results_;
 
   DumpFactory make_dump_;
   bool dumps_on_ = false;

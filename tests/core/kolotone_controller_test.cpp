@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -137,18 +138,28 @@ TEST_F(KolotoneControllerTest, InstancesLiveFromTheirFirstPageToTheEndOfTheJob) 
   EXPECT_EQ(ctl_->ThreadCount(), 3);
   EXPECT_EQ(ctl_->LinesPerStep(), 2);
   ASSERT_EQ(ht_->inits_num, 6);
-  std::set<void*> handles;
+  // The first instance is set up alone, the others in any order.
+  std::set<std::pair<int32_t, int32_t>> initialised;
   for (int32_t k = 0; k < 6; ++k) {
-    const int32_t c = k / 3;
-    const int32_t j = k % 3;
     const HT_DOUBLE_INIT& init = ht_->inits[k];
+    const int32_t c = init.record.ht_conv_index;
+    int32_t j = 0;
+    while (j < 3 && init.record.p_message_buffer != ctl_->SlotMessageBuffer(j)) ++j;
+    EXPECT_TRUE(c >= 0 && c < 2 && j < 3) << k;
+    if (k == 0) {
+      EXPECT_EQ(std::make_pair(c, j), std::make_pair(0, 0));
+    }
     EXPECT_EQ(init.again, 0) << k;
-    EXPECT_EQ(init.record.ht_conv_index, c) << k;
-    EXPECT_EQ(init.record.p_message_buffer, ctl_->SlotMessageBuffer(j)) << k;
     EXPECT_EQ(init.record.ht_mode, kHtModeHalftone) << k;
-    ASSERT_NE(ctl_->Instance(c, j), nullptr);
-    handles.insert(ctl_->Instance(c, j));
+    initialised.insert({c, j});
   }
+  EXPECT_EQ(initialised.size(), 6u);
+  std::set<void*> handles;
+  for (int32_t c = 0; c < 2; ++c)
+    for (int32_t j = 0; j < 3; ++j) {
+      ASSERT_NE(ctl_->Instance(c, j), nullptr);
+      handles.insert(ctl_->Instance(c, j));
+    }
   EXPECT_EQ(handles.size(), 6u);
   EXPECT_EQ(ctl_->Instance(0, 3), nullptr);
   EXPECT_TRUE(ctl_->HasFirstInstance());
@@ -401,6 +412,33 @@ TEST_F(KolotoneControllerTest, KolotoneFailuresComeBackWithTheirCategoryWhereItI
   EXPECT_EQ(ctl_->Teardown(), KOLO_OK);
   EXPECT_EQ(ht_->live, 0);
   EXPECT_EQ(Count(kHtTerminate), 2);
+}
+
+// The instances after the first are set up side by side: one that fails
+// among them fails the page with its status, while the others are all set up.
+TEST_F(KolotoneControllerTest, AFailureAmongInstancesSetUpTogetherFailsThePage) {
+  s4_.Set(param_id::kThreadNum, {4});
+  const struct Case {
+    HT_DOUBLE_FUNCTION function;
+    KOLO_RESULT answer;
+    KOLO_RESULT result;
+  } cases[] = {
+      {kHtInitialize, KOLO_ERR_MEMORY, KOLO_ERR_MEMORY},
+      {kHtStartPage, KOLO_ERR_PARAM, KOLO_ERR_PARAM | KOLO_CAT_HALFTONE},
+  };
+  for (const Case& c : cases) {
+    ctl_ = Make();
+    reset_();
+    Start();
+    FailAt(c.function, 3, c.answer);
+    EXPECT_EQ(Page(), c.result) << c.function;
+    EXPECT_EQ(Count(kHtInitialize), 4) << c.function;
+    int32_t live = 0;
+    for (int32_t j = 0; j < 4; ++j) live += ctl_->Instance(0, j) != nullptr ? 1 : 0;
+    EXPECT_NE(ctl_->Instance(0, 0), nullptr) << c.function;
+    EXPECT_EQ(live, c.function == kHtInitialize ? 3 : 4) << c.function;
+    EXPECT_EQ(ht_->live, live) << c.function;
+  }
 }
 
 TEST_F(KolotoneControllerTest, BannerPagesCarryTheVerticalPositionsOnExceptInRepeatMode) {

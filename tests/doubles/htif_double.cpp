@@ -4,6 +4,7 @@
 #include "tests/doubles/htif_double.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "kolo/kolo_export.h"
@@ -11,6 +12,9 @@
 namespace {
 
 HT_DOUBLE_STATE g_state;
+// kolocore sets up a page's instances on several threads: the record keeps
+// each call whole.
+std::recursive_mutex g_lock;
 
 struct Instance {
   int32_t serial;
@@ -21,6 +25,7 @@ int32_t Serial(void* handle) { return handle != nullptr ? static_cast<Instance*>
 
 // Records the call and gives its answer.
 KOLO_RESULT Call(HT_DOUBLE_FUNCTION function, void* handle, int32_t value = 0) {
+  std::lock_guard<std::recursive_mutex> hold(g_lock);
   const int32_t n = ++g_state.call_count[function];
   if (g_state.calls_num < kHtDoubleCallMax) g_state.calls[g_state.calls_num++] = {function, Serial(handle), value};
   if (function == g_state.fail_function && n == g_state.fail_at) return g_state.fail_result;
@@ -39,6 +44,7 @@ KOLO_EXPORT void HtDouble_Reset() {
 
 KOLO_EXPORT KOLO_RESULT HTIF_Initialize(void** pHandle, const HTIF_INIT_PARAM* initParam) {
   if (pHandle == nullptr || initParam == nullptr) return KOLO_ERR_PARAM;
+  std::lock_guard<std::recursive_mutex> hold(g_lock);
   Instance* instance = static_cast<Instance*>(*pHandle);
   const int32_t again = instance != nullptr ? 1 : 0;
   const KOLO_RESULT result = Call(kHtInitialize, instance, again);
@@ -117,6 +123,7 @@ KOLO_EXPORT KOLO_RESULT HTIF_Remaind(void* handle, HTIF_DO_OUTPUT* /*pDoOutoput*
 KOLO_EXPORT KOLO_RESULT HTIF_EndPage(void* handle) { return Call(kHtEndPage, handle); }
 
 KOLO_EXPORT KOLO_RESULT HTIF_Terminate(void* handle, int32_t /*unused*/) {
+  std::lock_guard<std::recursive_mutex> hold(g_lock);
   const KOLO_RESULT result = Call(kHtTerminate, handle);
   if (handle != nullptr) {
     delete static_cast<Instance*>(handle);

@@ -35,12 +35,35 @@ void CopyClipped(T* dst, int32_t width, int32_t dst_step, const uint8_t* src, in
                  int32_t left, int32_t right, T fill) {
   left = std::clamp(left, 0, width);
   right = std::clamp(right, left, width);
+  if (dst_step == 1 && src_step == 1) {
+    // Unit steps are the common planar case: loops the compiler turns into
+    // block fills and copies.
+    std::fill(dst, dst + left, fill);
+    const uint8_t* s = src + (left - x0);
+    for (int32_t x = left; x < right; ++x) dst[x] = s[x - left];
+    std::fill(dst + right, dst + width, fill);
+    return;
+  }
   for (int32_t x = 0; x < left; ++x) dst[static_cast<ptrdiff_t>(x) * dst_step] = fill;
   if (right > left) {
     const uint8_t* s = src + static_cast<ptrdiff_t>(src_step) * (left - x0);
     for (int32_t x = left; x < right; ++x, s += src_step) dst[static_cast<ptrdiff_t>(x) * dst_step] = *s;
   }
   for (int32_t x = right; x < width; ++x) dst[static_cast<ptrdiff_t>(x) * dst_step] = fill;
+}
+
+// CopyClipped for pixels of `bytes` interleaved bytes that are all copied:
+// whole pixels move as one run.
+void CopyClippedPixels(uint8_t* dst, int32_t width, int32_t bytes, const uint8_t* src, int32_t x0, int32_t left,
+                       int32_t right, uint8_t fill) {
+  left = std::clamp(left, 0, width);
+  right = std::clamp(right, left, width);
+  const size_t b = static_cast<size_t>(bytes);
+  std::memset(dst, fill, static_cast<size_t>(left) * b);
+  if (right > left)
+    std::memcpy(dst + static_cast<size_t>(left) * b, src + static_cast<ptrdiff_t>(left - x0) * bytes,
+                static_cast<size_t>(right - left) * b);
+  std::memset(dst + static_cast<size_t>(right) * b, fill, static_cast<size_t>(width - right) * b);
 }
 
 template <typename T>
@@ -167,6 +190,21 @@ void CHtInterface::BlankSlot(const HTIF_DO_PARAM& param, int32_t slot, uint8_t f
     }
 }
 
+uint8_t* CHtInterface::WholePixelLine(const HTIF_DO_PARAM& param, int32_t slot, int32_t channels) const {
+  const int32_t b = image_.bytes_for_next_pixel;
+  if (planar_ || b < 2 || channels < b || param.inputData[0] == nullptr) return nullptr;
+  uint8_t* line = InputLine(slot, channel_position_[0]);
+  if (line == nullptr) return nullptr;
+  // Channel j is byte j of both pixels; the channels past the pixel's bytes
+  // (a tag) are not copied.
+  for (int32_t j = 1; j < channels; ++j) {
+    uint8_t* at = InputLine(slot, channel_position_[j]);
+    const bool copied = at != nullptr && param.inputData[j] != nullptr;
+    if (j < b ? !copied || at != line + j || param.inputData[j] != param.inputData[0] + j : copied) return nullptr;
+  }
+  return line;
+}
+
 KOLO_RESULT CHtInterface::CopySlot(const HTIF_DO_PARAM& param, int32_t slot, int64_t row, int64_t source_row,
                                    int32_t left, int32_t right, uint8_t fill) {
   const int32_t b = image_.bytes_for_next_pixel;
@@ -187,10 +225,16 @@ KOLO_RESULT CHtInterface::CopySlot(const HTIF_DO_PARAM& param, int32_t slot, int
   }
 
   const int32_t channels = std::min(param.inputChNum, image_ch_num_);
-  for (int32_t j = 0; j < channels; ++j) {
-    uint8_t* line = InputLine(slot, channel_position_[j]);
-    if (line == nullptr || param.inputData[j] == nullptr) continue;
-    CopyClipped<uint8_t>(line, width_, b, param.inputData[j] + source_row * param.bpl, b, x0, left, right, fill);
+  uint8_t* pixels = WholePixelLine(param, slot, channels);
+  if (pixels != nullptr) {
+    CopyClippedPixels(pixels, width_, b, param.inputData[0] + source_row * param.bpl, x0, left, right, fill);
+  } else {
+    for (int32_t j = 0; j < channels; ++j) {
+      uint8_t* line = InputLine(slot, channel_position_[j]);
+      if (line == nullptr || param.inputData[j] == nullptr) continue;
+      CopyClipped<uint8_t>(line, width_, b, param.inputData[j] + source_row * param.bpl, b, x0, left, right,
+                           fill);
+    }
   }
 
   KOLO_RESULT result = LimitInk(slot, left, right);

@@ -151,6 +151,10 @@ class CHtInterface {
   void BuildLineTables();
   KOLO_RESULT Gather(const HTIF_DO_PARAM& param);
   void BlankSlot(const HTIF_DO_PARAM& param, int32_t slot, uint8_t fill);
+  // The slot's line when the image's channels are its pixels' bytes in
+  // order in both the band and the line, so that whole pixels can be
+  // copied; null otherwise.
+  uint8_t* WholePixelLine(const HTIF_DO_PARAM& param, int32_t slot, int32_t channels) const;
   KOLO_RESULT CopySlot(const HTIF_DO_PARAM& param, int32_t slot, int64_t row, int64_t source_row,
                        int32_t left, int32_t right, uint8_t fill);
   KOLO_RESULT LimitInk(int32_t slot, int32_t left, int32_t right);

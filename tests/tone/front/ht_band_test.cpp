@@ -300,6 +300,48 @@ TEST_F(HtBand, RgbPixelsWithATagChannelStayInterleaved) {
   }
 }
 
+// Whole pixels are copied at once only where channel j is byte j of the
+// pixel; channels in another byte order, or a channel without data, are
+// placed one by one.
+TEST_F(HtBand, RgbChannelsOutOfByteOrderOrMissingArePlacedOneByOne) {
+  store.SetInts(ht_param::kRgbSetAll, {0, 1, 2, 3});
+  const struct {
+    const char* name;
+    int32_t byte_of[3];  // the pixel byte of each channel; -1: no data
+  } cases[] = {
+      {"reversed", {2, 1, 0}},
+      {"green missing", {0, -1, 2}},
+  };
+  constexpr int32_t width = 9;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page = std::make_unique<Page>(&store, KOLO_DATA_TYPE_RGB, std::vector<int32_t>{0, 1, 2}, 3, width, kInks);
+    Engine().input_count = 3;
+    Engine().input_bytes = (width - 1) * 3 + 1;
+    out.assign(static_cast<size_t>(4 * 2 * ((width * 2 + 7) / 8)), 0);  // four inks, two lines
+    Start();
+    Band band(2, width, 3, 3);
+    for (int32_t q = 0; q < 2; ++q)
+      for (int32_t x = 0; x < width; ++x)
+        for (int32_t j = 0; j < 3; ++j) band.data[(q * width + x) * 3 + j] = Sample(q, x, j);
+    for (int32_t j = 0; j < 3; ++j)
+      band.param.inputData[j] = c.byte_of[j] < 0 ? nullptr : band.data.data() + c.byte_of[j];
+    HTIF_DO_OUTPUT output = Output();
+    ASSERT_EQ(HTIF_DoHalftone(handle, &band.param, &output), KOLO_OK);
+    ASSERT_EQ(output.outputLineNum, 2);
+    for (int32_t q = 0; q < 2; ++q)
+      for (int32_t j = 0; j < 3; ++j) {
+        if (c.byte_of[j] < 0) continue;
+        const auto& line = Engine().input_lines.at(static_cast<size_t>(q * 3 + j));
+        for (int32_t x = 0; x < width; ++x)
+          ASSERT_EQ(line.at(static_cast<size_t>(x * 3)), Sample(q, x, c.byte_of[j]))
+              << "row " << q << " channel " << j << " pixel " << x;
+      }
+    EXPECT_EQ(HTIF_Terminate(handle, 0), KOLO_OK);
+    handle = nullptr;
+  }
+}
+
 TEST_F(HtBand, EmptyBandAndBufferHeight) {
   Start();
   Band band = MakeBand(0, 4);
