@@ -254,13 +254,15 @@ void MwEngineNextTrigger(MwWeaveEngine* e) {
   e->trigger = Sat(trigger);
 }
 
-int32_t MwEngineRunPasses(MwWeaveEngine* e) {
+namespace {
+
+int32_t RunPasses(MwWeaveEngine* e, bool* advanced) {
   const MwHeadTable* h = e->head;
+  *advanced = false;
   while (e->lines_received >= e->trigger && !e->no_more_passes) {
-    bool advanced = false;
-    int32_t r = Hooks(e, &advanced);
+    int32_t r = Hooks(e, advanced);
     if (r != 0) return r;
-    if (advanced) return 0;
+    if (*advanced) return 0;
     const int32_t coding = Positioning(e) ? 0 : RplCompressionEnabled(e->command);
     if (MwLogicIsSkippedPass(e->logic, e->passes_done)) {
       r = RplCmdVerticalZero(e->command);
@@ -299,6 +301,24 @@ int32_t MwEngineRunPasses(MwWeaveEngine* e) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int32_t MwEngineRunPasses(MwWeaveEngine* e) {
+  bool advanced = false;
+  return RunPasses(e, &advanced);
+}
+
+// No further line comes to resume a round that a hook ended by moving the
+// head (a white-space jump, skipped passes, a re-plan), so the page's last
+// passes would be lost: run rounds until one ends without such a move.
+// Every move goes forward or ends the passes, so this ends.
+int32_t MwEngineFinishPasses(MwWeaveEngine* e) {
+  bool advanced = true;
+  int32_t r = 0;
+  while (r == 0 && advanced) r = RunPasses(e, &advanced);
+  return r;
 }
 
 uint32_t MwEngineModeSwitchStart(MwLogicContext* logic, MwWeaveEngine* e) {

@@ -4,6 +4,7 @@
 // white-space skip's refusal of zero starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -210,6 +211,115 @@ TEST(FullEngineFeatures, TheWhiteSpaceSkipRefusesZeroStarts) {
   MW_ZERO_START z = {};
   EXPECT_EQ(MW_GetValue(rig.engine(), MW_VALUE_ZERO_STARTJOB, &z), kCoreWhiteSkipOn);
   EXPECT_NE(static_cast<MwWeaveEngine*>(rig.engine())->white_skip, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample's top phase ends on a fixed line (3): a re-plan shifts the
+// method starts only, so a start shift of 4 or more puts the top phase's
+// start past its end, which the pass count refuses. That is the weave's
+// limit, not the planner's: such a weave cannot restart below its top.
+TEST(FullEngineFeatures, TheSampleWeaveCannotRestartBelowItsTop) {
+  Resource r = weave_writer::S4Weave();
+  r.logic[0].slot_mask = 0x5;  // the jump's pattern in slot 2
+  r.logic[0].pattern_ids = {{1, 1}};
+  FullRig rig(r);
+  ASSERT_EQ(rig.StartJob(10, 300, 4), 0);
+  ASSERT_EQ(rig.StartPage(kInks), 0);
+  MwLogicContext* logic = static_cast<MwWeaveEngine*>(rig.engine())->logic;
+  int32_t position = -1;
+  for (int32_t shift : {0, 3}) {
+    EXPECT_EQ(MwLogicReplan(logic, 2, shift, &position), 0) << shift;
+    EXPECT_EQ(position, shift);
+  }
+  for (int32_t shift : {4, 40}) EXPECT_EQ(MwLogicReplan(logic, 2, shift, &position), kLogicNegativeOffset) << shift;
+}
+
+// A weave that may restart anywhere: one pass per line at a pitch of one
+// line, no top phase, so every line from the steady start on is printed
+// once. With the white-space skip the head passes white lines without
+// printing and jumps to the next ink.
+Resource RestartableWeave() {
+  Resource r = weave_writer::EvenWeave(weave_writer::WeaveShape{1, 1, {32}, {}, {2, 1, 0, 3}, {0, 0, 0, 0}});
+  auto& methods = r.patterns[0].methods;
+  methods.erase(methods.begin());  // the top phase
+  for (auto& m : methods)
+    if (m.start > 0) m.start = 0;
+  weave_writer::LogicEntry& e = r.logic[0];
+  e.logic_flags = {0x1};
+  e.slot_range_first = 0;
+  e.slot_range_last = 31;
+  e.slot_mask = 0x5;  // the jump's pattern in slot 2
+  e.pattern_ids = {{1, 1}};
+  return r;
+}
+
+TEST(FullEngineFeatures, TheWhiteSpaceSkipJumpsToTheNextInk) {
+  const std::vector<uint8_t> inks = {2, 1, 0, 3};
+  struct Case {
+    const char* name;
+    int32_t white_from, white_to;  // lines made white
+    int32_t gap_every, gap;
+  } cases[] = {
+      {"no white", 0, 0, 0, 0},
+      {"white top", 0, 50, 0, 0},
+      {"white top beyond the ring", 0, 300, 0, 0},
+      {"gaps shorter than the head", 0, 0, 90, 20},
+      {"gaps longer than the head", 0, 7, 120, 70},
+      // The jump comes with the page's last line: its passes follow at
+      // page end.
+      {"a jump in the last round", 512, 540, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Page page = RandomPage(21, 4, 12, 600, 2, 0, c.gap_every, c.gap);
+    for (auto& plane : page.planes)
+      std::fill(plane.begin() + c.white_from * page.h_size, plane.begin() + c.white_to * page.h_size, 0);
+    FullRig rig(RestartableWeave());
+    ASSERT_EQ(rig.Print(page, inks), 0) << c.name;
+    EXPECT_EQ(Compare(rig, page, inks), "") << c.name;
+    kolo_test::PrintStreamDecoder d = rig.Decoder(page, inks);
+    d.Decode(rig.recorder().stream);
+    EXPECT_EQ(d.DotsSentTwice(), 0) << c.name;
+    // The head goes straight to the first ink.
+    if (c.white_from == 0 && c.white_to > 0) {
+      const auto& commands = d.Commands();
+      const auto move = std::find_if(commands.begin(), commands.end(), [](const std::string& s) { return s[0] == 'v'; });
+      ASSERT_NE(move, commands.end()) << c.name;
+      EXPECT_EQ(*move, "v " + std::to_string(c.white_to)) << c.name;
+    }
+    EXPECT_EQ(rig.server().Outstanding(), 0) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Instruction 0x2 sizes the ring by the pass logic's band, also when the
+// resource's ring is too short for one pass (64 lines for a span of 125);
+// without it the passes would go out before their lines arrive.
+TEST(FullEngineFeatures, InstructionTwoGrowsAShortRing) {
+  Resource r = WithFlags(0x2);
+  r.logic[0].slot_mask = 0x9;
+  r.logic[0].pattern_ids = {{1, 1}};
+  r.commands[0].band_height = {64};
+  const Page page = RandomPage(22, 4, 10, 400, 2);
+  FullRig rig(r);
+  ASSERT_EQ(rig.StartJob(10, 400, 4, 0x2), 0);
+  const MwWeaveEngine* e = static_cast<MwWeaveEngine*>(rig.engine());
+  EXPECT_EQ(e->head->band_height, 4 * 31 + 1);
+  ASSERT_EQ(rig.StartPage(kInks), 0);
+  ASSERT_EQ(rig.Draw(page), 0);
+  ASSERT_EQ(MW_EndPage(rig.engine()), 0);
+  EXPECT_EQ(Compare(rig, page, kInks), "");
+  rig.EndJob();
+  EXPECT_EQ(rig.server().Outstanding(), 0);
+
+  FullRig short_ring(r);
+  ASSERT_EQ(short_ring.Print(page, kInks), 0);
+  EXPECT_NE(Compare(short_ring, page, kInks), "");
 }
 
 }  // namespace
