@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -320,6 +321,59 @@ TEST(FullEngineFeatures, InstructionTwoGrowsAShortRing) {
   FullRig short_ring(r);
   ASSERT_EQ(short_ring.Print(page, kInks), 0);
   EXPECT_NE(Compare(short_ring, page, kInks), "");
+}
+
+}  // namespace
+
+namespace {
+
+// An ink of an ink layout at a nozzle offset s prints on its row's nozzles
+// from s on, s x pitch lines below the row's other inks, with the weave's
+// nozzle map shifted along: on a weave of 16 nozzles over a head of 32 an
+// ink at offset 16 comes back exactly wherever the head reaches it, which
+// on this weave is not above 16 x pitch lines. One ink alone at its
+// offset, and all four.
+TEST(FullEngineFeatures, AnInkLayoutWithNozzleOffsets) {
+  for (const std::vector<int16_t>& offsets : {std::vector<int16_t>{0, 16, 0, 0}, std::vector<int16_t>{16, 16, 16, 16}}) {
+    Resource r = weave_writer::EvenWeave(weave_writer::WeaveShape{2, 4, {16}, {}, {2, 1, 0, 3}, {0, 0, 0, 0}});
+    r.strings_a = {1, 2, 3, 0};
+    r.strings_b = {2, 1, 0, 3};
+    r.head.block_nozzles = {32};
+    weave_writer::LogicEntry& e = r.logic[0];
+    e.logic_flags = {0x40};
+    e.layout_first = 1;
+    e.layout_codes = e.row_ink_codes;
+    e.layout_inks = e.row_ink_codes;
+    e.layout_offsets = offsets;
+    const Page page = RandomPage(12, 4, 10, 300, 2);
+    Page reachable = page;
+    std::vector<int32_t> top(kInks.size());  // lines above the ink's reach
+    for (size_t i = 0; i < kInks.size(); ++i) {
+      // Page ink i prints on the row of code strings_b[i].
+      const size_t row = std::find(e.row_ink_codes.begin(), e.row_ink_codes.end(), r.strings_b[i]) - e.row_ink_codes.begin();
+      top[i] = 4 * offsets[row];
+      std::fill(reachable.planes[i].begin(), reachable.planes[i].begin() + top[i] * page.h_size, 0);
+    }
+    FullRig rig(r);
+    ASSERT_EQ(rig.Print(reachable, kInks), 0);
+    EXPECT_EQ(Compare(rig, reachable, kInks), "") << offsets[1];
+    kolo_test::PrintStreamDecoder d = rig.Decoder(reachable, kInks);
+    d.Decode(rig.recorder().stream);
+    EXPECT_EQ(d.DotsSentTwice(), 0);
+    for (int32_t lines : d.BlockLines()) EXPECT_EQ(lines, 32);
+
+    // The whole page: an ink at an offset misses exactly its top lines.
+    FullRig whole(r);
+    ASSERT_EQ(whole.Print(page, kInks), 0);
+    kolo_test::PrintStreamDecoder w = whole.Decoder(page, kInks);
+    w.Decode(whole.recorder().stream);
+    for (size_t i = 0; i < kInks.size(); ++i) {
+      const std::vector<uint8_t> plane = w.Plane(0, kInks[i]);
+      const auto split = static_cast<std::ptrdiff_t>(top[i] * page.h_size);
+      EXPECT_TRUE(std::equal(plane.begin() + split, plane.end(), page.planes[i].begin() + split)) << i;
+      EXPECT_TRUE(std::all_of(plane.begin(), plane.begin() + split, [](uint8_t b) { return b == 0; })) << i;
+    }
+  }
 }
 
 }  // namespace
