@@ -195,6 +195,8 @@ int32_t ExecuteSwitch(MwWeaveEngine* e) {
       q.target = Sat(static_cast<int64_t>(B->steady_feed) + B->row_offset + B->last_output + h->slot_range_first);
     }
     MwLogicSetLimits(e->logic, lead + e->pass_position, e->page_lines);
+  } else {
+    MwLogicSetLimits(e->logic, q.target, e->page_lines);
   }
   int32_t r = Replan(e, q.kind, q.target, &e->pass_position);
   if (r != 0) return r;

@@ -377,3 +377,70 @@ TEST(FullEngineFeatures, AnInkLayoutWithNozzleOffsets) {
 }
 
 }  // namespace
+
+namespace {
+
+// The values of the ESC ( K commands in a stream.
+std::vector<uint8_t> ModeCommands(const std::vector<uint8_t>& stream) {
+  const uint8_t k[6] = {0x1B, 0x28, 0x4B, 0x02, 0x00, 0x00};
+  std::vector<uint8_t> values;
+  for (auto at = stream.begin(); (at = std::search(at, stream.end(), k, k + 6)) != stream.end(); at += 6)
+    if (at + 6 != stream.end()) values.push_back(*(at + 6));
+  return values;
+}
+
+// The mode switch on a weave that may restart anywhere: where the colour
+// inks leave a run of at least the run length (64 lines), the head goes
+// over to slot 1 for black alone (ESC ( K 1) at the run's first line, and
+// back to slot 0 (ESC ( K 2) before the colour comes again, passing the
+// lines between in steps of the slot range. Each page comes back exactly.
+TEST(FullEngineFeatures, TheModeSwitchPrintsABlackRunInItsOwnMode) {
+  const std::vector<uint8_t> inks = {2, 1, 0, 3};  // black last, row code 3
+  Resource r = RestartableWeave();
+  weave_writer::LogicEntry& e = r.logic[0];
+  e.logic_flags = {0x400};
+  e.slot_mask = 0x3;
+  e.pattern_ids = {{1, 1}};
+  e.table_400_values = {0, 64, 0};  // lead, end (run length 64), gap
+  e.table_400_period = 1;
+  e.table_400_bytes = {3};
+  struct Case {
+    const char* name;
+    int32_t black_from, black_to;  // lines without colour
+    std::vector<int32_t> modes;    // record B's modes, in the order met
+    std::vector<uint8_t> commands;
+  } cases[] = {
+      {"colour throughout", 0, 0, {1}, {}},
+      {"a black run shorter than the run length", 200, 250, {1}, {}},
+      {"a black run", 200, 400, {1, 2, 3, 4, 1}, {1, 2}},
+      {"black to the page end", 200, 600, {1, 2, 3}, {1}},
+  };
+  for (const Case& c : cases) {
+    Page page = RandomPage(31, 4, 12, 600, 2, 0);
+    for (size_t i = 0; i < 3; ++i)
+      std::fill(page.planes[i].begin() + c.black_from * page.h_size, page.planes[i].begin() + c.black_to * page.h_size, 0);
+    FullRig rig(r);
+    ASSERT_EQ(rig.StartJob(page.h_size, page.lines, 4), 0) << c.name;
+    ASSERT_EQ(rig.StartPage(inks), 0) << c.name;
+    const MwWeaveEngine* engine = static_cast<MwWeaveEngine*>(rig.engine());
+    std::vector<int32_t> modes;
+    for (int32_t l = 0; l < page.lines; ++l) {
+      if (modes.empty() || modes.back() != engine->mode_switch->mode) modes.push_back(engine->mode_switch->mode);
+      Page upto = page;
+      upto.lines = l + 1;
+      ASSERT_EQ(rig.Draw(upto, 1, l), 0) << c.name;
+    }
+    ASSERT_EQ(MW_EndPage(rig.engine()), 0) << c.name;
+    if (modes.back() != engine->mode_switch->mode) modes.push_back(engine->mode_switch->mode);
+    EXPECT_EQ(modes, c.modes) << c.name;
+    EXPECT_EQ(ModeCommands(rig.recorder().stream), c.commands) << c.name;
+    EXPECT_EQ(Compare(rig, page, inks), "") << c.name;
+    kolo_test::PrintStreamDecoder d = rig.Decoder(page, inks);
+    d.Decode(rig.recorder().stream);
+    EXPECT_EQ(d.DotsSentTwice(), 0) << c.name;
+    rig.EndJob();
+    EXPECT_EQ(rig.server().Outstanding(), 0) << c.name;
+  }
+}
+
+}  // namespace
