@@ -196,6 +196,8 @@ int32_t ExecuteSwitch(MwWeaveEngine* e) {
     }
     MwLogicSetLimits(e->logic, lead + e->pass_position, e->page_lines);
   } else {
+    // The run search closed slot 0 at the run's first line; slot 1 prints
+    // from there on, else the run's lines would go out nowhere.
     MwLogicSetLimits(e->logic, q.target, e->page_lines);
   }
   int32_t r = Replan(e, q.kind, q.target, &e->pass_position);
