@@ -316,12 +316,17 @@ int32_t MwEngineRunPasses(MwWeaveEngine* e) {
 
 // No further line comes to resume a round that a hook ended by moving the
 // head (a white-space jump, skipped passes, a re-plan), so the page's last
-// passes would be lost: run rounds until one ends without such a move.
-// Every move goes forward or ends the passes, so this ends.
+// passes would be lost: run rounds until one ends without such a move. A
+// move that does not go forward (a resource that jumps back) ends them, so
+// this cannot run on for ever.
 int32_t MwEngineFinishPasses(MwWeaveEngine* e) {
   bool advanced = true;
   int32_t r = 0;
-  while (r == 0 && advanced) r = RunPasses(e, &advanced);
+  while (r == 0 && advanced) {
+    const int32_t position = e->pass_position, done = e->passes_done;
+    r = RunPasses(e, &advanced);
+    if (e->pass_position < position || (e->pass_position == position && e->passes_done <= done)) break;
+  }
   return r;
 }
 
