@@ -511,6 +511,7 @@ int32_t EndPage(void* context) {
       MwEngineNextTrigger(e);
       r = MwEngineRunPasses(e);
     }
+    if (r == 0) r = MwEngineFinishPasses(e);
   }
   MwLogicReleasePlan(e->logic);
   if (r != 0) e->state = kMwStateFailed;

@@ -197,6 +197,8 @@ MW_FULL_ENGINE_OPS MwFullEngineOps();
 // Scheduling (mw_schedule.cpp).
 void MwEngineNextTrigger(MwWeaveEngine* e);
 int32_t MwEngineRunPasses(MwWeaveEngine* e);
+// At page end: the pass loop until no hook moves the head any more.
+int32_t MwEngineFinishPasses(MwWeaveEngine* e);
 uint32_t MwEngineModeSwitchStart(MwLogicContext* logic, MwWeaveEngine* e);
 int32_t MwEngineFeedCorrectionStart(MwWeaveEngine* e, int32_t start_offset);
 int32_t MwEngineFeedCorrection(MwWeaveEngine* e, int32_t position);

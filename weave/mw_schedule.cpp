@@ -195,6 +195,10 @@ int32_t ExecuteSwitch(MwWeaveEngine* e) {
       q.target = Sat(static_cast<int64_t>(B->steady_feed) + B->row_offset + B->last_output + h->slot_range_first);
     }
     MwLogicSetLimits(e->logic, lead + e->pass_position, e->page_lines);
+  } else {
+    // The run search closed slot 0 at the run's first line; slot 1 prints
+    // from there on, else the run's lines would go out nowhere.
+    MwLogicSetLimits(e->logic, q.target, e->page_lines);
   }
   int32_t r = Replan(e, q.kind, q.target, &e->pass_position);
   if (r != 0) return r;
@@ -254,13 +258,15 @@ void MwEngineNextTrigger(MwWeaveEngine* e) {
   e->trigger = Sat(trigger);
 }
 
-int32_t MwEngineRunPasses(MwWeaveEngine* e) {
+namespace {
+
+int32_t RunPasses(MwWeaveEngine* e, bool* advanced) {
   const MwHeadTable* h = e->head;
+  *advanced = false;
   while (e->lines_received >= e->trigger && !e->no_more_passes) {
-    bool advanced = false;
-    int32_t r = Hooks(e, &advanced);
+    int32_t r = Hooks(e, advanced);
     if (r != 0) return r;
-    if (advanced) return 0;
+    if (*advanced) return 0;
     const int32_t coding = Positioning(e) ? 0 : RplCompressionEnabled(e->command);
     if (MwLogicIsSkippedPass(e->logic, e->passes_done)) {
       r = RplCmdVerticalZero(e->command);
@@ -299,6 +305,29 @@ int32_t MwEngineRunPasses(MwWeaveEngine* e) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int32_t MwEngineRunPasses(MwWeaveEngine* e) {
+  bool advanced = false;
+  return RunPasses(e, &advanced);
+}
+
+// No further line comes to resume a round that a hook ended by moving the
+// head (a white-space jump, skipped passes, a re-plan), so the page's last
+// passes would be lost: run rounds until one ends without such a move. A
+// move that does not go forward (a resource that jumps back) ends them, so
+// this cannot run on for ever.
+int32_t MwEngineFinishPasses(MwWeaveEngine* e) {
+  bool advanced = true;
+  int32_t r = 0;
+  while (r == 0 && advanced) {
+    const int32_t position = e->pass_position, done = e->passes_done;
+    r = RunPasses(e, &advanced);
+    if (e->pass_position < position || (e->pass_position == position && e->passes_done <= done)) break;
+  }
+  return r;
 }
 
 uint32_t MwEngineModeSwitchStart(MwLogicContext* logic, MwWeaveEngine* e) {

@@ -6,6 +6,10 @@
 
 #include "weave/mw_services.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the word scans read the lowest address first");
 
 namespace {
@@ -127,6 +131,16 @@ class MaskScanner {
   MaskScanner(const uint8_t* p, int32_t n, int32_t M) : M_(kM != 0 ? kM : M) {
     int32_t i = 0;
     uint8_t* out = bits_;
+#if defined(__SSE2__)
+    // Sixteen neighbour compares per step; SSE2 is in every x86-64.
+    for (; i + 17 <= n; i += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      const auto lanes = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+      std::memcpy(out, &lanes, sizeof(lanes));
+      out += sizeof(lanes);
+    }
+#endif
     for (; i + 9 <= n; i += 8) *out++ = EqualLanes(Load64(p + i) ^ Load64(p + i + 1));
     uint32_t last = 0;
     for (int32_t j = i; j + 1 < n; ++j) last |= uint32_t{p[j] == p[j + 1]} << (j - i);

@@ -4,6 +4,8 @@
 // white-space skip's refusal of zero starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -210,6 +212,235 @@ TEST(FullEngineFeatures, TheWhiteSpaceSkipRefusesZeroStarts) {
   MW_ZERO_START z = {};
   EXPECT_EQ(MW_GetValue(rig.engine(), MW_VALUE_ZERO_STARTJOB, &z), kCoreWhiteSkipOn);
   EXPECT_NE(static_cast<MwWeaveEngine*>(rig.engine())->white_skip, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample's top phase ends on a fixed line (3): a re-plan shifts the
+// method starts only, so a start shift of 4 or more puts the top phase's
+// start past its end, which the pass count refuses. That is the weave's
+// limit, not the planner's: such a weave cannot restart below its top.
+TEST(FullEngineFeatures, TheSampleWeaveCannotRestartBelowItsTop) {
+  Resource r = weave_writer::S4Weave();
+  r.logic[0].slot_mask = 0x5;  // the jump's pattern in slot 2
+  r.logic[0].pattern_ids = {{1, 1}};
+  FullRig rig(r);
+  ASSERT_EQ(rig.StartJob(10, 300, 4), 0);
+  ASSERT_EQ(rig.StartPage(kInks), 0);
+  MwLogicContext* logic = static_cast<MwWeaveEngine*>(rig.engine())->logic;
+  int32_t position = -1;
+  for (int32_t shift : {0, 3}) {
+    EXPECT_EQ(MwLogicReplan(logic, 2, shift, &position), 0) << shift;
+    EXPECT_EQ(position, shift);
+  }
+  for (int32_t shift : {4, 40}) EXPECT_EQ(MwLogicReplan(logic, 2, shift, &position), kLogicNegativeOffset) << shift;
+}
+
+// A weave that may restart anywhere: one pass per line at a pitch of one
+// line, no top phase, so every line from the steady start on is printed
+// once. With the white-space skip the head passes white lines without
+// printing and jumps to the next ink.
+Resource RestartableWeave() {
+  Resource r = weave_writer::EvenWeave(weave_writer::WeaveShape{1, 1, {32}, {}, {2, 1, 0, 3}, {0, 0, 0, 0}});
+  auto& methods = r.patterns[0].methods;
+  methods.erase(methods.begin());  // the top phase
+  for (auto& m : methods)
+    if (m.start > 0) m.start = 0;
+  weave_writer::LogicEntry& e = r.logic[0];
+  e.logic_flags = {0x1};
+  e.slot_range_first = 0;
+  e.slot_range_last = 31;
+  e.slot_mask = 0x5;  // the jump's pattern in slot 2
+  e.pattern_ids = {{1, 1}};
+  return r;
+}
+
+TEST(FullEngineFeatures, TheWhiteSpaceSkipJumpsToTheNextInk) {
+  const std::vector<uint8_t> inks = {2, 1, 0, 3};
+  struct Case {
+    const char* name;
+    int32_t white_from, white_to;  // lines made white
+    int32_t gap_every, gap;
+  } cases[] = {
+      {"no white", 0, 0, 0, 0},
+      {"white top", 0, 50, 0, 0},
+      {"white top beyond the ring", 0, 300, 0, 0},
+      {"gaps shorter than the head", 0, 0, 90, 20},
+      {"gaps longer than the head", 0, 7, 120, 70},
+      // The jump comes with the page's last line: its passes follow at
+      // page end.
+      {"a jump in the last round", 512, 540, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Page page = RandomPage(21, 4, 12, 600, 2, 0, c.gap_every, c.gap);
+    for (auto& plane : page.planes)
+      std::fill(plane.begin() + c.white_from * page.h_size, plane.begin() + c.white_to * page.h_size, 0);
+    FullRig rig(RestartableWeave());
+    ASSERT_EQ(rig.Print(page, inks), 0) << c.name;
+    EXPECT_EQ(Compare(rig, page, inks), "") << c.name;
+    kolo_test::PrintStreamDecoder d = rig.Decoder(page, inks);
+    d.Decode(rig.recorder().stream);
+    EXPECT_EQ(d.DotsSentTwice(), 0) << c.name;
+    // The head goes straight to the first ink.
+    if (c.white_from == 0 && c.white_to > 0) {
+      const auto& commands = d.Commands();
+      const auto move = std::find_if(commands.begin(), commands.end(), [](const std::string& s) { return s[0] == 'v'; });
+      ASSERT_NE(move, commands.end()) << c.name;
+      EXPECT_EQ(*move, "v " + std::to_string(c.white_to)) << c.name;
+    }
+    EXPECT_EQ(rig.server().Outstanding(), 0) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Instruction 0x2 sizes the ring by the pass logic's band, also when the
+// resource's ring is too short for one pass (64 lines for a span of 125);
+// without it the passes would go out before their lines arrive.
+TEST(FullEngineFeatures, InstructionTwoGrowsAShortRing) {
+  Resource r = WithFlags(0x2);
+  r.logic[0].slot_mask = 0x9;
+  r.logic[0].pattern_ids = {{1, 1}};
+  r.commands[0].band_height = {64};
+  const Page page = RandomPage(22, 4, 10, 400, 2);
+  FullRig rig(r);
+  ASSERT_EQ(rig.StartJob(10, 400, 4, 0x2), 0);
+  const MwWeaveEngine* e = static_cast<MwWeaveEngine*>(rig.engine());
+  EXPECT_EQ(e->head->band_height, 4 * 31 + 1);
+  ASSERT_EQ(rig.StartPage(kInks), 0);
+  ASSERT_EQ(rig.Draw(page), 0);
+  ASSERT_EQ(MW_EndPage(rig.engine()), 0);
+  EXPECT_EQ(Compare(rig, page, kInks), "");
+  rig.EndJob();
+  EXPECT_EQ(rig.server().Outstanding(), 0);
+
+  FullRig short_ring(r);
+  ASSERT_EQ(short_ring.Print(page, kInks), 0);
+  EXPECT_NE(Compare(short_ring, page, kInks), "");
+}
+
+}  // namespace
+
+namespace {
+
+// An ink of an ink layout at a nozzle offset s prints on its row's nozzles
+// from s on, s x pitch lines below the row's other inks, with the weave's
+// nozzle map shifted along: on a weave of 16 nozzles over a head of 32 an
+// ink at offset 16 comes back exactly wherever the head reaches it, which
+// on this weave is not above 16 x pitch lines. One ink alone at its
+// offset, and all four.
+TEST(FullEngineFeatures, AnInkLayoutWithNozzleOffsets) {
+  for (const std::vector<int16_t>& offsets : {std::vector<int16_t>{0, 16, 0, 0}, std::vector<int16_t>{16, 16, 16, 16}}) {
+    Resource r = weave_writer::EvenWeave(weave_writer::WeaveShape{2, 4, {16}, {}, {2, 1, 0, 3}, {0, 0, 0, 0}});
+    r.strings_a = {1, 2, 3, 0};
+    r.strings_b = {2, 1, 0, 3};
+    r.head.block_nozzles = {32};
+    weave_writer::LogicEntry& e = r.logic[0];
+    e.logic_flags = {0x40};
+    e.layout_first = 1;
+    e.layout_codes = e.row_ink_codes;
+    e.layout_inks = e.row_ink_codes;
+    e.layout_offsets = offsets;
+    const Page page = RandomPage(12, 4, 10, 300, 2);
+    Page reachable = page;
+    std::vector<int32_t> top(kInks.size());  // lines above the ink's reach
+    for (size_t i = 0; i < kInks.size(); ++i) {
+      // Page ink i prints on the row of code strings_b[i].
+      const size_t row = std::find(e.row_ink_codes.begin(), e.row_ink_codes.end(), r.strings_b[i]) - e.row_ink_codes.begin();
+      top[i] = 4 * offsets[row];
+      std::fill(reachable.planes[i].begin(), reachable.planes[i].begin() + top[i] * page.h_size, 0);
+    }
+    FullRig rig(r);
+    ASSERT_EQ(rig.Print(reachable, kInks), 0);
+    EXPECT_EQ(Compare(rig, reachable, kInks), "") << offsets[1];
+    kolo_test::PrintStreamDecoder d = rig.Decoder(reachable, kInks);
+    d.Decode(rig.recorder().stream);
+    EXPECT_EQ(d.DotsSentTwice(), 0);
+    for (int32_t lines : d.BlockLines()) EXPECT_EQ(lines, 32);
+
+    // The whole page: an ink at an offset misses exactly its top lines.
+    FullRig whole(r);
+    ASSERT_EQ(whole.Print(page, kInks), 0);
+    kolo_test::PrintStreamDecoder w = whole.Decoder(page, kInks);
+    w.Decode(whole.recorder().stream);
+    for (size_t i = 0; i < kInks.size(); ++i) {
+      const std::vector<uint8_t> plane = w.Plane(0, kInks[i]);
+      const auto split = static_cast<std::ptrdiff_t>(top[i] * page.h_size);
+      EXPECT_TRUE(std::equal(plane.begin() + split, plane.end(), page.planes[i].begin() + split)) << i;
+      EXPECT_TRUE(std::all_of(plane.begin(), plane.begin() + split, [](uint8_t b) { return b == 0; })) << i;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The values of the ESC ( K commands in a stream.
+std::vector<uint8_t> ModeCommands(const std::vector<uint8_t>& stream) {
+  const uint8_t k[6] = {0x1B, 0x28, 0x4B, 0x02, 0x00, 0x00};
+  std::vector<uint8_t> values;
+  for (auto at = stream.begin(); (at = std::search(at, stream.end(), k, k + 6)) != stream.end(); at += 6)
+    if (at + 6 != stream.end()) values.push_back(*(at + 6));
+  return values;
+}
+
+// The mode switch on a weave that may restart anywhere: where the colour
+// inks leave a run of at least the run length (64 lines), the head goes
+// over to slot 1 for black alone (ESC ( K 1) at the run's first line, and
+// back to slot 0 (ESC ( K 2) before the colour comes again, passing the
+// lines between in steps of the slot range. Each page comes back exactly.
+TEST(FullEngineFeatures, TheModeSwitchPrintsABlackRunInItsOwnMode) {
+  const std::vector<uint8_t> inks = {2, 1, 0, 3};  // black last, row code 3
+  Resource r = RestartableWeave();
+  weave_writer::LogicEntry& e = r.logic[0];
+  e.logic_flags = {0x400};
+  e.slot_mask = 0x3;
+  e.pattern_ids = {{1, 1}};
+  e.table_400_values = {0, 64, 0};  // lead, end (run length 64), gap
+  e.table_400_period = 1;
+  e.table_400_bytes = {3};
+  struct Case {
+    const char* name;
+    int32_t black_from, black_to;  // lines without colour
+    std::vector<int32_t> modes;    // record B's modes, in the order met
+    std::vector<uint8_t> commands;
+  } cases[] = {
+      {"colour throughout", 0, 0, {1}, {}},
+      {"a black run shorter than the run length", 200, 250, {1}, {}},
+      {"a black run", 200, 400, {1, 2, 3, 4, 1}, {1, 2}},
+      {"black to the page end", 200, 600, {1, 2, 3}, {1}},
+  };
+  for (const Case& c : cases) {
+    Page page = RandomPage(31, 4, 12, 600, 2, 0);
+    for (size_t i = 0; i < 3; ++i)
+      std::fill(page.planes[i].begin() + c.black_from * page.h_size, page.planes[i].begin() + c.black_to * page.h_size, 0);
+    FullRig rig(r);
+    ASSERT_EQ(rig.StartJob(page.h_size, page.lines, 4), 0) << c.name;
+    ASSERT_EQ(rig.StartPage(inks), 0) << c.name;
+    const MwWeaveEngine* engine = static_cast<MwWeaveEngine*>(rig.engine());
+    std::vector<int32_t> modes;
+    for (int32_t l = 0; l < page.lines; ++l) {
+      if (modes.empty() || modes.back() != engine->mode_switch->mode) modes.push_back(engine->mode_switch->mode);
+      Page upto = page;
+      upto.lines = l + 1;
+      ASSERT_EQ(rig.Draw(upto, 1, l), 0) << c.name;
+    }
+    ASSERT_EQ(MW_EndPage(rig.engine()), 0) << c.name;
+    if (modes.back() != engine->mode_switch->mode) modes.push_back(engine->mode_switch->mode);
+    EXPECT_EQ(modes, c.modes) << c.name;
+    EXPECT_EQ(ModeCommands(rig.recorder().stream), c.commands) << c.name;
+    EXPECT_EQ(Compare(rig, page, inks), "") << c.name;
+    kolo_test::PrintStreamDecoder d = rig.Decoder(page, inks);
+    d.Decode(rig.recorder().stream);
+    EXPECT_EQ(d.DotsSentTwice(), 0) << c.name;
+    rig.EndJob();
+    EXPECT_EQ(rig.server().Outstanding(), 0) << c.name;
+  }
 }
 
 }  // namespace
