@@ -24,7 +24,6 @@ using matrix_walk::Walk;
 // the larger patterns out of line, and the window then lives in memory.
 #define KOLO_ED_INLINE inline __attribute__((always_inline))
 
-constexpr uint32_t kDecisionBit = 0x1000;
 constexpr int32_t kLevelMax = 4080;  // levels are clamped to the scale, so no index leaves the tables
 constexpr int32_t kLevelFloor = 8;  // levels below count as 0
 constexpr int32_t kHalfScale = 8192;
@@ -87,24 +86,23 @@ KOLO_ED_INLINE void SpreadRow(int32_t err, int32_t* at, Window& w) {
                std::make_integer_sequence<int, kEdThisCount>{});
 }
 
-// A sample's three running sums in the 16-bit lanes of one word. With every
-// level in 0..4080 and stored thresholds in 8192..12287, (the threshold in
-// every lane - the packed levels) never borrows across lanes, and bit 12 of
-// each lane is set exactly when its level exceeds the threshold.
-constexpr uint64_t kLanes = 1 | uint64_t{1} << 16 | uint64_t{1} << 32;
-constexpr uint64_t kLaneBits = kLanes << 12;
-
-// What a sample value gives, worked out once per call for each level table:
-// F, its threshold index, the tone class when it does not depend on the
-// dot (else the minority class and whether F is below half scale), and the
-// packed levels the matrix tests (all 0 for sample 0, which skips the
-// matrix).
-struct SampleInfo {
+// What a sample value gives, worked out once per call for each level table
+// so that a pixel reads one record: F, its two diffusion thresholds (A, and
+// B for the pixels whose matrix test lands one below the printing count),
+// the levels the matrix tests, sorted down and carrying the matrix offset
+// so that they compare with the stored thresholds as they are (all 0 for
+// sample 0, which skips the matrix), and the tone class by whether the
+// pixel gets a dot.
+//
+// k levels exceed a threshold; the matrix prints from k = Class + 2 on, one
+// below diffuses against B, fewer against A. With the levels sorted, k >= j
+// + 1 is one compare with the j-th, which is what lets the decision be a few
+// compares instead of a count.
+struct alignas(32) SampleInfo {
   int32_t f;
-  int32_t index;
-  int32_t tone;
-  int32_t light;
-  uint64_t levels;
+  int32_t threshold[2];
+  int32_t levels[3];
+  uint8_t tone[2];
 };
 
 struct SampleTables {
@@ -112,7 +110,7 @@ struct SampleTables {
 };
 
 template <int Bits>
-void FillSamples(SampleInfo* info, const int32_t* table) {
+void FillSamples(SampleInfo* info, const int32_t* table, const int32_t* thresholds) {
   for (int32_t v = 0; v < 256; ++v) {
     const int32_t* l = table + (Bits == 1 ? v : 3 * v);
     const int32_t f = l[0] >= kLevelFloor ? 4 * std::min(l[0], kLevelMax) : 0;
@@ -122,27 +120,39 @@ void FillSamples(SampleInfo* info, const int32_t* table) {
                          : tau > 320 ? kEdToneMinority576
                          : tau > 128 ? kEdToneMinority320
                                      : kEdToneMinority128;
-    uint64_t levels = 0;
+    // A pixel at tau 576 or below is a minority pixel when it got a dot below
+    // half scale or none above it; the others take the majority row.
+    const bool light = f < kHalfScale;
+    const auto tone_of = [&](bool dot) { return tone <= kEdToneMid || dot == light ? tone : kEdToneMajority; };
+    int32_t levels[3] = {0, 0, 0};
     for (int32_t j = 0; j < Bits * 2 - 1 && (Bits == 1 || v != 0); ++j)
-      levels |= static_cast<uint64_t>(std::max(0, std::min(l[j], kLevelMax))) << (16 * j);
-    info[v] = {f, (f + 32) >> 6, tone, f < kHalfScale ? 1 : 0, levels};
+      levels[j] = std::max(0, std::min(l[j], kLevelMax));
+    if (levels[1] < levels[2]) std::swap(levels[1], levels[2]);
+    if (levels[0] < levels[1]) std::swap(levels[0], levels[1]);
+    if (levels[1] < levels[2]) std::swap(levels[1], levels[2]);
+    const int32_t index = (f + 32) >> 6;
+    SampleInfo& s = info[v];
+    s.f = f;
+    s.threshold[0] = thresholds[index];
+    s.threshold[1] = thresholds[kEdThresholdCount + index];
+    for (int32_t j = 0; j < 3; ++j) s.levels[j] = levels[j] + kDitherStateOffset;
+    s.tone[0] = static_cast<uint8_t>(tone_of(false));
+    s.tone[1] = static_cast<uint8_t>(tone_of(true));
   }
 }
 
 // One kernel call's fixed inputs.
 struct Inputs {
-  const uint8_t* line;
-  const uint8_t* tags;
-  int32_t* row;
-  const SampleTables* samples;
-  const int32_t* thresholds;  // A, then B at +256
-  uint64_t lanes;             // kLanes, kept opaque
+  const uint8_t* __restrict line;
+  const uint8_t* __restrict tags;
+  int32_t* __restrict row;
+  const SampleTables* __restrict samples;
 };
 
 // Pixel x against stored threshold `stored`: its dot code, with its error
 // spread and the window moved on to x + 1.
 template <int Bits, int P, int Class, bool kTags>
-KOLO_ED_INLINE uint32_t Pixel(const Inputs& in, int32_t x, uint32_t stored, Window& w) {
+KOLO_ED_INLINE uint32_t Pixel(const Inputs& in, int32_t x, int32_t stored, Window& w) {
   const SampleInfo& s = in.samples->info[kTags ? (in.tags[x] >> 6) & 1 : 0][in.line[x]];
   int32_t* at = in.row + x;
   w.c2 = at[2];
@@ -150,29 +160,25 @@ KOLO_ED_INLINE uint32_t Pixel(const Inputs& in, int32_t x, uint32_t stored, Wind
   // Decisions are masks, not branches: in mid tones they are as good as
   // random. below(t) is -1 when t < g, else 0.
   auto below = [g](int32_t t) { return Asr(t - g, 31); };
+  // The threshold is picked before the error arrives, so only one compare
+  // waits for it.
+  // (An index, not a choice: the compiler would branch on it.)
+  const int32_t threshold = s.threshold[stored < s.levels[Class]];
+  const int32_t diffused = below(threshold);
   int32_t dot;
   uint32_t code;
-  if constexpr (Bits == 1) {
-    const uint32_t test = (stored - static_cast<uint32_t>(s.levels)) & kDecisionBit;
-    dot = below(in.thresholds[(test >> 4) + s.index]);
-    code = static_cast<uint32_t>(dot) & 1;
+  if constexpr (Bits == 1 || Class == 2) {
+    dot = diffused;
+    code = static_cast<uint32_t>(dot) & (Bits == 1 ? 1 : 3);
   } else {
-    // k levels exceed the threshold; the matrix prints from `matrix` on, one
-    // below it diffuses against table B, fewer against A. One multiplication
-    // spreads the threshold over the lanes, another adds up their tests.
-    constexpr uint32_t matrix = Class + 2;
-    const uint64_t tests = (stored * in.lanes - s.levels) & kLaneBits;
-    const uint32_t k = static_cast<uint32_t>(((tests >> 12) * in.lanes) >> 32) & 3;
-    const int32_t forced = -static_cast<int32_t>(k >= matrix);
-    const int32_t diffused = below(in.thresholds[(k == matrix - 1 ? kEdThresholdCount : 0) + s.index]);
+    const int32_t forced = -static_cast<int32_t>(stored < s.levels[Class + 1]);
+    // Printing from the matrix, the code is k: 2 or 3 for class 0, 3 for 1.
+    const uint32_t printed = Class == 0 ? 2 + (stored < s.levels[2]) : 3;
     dot = forced | diffused;
-    code = (k & static_cast<uint32_t>(forced)) | ((Class + 1) & static_cast<uint32_t>(diffused & ~forced));
+    code = forced ? printed : static_cast<uint32_t>(diffused) & (Class + 1);
   }
   const int32_t err = g - (kEdFullScale & dot);
-  // A pixel at tau 576 or below is a minority pixel when it got a dot below
-  // half scale or none above it; the others take the majority row.
-  const int32_t tone = s.tone <= kEdToneMid || (dot != 0) == (s.light != 0) ? s.tone : kEdToneMajority;
-  switch (tone) {
+  switch (s.tone[dot & 1]) {
     case kEdToneNone: SpreadRow<P, kEdToneNone>(err, at, w); break;
     case kEdToneMid: SpreadRow<P, kEdToneMid>(err, at, w); break;
     case kEdToneMajority: SpreadRow<P, kEdToneMajority>(err, at, w); break;
@@ -187,9 +193,10 @@ KOLO_ED_INLINE uint32_t Pixel(const Inputs& in, int32_t x, uint32_t stored, Wind
 
 // The walk hands out the thresholds a stretch at a time (they lie side by
 // side up to the next tile wrap); within a stretch the loop is one pixel at
-// a time, which keeps the window in registers.
+// a time, which keeps the window in registers; each output byte is built in
+// a register and stored once.
 template <int Bits, int P, int Class, bool kTags>
-void Diffuse(uint8_t* out, const Inputs& in, Walk& walk, int32_t start, int32_t end) {
+void Diffuse(uint8_t* __restrict out, const Inputs& in, Walk& walk, int32_t start, int32_t end) {
   constexpr int32_t kPerByte = 8 / Bits;
   int64_t px = static_cast<int64_t>(start) / kPerByte * kPerByte;  // the pixel of the stretch's first threshold
   Window w{0, 0, 0, 0, in.row[start], in.row[start + 1], 0};
@@ -200,8 +207,9 @@ void Diffuse(uint8_t* out, const Inputs& in, Walk& walk, int32_t start, int32_t 
     const int64_t run = walk.Run(groups, &t);
     groups -= run;
     const int32_t stop = static_cast<int32_t>(std::min<int64_t>(px + 4 * run, end));
+    const uint16_t* const at = t - px;  // at[x]: pixel x's threshold
     for (int32_t x = static_cast<int32_t>(std::max<int64_t>(px, start)); x < stop; ++x) {
-      byte = byte << Bits | Pixel<Bits, P, Class, kTags>(in, x, t[x - px], w);
+      byte = byte << Bits | Pixel<Bits, P, Class, kTags>(in, x, at[x], w);
       if (x % kPerByte == kPerByte - 1) {
         out[x / kPerByte] = static_cast<uint8_t>(byte);
         byte = 0;
@@ -225,12 +233,9 @@ void Kernel(uint8_t* out, const uint8_t* line, const uint8_t* tags, int32_t* row
   constexpr int32_t kPerByte = 8 / Bits;
   Walk walk(m, origin, static_cast<int64_t>(start) / kPerByte * kPerByte, y);
   SampleTables samples;
-  FillSamples<Bits>(samples.info[0], tables[0]);
-  if (tags) FillSamples<Bits>(samples.info[1], tables[1]);
-  uint64_t lanes = kLanes;
-  // Opaque, or the compiler chains shifts and adds for each multiplication.
-  __asm__("" : "+r"(lanes));
-  const Inputs in{line, tags, row, &samples, thresholds, lanes};
+  FillSamples<Bits>(samples.info[0], tables[0], thresholds);
+  if (tags) FillSamples<Bits>(samples.info[1], tables[1], thresholds);
+  const Inputs in{line, tags, row, &samples};
   if (tags)
     Diffuse<Bits, P, Class, true>(out, in, walk, start, start + count);
   else
