@@ -178,9 +178,14 @@ KOLO_ED_INLINE uint32_t Pixel(const Inputs& in, int32_t x, int32_t stored, Windo
     code = forced ? printed : static_cast<uint32_t>(diffused) & (Class + 1);
   }
   const int32_t err = g - (kEdFullScale & dot);
-  switch (s.tone[dot & 1]) {
-    case kEdToneNone: SpreadRow<P, kEdToneNone>(err, at, w); break;
-    case kEdToneMid: SpreadRow<P, kEdToneMid>(err, at, w); break;
+  // Most pixels are of the first two classes: plain branches for them, which
+  // are cheaper than the jump table a switch over all six becomes.
+  const uint32_t tone = s.tone[dot & 1];
+  if (tone == kEdToneNone) {
+    SpreadRow<P, kEdToneNone>(err, at, w);
+  } else if (tone == kEdToneMid) {
+    SpreadRow<P, kEdToneMid>(err, at, w);
+  } else switch (tone) {
     case kEdToneMajority: SpreadRow<P, kEdToneMajority>(err, at, w); break;
     case kEdToneMinority576: SpreadRow<P, kEdToneMinority576>(err, at, w); break;
     case kEdToneMinority320: SpreadRow<P, kEdToneMinority320>(err, at, w); break;
