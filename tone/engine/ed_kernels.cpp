@@ -86,22 +86,28 @@ KOLO_ED_INLINE void SpreadRow(int32_t err, int32_t* at, Window& w) {
                std::make_integer_sequence<int, kEdThisCount>{});
 }
 
+// The matrix test of a pixel counts the levels that exceed its threshold:
+// k of them. The matrix prints from k = Class + 2 on (for 2 bits; never for
+// 1 bit), one below that diffuses against table B, fewer against A. So the
+// threshold a pixel's error is tested against is a function of k, with
+// "always" for a printing matrix, and its code is the dot masked with a
+// constant of k: k itself when the matrix prints, Class + 1 when it diffuses.
+constexpr int32_t kMatrixPrints = -(1 << 30);  // below any g: the test always gives a dot
+
+template <int Bits, int Class>
+constexpr uint32_t CodeOf(int32_t k) {
+  return Bits == 1 ? 1 : k >= Class + 2 ? static_cast<uint32_t>(k) : static_cast<uint32_t>(Class + 1);
+}
+
 // What a sample value gives, worked out once per call for each level table
-// so that a pixel reads one record: F, its two diffusion thresholds (A, and
-// B for the pixels whose matrix test lands one below the printing count),
-// the levels the matrix tests, sorted down and carrying the matrix offset
-// so that they compare with the stored thresholds as they are (all 0 for
-// sample 0, which skips the matrix), and the tone class by whether the
-// pixel gets a dot.
-//
-// k levels exceed a threshold; the matrix prints from k = Class + 2 on, one
-// below diffuses against B, fewer against A. With the levels sorted, k >= j
-// + 1 is one compare with the j-th, which is what lets the decision be a few
-// compares instead of a count.
+// so that a pixel reads one record: F, the threshold by k, the levels the
+// matrix tests, carrying the matrix offset so that they compare with the
+// stored thresholds as they are (all 0 for sample 0, which skips the
+// matrix), and the tone class by whether the pixel gets a dot.
 struct alignas(32) SampleInfo {
   int32_t f;
-  int32_t threshold[2];
-  int32_t levels[3];
+  int32_t threshold[4];
+  uint16_t levels[3];
   uint8_t tone[2];
 };
 
@@ -109,7 +115,7 @@ struct SampleTables {
   SampleInfo info[2][256];
 };
 
-template <int Bits>
+template <int Bits, int Class>
 void FillSamples(SampleInfo* info, const int32_t* table, const int32_t* thresholds) {
   for (int32_t v = 0; v < 256; ++v) {
     const int32_t* l = table + (Bits == 1 ? v : 3 * v);
@@ -124,18 +130,17 @@ void FillSamples(SampleInfo* info, const int32_t* table, const int32_t* threshol
     // half scale or none above it; the others take the majority row.
     const bool light = f < kHalfScale;
     const auto tone_of = [&](bool dot) { return tone <= kEdToneMid || dot == light ? tone : kEdToneMajority; };
-    int32_t levels[3] = {0, 0, 0};
-    for (int32_t j = 0; j < Bits * 2 - 1 && (Bits == 1 || v != 0); ++j)
-      levels[j] = std::max(0, std::min(l[j], kLevelMax));
-    if (levels[1] < levels[2]) std::swap(levels[1], levels[2]);
-    if (levels[0] < levels[1]) std::swap(levels[0], levels[1]);
-    if (levels[1] < levels[2]) std::swap(levels[1], levels[2]);
     const int32_t index = (f + 32) >> 6;
     SampleInfo& s = info[v];
     s.f = f;
-    s.threshold[0] = thresholds[index];
-    s.threshold[1] = thresholds[kEdThresholdCount + index];
-    for (int32_t j = 0; j < 3; ++j) s.levels[j] = levels[j] + kDitherStateOffset;
+    for (int32_t k = 0; k < 4; ++k) {
+      const int32_t matrix = Bits == 1 ? 2 : Class + 2;
+      s.threshold[k] = k >= matrix ? kMatrixPrints : thresholds[(k == matrix - 1 ? kEdThresholdCount : 0) + index];
+    }
+    for (int32_t j = 0; j < 3; ++j) {
+      const bool tested = j < Bits * 2 - 1 && (Bits == 1 || v != 0);
+      s.levels[j] = static_cast<uint16_t>((tested ? std::max(0, std::min(l[j], kLevelMax)) : 0) + kDitherStateOffset);
+    }
     s.tone[0] = static_cast<uint8_t>(tone_of(false));
     s.tone[1] = static_cast<uint8_t>(tone_of(true));
   }
@@ -161,31 +166,23 @@ KOLO_ED_INLINE uint32_t Pixel(const Inputs& in, int32_t x, int32_t stored, Windo
   // random. below(t) is -1 when t < g, else 0.
   auto below = [g](int32_t t) { return Asr(t - g, 31); };
   // The threshold is picked before the error arrives, so only one compare
-  // waits for it.
-  // (An index, not a choice: the compiler would branch on it.)
-  const int32_t threshold = s.threshold[stored < s.levels[Class]];
-  const int32_t diffused = below(threshold);
-  int32_t dot;
-  uint32_t code;
-  if constexpr (Bits == 1 || Class == 2) {
-    dot = diffused;
-    code = static_cast<uint32_t>(dot) & (Bits == 1 ? 1 : 3);
-  } else {
-    const int32_t forced = -static_cast<int32_t>(stored < s.levels[Class + 1]);
-    // Printing from the matrix, the code is k: 2 or 3 for class 0, 3 for 1.
-    const uint32_t printed = Class == 0 ? 2 + (stored < s.levels[2]) : 3;
-    dot = forced | diffused;
-    code = forced ? printed : static_cast<uint32_t>(diffused) & (Class + 1);
-  }
+  // waits for it; the count is a sum of carries, not a chain of choices.
+  const uint32_t t = static_cast<uint32_t>(stored);
+  uint32_t k = t < s.levels[0];
+  if constexpr (Bits == 2) k += (t < s.levels[1]) + (t < s.levels[2]);
+  static constexpr uint8_t kCodes[4] = {CodeOf<Bits, Class>(0), CodeOf<Bits, Class>(1), CodeOf<Bits, Class>(2),
+                                        CodeOf<Bits, Class>(3)};
+  const int32_t dot = below(s.threshold[k]);
+  const uint32_t code = static_cast<uint32_t>(dot) & kCodes[k];
   const int32_t err = g - (kEdFullScale & dot);
-  // Most pixels are of the first two classes: plain branches for them, which
-  // are cheaper than the jump table a switch over all six becomes.
-  const uint32_t tone = s.tone[dot & 1];
-  if (tone == kEdToneNone) {
+  // Most pixels are of the first two classes, whose row does not depend on
+  // the dot: plain branches on the sample for them, which are cheaper than
+  // the jump table a switch over all six becomes.
+  if (s.tone[0] == kEdToneNone) {
     SpreadRow<P, kEdToneNone>(err, at, w);
-  } else if (tone == kEdToneMid) {
+  } else if (s.tone[0] == kEdToneMid) {
     SpreadRow<P, kEdToneMid>(err, at, w);
-  } else switch (tone) {
+  } else switch (s.tone[dot & 1]) {
     case kEdToneMajority: SpreadRow<P, kEdToneMajority>(err, at, w); break;
     case kEdToneMinority576: SpreadRow<P, kEdToneMinority576>(err, at, w); break;
     case kEdToneMinority320: SpreadRow<P, kEdToneMinority320>(err, at, w); break;
@@ -238,8 +235,8 @@ void Kernel(uint8_t* out, const uint8_t* line, const uint8_t* tags, int32_t* row
   constexpr int32_t kPerByte = 8 / Bits;
   Walk walk(m, origin, static_cast<int64_t>(start) / kPerByte * kPerByte, y);
   SampleTables samples;
-  FillSamples<Bits>(samples.info[0], tables[0], thresholds);
-  if (tags) FillSamples<Bits>(samples.info[1], tables[1], thresholds);
+  FillSamples<Bits, Class>(samples.info[0], tables[0], thresholds);
+  if (tags) FillSamples<Bits, Class>(samples.info[1], tables[1], thresholds);
   const Inputs in{line, tags, row, &samples};
   if (tags)
     Diffuse<Bits, P, Class, true>(out, in, walk, start, start + count);
