@@ -210,13 +210,22 @@ void Diffuse(uint8_t* __restrict out, const Inputs& in, Walk& walk, int32_t star
     groups -= run;
     const int32_t stop = static_cast<int32_t>(std::min<int64_t>(px + 4 * run, end));
     const uint16_t* const at = t - px;  // at[x]: pixel x's threshold
-    for (int32_t x = static_cast<int32_t>(std::max<int64_t>(px, start)); x < stop; ++x) {
+    int32_t x = static_cast<int32_t>(std::max<int64_t>(px, start));
+    for (; x < stop && x % kPerByte != 0; ++x) {
       byte = byte << Bits | Pixel<Bits, P, Class, kTags>(in, x, at[x], w);
       if (x % kPerByte == kPerByte - 1) {
         out[x / kPerByte] = static_cast<uint8_t>(byte);
         byte = 0;
       }
     }
+    // Whole bytes: no per-pixel test for the byte's end.
+    for (; x + kPerByte <= stop; x += kPerByte) {
+      uint32_t whole = 0;
+#pragma GCC unroll 8
+      for (int32_t i = 0; i < kPerByte; ++i) whole = whole << Bits | Pixel<Bits, P, Class, kTags>(in, x + i, at[x + i], w);
+      out[x / kPerByte] = static_cast<uint8_t>(whole);
+    }
+    for (; x < stop; ++x) byte = byte << Bits | Pixel<Bits, P, Class, kTags>(in, x, at[x], w);
     px += 4 * run;
   }
   // Pixels before the start are leading zeros of the first byte; those past
