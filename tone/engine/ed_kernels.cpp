@@ -10,6 +10,7 @@
 // expanded into straight-line code from the pattern table, and a weight of
 // n/32 is the sum of the shifts of its binary digits.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "tone/engine/ed_patterns.h"
@@ -243,6 +244,10 @@ void Kernel(uint8_t* out, const uint8_t* line, const uint8_t* tags, int32_t* row
   if (count <= 0) return;
   constexpr int32_t kPerByte = 8 / Bits;
   Walk walk(m, origin, static_cast<int64_t>(start) / kPerByte * kPerByte, y);
+  // Tags that select equal tables change nothing: the run goes without them
+  // and fills one record table instead of two.
+  constexpr size_t kTableBytes = 256 * (Bits == 1 ? 1 : 3) * sizeof(int32_t);
+  if (tags && (tables[0] == tables[1] || std::memcmp(tables[0], tables[1], kTableBytes) == 0)) tags = nullptr;
   SampleTables samples;
   FillSamples<Bits, Class>(samples.info[0], tables[0], thresholds);
   if (tags) FillSamples<Bits, Class>(samples.info[1], tables[1], thresholds);
