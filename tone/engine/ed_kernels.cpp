@@ -195,9 +195,9 @@ KOLO_ED_INLINE uint32_t Pixel(const Inputs& in, int32_t x, int32_t stored, Windo
 }
 
 // The walk hands out the thresholds a stretch at a time (they lie side by
-// side up to the next tile wrap); within a stretch the loop is one pixel at
-// a time, which keeps the window in registers; each output byte is built in
-// a register and stored once.
+// side up to the next tile wrap); within a stretch the pixels follow one
+// another, which keeps the window in registers, and each output byte is
+// built in a register and stored once.
 template <int Bits, int P, int Class, bool kTags>
 void Diffuse(uint8_t* __restrict out, const Inputs& in, Walk& walk, int32_t start, int32_t end) {
   constexpr int32_t kPerByte = 8 / Bits;
