@@ -10,6 +10,7 @@
 // expanded into straight-line code from the pattern table, and a weight of
 // n/32 is the sum of the shifts of its binary digits.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "tone/engine/ed_patterns.h"
@@ -24,7 +25,6 @@ using matrix_walk::Walk;
 // the larger patterns out of line, and the window then lives in memory.
 #define KOLO_ED_INLINE inline __attribute__((always_inline))
 
-constexpr uint32_t kDecisionBit = 0x1000;
 constexpr int32_t kLevelMax = 4080;  // levels are clamped to the scale, so no index leaves the tables
 constexpr int32_t kLevelFloor = 8;  // levels below count as 0
 constexpr int32_t kHalfScale = 8192;
@@ -87,32 +87,37 @@ KOLO_ED_INLINE void SpreadRow(int32_t err, int32_t* at, Window& w) {
                std::make_integer_sequence<int, kEdThisCount>{});
 }
 
-// A sample's three running sums in the 16-bit lanes of one word. With every
-// level in 0..4080 and stored thresholds in 8192..12287, (the threshold in
-// every lane - the packed levels) never borrows across lanes, and bit 12 of
-// each lane is set exactly when its level exceeds the threshold.
-constexpr uint64_t kLanes = 1 | uint64_t{1} << 16 | uint64_t{1} << 32;
-constexpr uint64_t kLaneBits = kLanes << 12;
+// The matrix test of a pixel counts the levels that exceed its threshold:
+// k of them. The matrix prints from k = Class + 2 on (for 2 bits; never for
+// 1 bit), one below that diffuses against table B, fewer against A. So the
+// threshold a pixel's error is tested against is a function of k, with
+// "always" for a printing matrix, and its code is the dot masked with a
+// constant of k: k itself when the matrix prints, Class + 1 when it diffuses.
+constexpr int32_t kMatrixPrints = -(1 << 30);  // below any g: the test always gives a dot
 
-// What a sample value gives, worked out once per call for each level table:
-// F, its threshold index, the tone class when it does not depend on the
-// dot (else the minority class and whether F is below half scale), and the
-// packed levels the matrix tests (all 0 for sample 0, which skips the
-// matrix).
-struct SampleInfo {
+template <int Bits, int Class>
+constexpr uint32_t CodeOf(int32_t k) {
+  return Bits == 1 ? 1 : k >= Class + 2 ? static_cast<uint32_t>(k) : static_cast<uint32_t>(Class + 1);
+}
+
+// What a sample value gives, worked out once per call for each level table
+// so that a pixel reads one record: F, the threshold by k, the levels the
+// matrix tests, carrying the matrix offset so that they compare with the
+// stored thresholds as they are (all 0 for sample 0, which skips the
+// matrix), and the tone class by whether the pixel gets a dot.
+struct alignas(32) SampleInfo {
   int32_t f;
-  int32_t index;
-  int32_t tone;
-  int32_t light;
-  uint64_t levels;
+  int32_t threshold[4];
+  uint16_t levels[3];
+  uint8_t tone[2];
 };
 
 struct SampleTables {
   SampleInfo info[2][256];
 };
 
-template <int Bits>
-void FillSamples(SampleInfo* info, const int32_t* table) {
+template <int Bits, int Class>
+void FillSamples(SampleInfo* info, const int32_t* table, const int32_t* thresholds) {
   for (int32_t v = 0; v < 256; ++v) {
     const int32_t* l = table + (Bits == 1 ? v : 3 * v);
     const int32_t f = l[0] >= kLevelFloor ? 4 * std::min(l[0], kLevelMax) : 0;
@@ -122,27 +127,38 @@ void FillSamples(SampleInfo* info, const int32_t* table) {
                          : tau > 320 ? kEdToneMinority576
                          : tau > 128 ? kEdToneMinority320
                                      : kEdToneMinority128;
-    uint64_t levels = 0;
-    for (int32_t j = 0; j < Bits * 2 - 1 && (Bits == 1 || v != 0); ++j)
-      levels |= static_cast<uint64_t>(std::max(0, std::min(l[j], kLevelMax))) << (16 * j);
-    info[v] = {f, (f + 32) >> 6, tone, f < kHalfScale ? 1 : 0, levels};
+    // A pixel at tau 576 or below is a minority pixel when it got a dot below
+    // half scale or none above it; the others take the majority row.
+    const bool light = f < kHalfScale;
+    const auto tone_of = [&](bool dot) { return tone <= kEdToneMid || dot == light ? tone : kEdToneMajority; };
+    const int32_t index = (f + 32) >> 6;
+    SampleInfo& s = info[v];
+    s.f = f;
+    for (int32_t k = 0; k < 4; ++k) {
+      const int32_t matrix = Bits == 1 ? 2 : Class + 2;
+      s.threshold[k] = k >= matrix ? kMatrixPrints : thresholds[(k == matrix - 1 ? kEdThresholdCount : 0) + index];
+    }
+    for (int32_t j = 0; j < 3; ++j) {
+      const bool tested = j < Bits * 2 - 1 && (Bits == 1 || v != 0);
+      s.levels[j] = static_cast<uint16_t>((tested ? std::max(0, std::min(l[j], kLevelMax)) : 0) + kDitherStateOffset);
+    }
+    s.tone[0] = static_cast<uint8_t>(tone_of(false));
+    s.tone[1] = static_cast<uint8_t>(tone_of(true));
   }
 }
 
 // One kernel call's fixed inputs.
 struct Inputs {
-  const uint8_t* line;
-  const uint8_t* tags;
-  int32_t* row;
-  const SampleTables* samples;
-  const int32_t* thresholds;  // A, then B at +256
-  uint64_t lanes;             // kLanes, kept opaque
+  const uint8_t* __restrict line;
+  const uint8_t* __restrict tags;
+  int32_t* __restrict row;
+  const SampleTables* __restrict samples;
 };
 
 // Pixel x against stored threshold `stored`: its dot code, with its error
 // spread and the window moved on to x + 1.
 template <int Bits, int P, int Class, bool kTags>
-KOLO_ED_INLINE uint32_t Pixel(const Inputs& in, int32_t x, uint32_t stored, Window& w) {
+KOLO_ED_INLINE uint32_t Pixel(const Inputs& in, int32_t x, int32_t stored, Window& w) {
   const SampleInfo& s = in.samples->info[kTags ? (in.tags[x] >> 6) & 1 : 0][in.line[x]];
   int32_t* at = in.row + x;
   w.c2 = at[2];
@@ -150,31 +166,24 @@ KOLO_ED_INLINE uint32_t Pixel(const Inputs& in, int32_t x, uint32_t stored, Wind
   // Decisions are masks, not branches: in mid tones they are as good as
   // random. below(t) is -1 when t < g, else 0.
   auto below = [g](int32_t t) { return Asr(t - g, 31); };
-  int32_t dot;
-  uint32_t code;
-  if constexpr (Bits == 1) {
-    const uint32_t test = (stored - static_cast<uint32_t>(s.levels)) & kDecisionBit;
-    dot = below(in.thresholds[(test >> 4) + s.index]);
-    code = static_cast<uint32_t>(dot) & 1;
-  } else {
-    // k levels exceed the threshold; the matrix prints from `matrix` on, one
-    // below it diffuses against table B, fewer against A. One multiplication
-    // spreads the threshold over the lanes, another adds up their tests.
-    constexpr uint32_t matrix = Class + 2;
-    const uint64_t tests = (stored * in.lanes - s.levels) & kLaneBits;
-    const uint32_t k = static_cast<uint32_t>(((tests >> 12) * in.lanes) >> 32) & 3;
-    const int32_t forced = -static_cast<int32_t>(k >= matrix);
-    const int32_t diffused = below(in.thresholds[(k == matrix - 1 ? kEdThresholdCount : 0) + s.index]);
-    dot = forced | diffused;
-    code = (k & static_cast<uint32_t>(forced)) | ((Class + 1) & static_cast<uint32_t>(diffused & ~forced));
-  }
+  // The threshold is picked before the error arrives, so only one compare
+  // waits for it; the count is a sum of carries, not a chain of choices.
+  const uint32_t t = static_cast<uint32_t>(stored);
+  uint32_t k = t < s.levels[0];
+  if constexpr (Bits == 2) k += (t < s.levels[1]) + (t < s.levels[2]);
+  static constexpr uint8_t kCodes[4] = {CodeOf<Bits, Class>(0), CodeOf<Bits, Class>(1), CodeOf<Bits, Class>(2),
+                                        CodeOf<Bits, Class>(3)};
+  const int32_t dot = below(s.threshold[k]);
+  const uint32_t code = static_cast<uint32_t>(dot) & kCodes[k];
   const int32_t err = g - (kEdFullScale & dot);
-  // A pixel at tau 576 or below is a minority pixel when it got a dot below
-  // half scale or none above it; the others take the majority row.
-  const int32_t tone = s.tone <= kEdToneMid || (dot != 0) == (s.light != 0) ? s.tone : kEdToneMajority;
-  switch (tone) {
-    case kEdToneNone: SpreadRow<P, kEdToneNone>(err, at, w); break;
-    case kEdToneMid: SpreadRow<P, kEdToneMid>(err, at, w); break;
+  // Most pixels are of the first two classes, whose row does not depend on
+  // the dot: plain branches on the sample for them, which are cheaper than
+  // the jump table a switch over all six becomes.
+  if (s.tone[0] == kEdToneNone) {
+    SpreadRow<P, kEdToneNone>(err, at, w);
+  } else if (s.tone[0] == kEdToneMid) {
+    SpreadRow<P, kEdToneMid>(err, at, w);
+  } else switch (s.tone[dot & 1]) {
     case kEdToneMajority: SpreadRow<P, kEdToneMajority>(err, at, w); break;
     case kEdToneMinority576: SpreadRow<P, kEdToneMinority576>(err, at, w); break;
     case kEdToneMinority320: SpreadRow<P, kEdToneMinority320>(err, at, w); break;
@@ -186,10 +195,11 @@ KOLO_ED_INLINE uint32_t Pixel(const Inputs& in, int32_t x, uint32_t stored, Wind
 }
 
 // The walk hands out the thresholds a stretch at a time (they lie side by
-// side up to the next tile wrap); within a stretch the loop is one pixel at
-// a time, which keeps the window in registers.
+// side up to the next tile wrap); within a stretch the pixels follow one
+// another, which keeps the window in registers, and each output byte is
+// built in a register and stored once.
 template <int Bits, int P, int Class, bool kTags>
-void Diffuse(uint8_t* out, const Inputs& in, Walk& walk, int32_t start, int32_t end) {
+void Diffuse(uint8_t* __restrict out, const Inputs& in, Walk& walk, int32_t start, int32_t end) {
   constexpr int32_t kPerByte = 8 / Bits;
   int64_t px = static_cast<int64_t>(start) / kPerByte * kPerByte;  // the pixel of the stretch's first threshold
   Window w{0, 0, 0, 0, in.row[start], in.row[start + 1], 0};
@@ -200,13 +210,23 @@ void Diffuse(uint8_t* out, const Inputs& in, Walk& walk, int32_t start, int32_t 
     const int64_t run = walk.Run(groups, &t);
     groups -= run;
     const int32_t stop = static_cast<int32_t>(std::min<int64_t>(px + 4 * run, end));
-    for (int32_t x = static_cast<int32_t>(std::max<int64_t>(px, start)); x < stop; ++x) {
-      byte = byte << Bits | Pixel<Bits, P, Class, kTags>(in, x, t[x - px], w);
+    const uint16_t* const at = t - px;  // at[x]: pixel x's threshold
+    int32_t x = static_cast<int32_t>(std::max<int64_t>(px, start));
+    for (; x < stop && x % kPerByte != 0; ++x) {
+      byte = byte << Bits | Pixel<Bits, P, Class, kTags>(in, x, at[x], w);
       if (x % kPerByte == kPerByte - 1) {
         out[x / kPerByte] = static_cast<uint8_t>(byte);
         byte = 0;
       }
     }
+    // Whole bytes: no per-pixel test for the byte's end.
+    for (; x + kPerByte <= stop; x += kPerByte) {
+      uint32_t whole = 0;
+#pragma GCC unroll 8
+      for (int32_t i = 0; i < kPerByte; ++i) whole = whole << Bits | Pixel<Bits, P, Class, kTags>(in, x + i, at[x + i], w);
+      out[x / kPerByte] = static_cast<uint8_t>(whole);
+    }
+    for (; x < stop; ++x) byte = byte << Bits | Pixel<Bits, P, Class, kTags>(in, x, at[x], w);
     px += 4 * run;
   }
   // Pixels before the start are leading zeros of the first byte; those past
@@ -224,13 +244,14 @@ void Kernel(uint8_t* out, const uint8_t* line, const uint8_t* tags, int32_t* row
   if (count <= 0) return;
   constexpr int32_t kPerByte = 8 / Bits;
   Walk walk(m, origin, static_cast<int64_t>(start) / kPerByte * kPerByte, y);
+  // Tags that select equal tables change nothing: the run goes without them
+  // and fills one record table instead of two.
+  constexpr size_t kTableBytes = 256 * (Bits == 1 ? 1 : 3) * sizeof(int32_t);
+  if (tags && (tables[0] == tables[1] || std::memcmp(tables[0], tables[1], kTableBytes) == 0)) tags = nullptr;
   SampleTables samples;
-  FillSamples<Bits>(samples.info[0], tables[0]);
-  if (tags) FillSamples<Bits>(samples.info[1], tables[1]);
-  uint64_t lanes = kLanes;
-  // Opaque, or the compiler chains shifts and adds for each multiplication.
-  __asm__("" : "+r"(lanes));
-  const Inputs in{line, tags, row, &samples, thresholds, lanes};
+  FillSamples<Bits, Class>(samples.info[0], tables[0], thresholds);
+  if (tags) FillSamples<Bits, Class>(samples.info[1], tables[1], thresholds);
+  const Inputs in{line, tags, row, &samples};
   if (tags)
     Diffuse<Bits, P, Class, true>(out, in, walk, start, start + count);
   else
