@@ -35,15 +35,15 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kWidth = 61;
 constexpr int32_t kHeight = 150;
-// The public ink codes of cyan, magenta, yellow and black, and the
-// halftone ink codes kolotone gives them (the ink set's codes), which the
-// band record of s4.mwr maps to the printer's colour codes.
-constexpr int32_t kInks[4] = {200, 201, 202, 203};
+// The halftone ink codes kolotone gives the four inks (the ink set's
+// codes), which the band record of s4.mwr maps to the printer's colour
+// codes.
 constexpr uint8_t kHalftoneCodes[4] = {1, 2, 3, 0};
-const std::vector<uint8_t> kRecordInputCodes = {1, 2, 3, 0};
-const std::vector<uint8_t> kRecordOutputCodes = {2, 1, 0, 3};
 
 using Planes = std::map<int32_t, std::vector<uint8_t>>;  // by public ink code
+using kolo_print_test::kInks;
+using kolo_print_test::kRecordInputCodes;
+using kolo_print_test::kRecordOutputCodes;
 using kolo_print_test::PlaneOfPgm;
 using kolo_print_test::RunResult;
 using kolo_print_test::WithoutPadding;

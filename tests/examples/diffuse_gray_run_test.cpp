@@ -30,6 +30,9 @@
 
 namespace {
 
+using kolo_print_test::kInks;  // cyan, magenta, yellow, black: buffer positions 0 to 3
+using kolo_print_test::kRecordInputCodes;
+using kolo_print_test::kRecordOutputCodes;
 using kolo_print_test::PlaneOfPgm;
 using kolo_print_test::RunResult;
 using kolo_print_test::WithoutPadding;
@@ -37,14 +40,9 @@ using Planes = std::map<int32_t, std::vector<uint8_t>>;
 
 constexpr KOLO_RESULT kOk = 0;
 
-constexpr int32_t kInks[] = {200, 201, 202, 203};  // cyan, magenta, yellow, black: buffer positions 0 to 3
 // The engine's ink codes of those inks, which kolotone hands over with the
 // halftoned planes.
 constexpr uint8_t kEngineCodes[] = {1, 2, 3, 0};
-// The band record of s4.mwr: the page's halftone ink codes and the nozzle
-// rows that print them.
-const std::vector<uint8_t> kRecordInputCodes = {1, 2, 3, 0};
-const std::vector<uint8_t> kRecordOutputCodes = {2, 1, 0, 3};
 
 // The gray table of the generated printer, by luminance and buffer position.
 const std::vector<std::array<uint16_t, 4>>& Amounts() {

@@ -38,13 +38,12 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kWidth = 61;
 constexpr int32_t kHeight = 150;
-constexpr int32_t kInks[] = {200, 201, 202, 203};
-// The band record of s4.mwr: the halftone ink codes of the page (the
-// double hands over its inks in the order of the ink set, 0 to 3) and the
-// nozzle rows that print them.
-const std::vector<uint8_t> kRecordInputCodes = {1, 2, 3, 0};
-const std::vector<uint8_t> kRecordOutputCodes = {2, 1, 0, 3};
 
+using kolo_print_test::kInks;
+// The double hands over its inks in the order of the ink set, 0 to 3, the
+// halftone ink codes of the band record.
+using kolo_print_test::kRecordInputCodes;
+using kolo_print_test::kRecordOutputCodes;
 using kolo_print_test::PlaneOfPgm;
 using kolo_print_test::RunResult;
 using kolo_print_test::WithoutPadding;

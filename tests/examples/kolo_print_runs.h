@@ -13,6 +13,13 @@
 
 namespace kolo_print_test {
 
+// The public ink codes of cyan, magenta, yellow and black.
+inline constexpr int32_t kInks[4] = {200, 201, 202, 203};
+// The band record of s4.mwr: the page's halftone ink codes and the nozzle
+// rows that print them.
+inline const std::vector<uint8_t> kRecordInputCodes = {1, 2, 3, 0};
+inline const std::vector<uint8_t> kRecordOutputCodes = {2, 1, 0, 3};
+
 struct RunResult {
   int status = -1;
   std::string out;
