@@ -57,6 +57,19 @@ void BM_UnpackTable(benchmark::State& state) {
 
 // The sample table with a fifth channel, the total ink (code 22), which the
 // pass recomputes.
+// The adjusted table when the settings took (`status`): its size, then
+// the copy; the adjuster is released either way.
+KOLO_RESULT TakeResult(CLutAdjuster* adjuster, KOLO_RESULT status, std::vector<uint8_t>* result) {
+  int32_t size = 0;
+  if (status == KOLO_OK) status = adjuster->GetResult(0, &size, nullptr);
+  if (status == KOLO_OK) {
+    result->resize(static_cast<size_t>(size));
+    status = adjuster->GetResult(0, &size, result->data());
+  }
+  adjuster->Release();
+  return status;
+}
+
 std::vector<uint8_t> TotalInkTable() {
   kolo_test::LutSpec lut = kolo_test::SampleRgbToCmykLut(17);
   std::vector<uint16_t> values;
@@ -86,7 +99,6 @@ void BM_TotalInkPass(benchmark::State& state) {
   std::vector<uint8_t> result;
   for (auto _ : state) {
     CLutAdjuster adjuster;
-    int32_t size = 0;
     KOLO_RESULT status = adjuster.SetTable(table.data(), static_cast<int32_t>(table.size()));
     if (status == KOLO_OK) status = adjuster.SetChannelTable(5, values, table_codes);
     if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdChannelCount, 4, &count);
@@ -97,12 +109,7 @@ void BM_TotalInkPass(benchmark::State& state) {
     if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdTotalInk, 4, &factor);
     if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdValues200, 48, doubles);
     if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdValues224, 48, doubles);
-    if (status == KOLO_OK) status = adjuster.GetResult(0, &size, nullptr);
-    if (status == KOLO_OK) {
-      result.resize(static_cast<size_t>(size));
-      status = adjuster.GetResult(0, &size, result.data());
-    }
-    adjuster.Release();
+    status = TakeResult(&adjuster, status, &result);
     if (status != KOLO_OK) {
       state.SkipWithError("the adjustment failed");
       return;
@@ -138,7 +145,6 @@ void BM_PhotoEditEdit(benchmark::State& state) {
   std::vector<uint8_t> result;
   for (auto _ : state) {
     CLutAdjuster adjuster;
-    int32_t size = 0;
     KOLO_RESULT status = adjuster.SetTable(table.data(), static_cast<int32_t>(table.size()));
     if (status == KOLO_OK) status = adjuster.SetChannelTable(4, ink_set, order);
     if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdChannelCount, 4, &count);
@@ -148,12 +154,7 @@ void BM_PhotoEditEdit(benchmark::State& state) {
     if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdDg255, 16, dg);
     if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdInkLimiter, 4, &limiter);
     if (status == KOLO_OK) status = adjuster.SetValue(CLutAdjuster::kIdProfile, payload_length, payload);
-    if (status == KOLO_OK) status = adjuster.GetResult(0, &size, nullptr);
-    if (status == KOLO_OK) {
-      result.resize(static_cast<size_t>(size));
-      status = adjuster.GetResult(0, &size, result.data());
-    }
-    adjuster.Release();
+    status = TakeResult(&adjuster, status, &result);
     if (status != KOLO_OK) {
       state.SkipWithError("the adjustment failed");
       return;

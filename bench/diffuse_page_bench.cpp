@@ -8,19 +8,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "kolo-print/host_ini.h"
+#include "bench/page_bench_host.h"
 #include "kolo-print/test_chart.h"
 #include "kolo/kolocore.h"
+#include "tests/support/page_records.h"
 #include "tools/resgen/s4_print_modes.h"
-
-#ifndef KOLO_S4_INI
-#error "the generated INI file comes from the build"
-#endif
 
 namespace {
 
@@ -28,7 +24,6 @@ constexpr int32_t kWidth = 5953;   // 8.27 inches
 constexpr int32_t kHeight = 8419;  // 11.69 inches
 constexpr int32_t kBand = 128;
 constexpr KOLO_RESULT kOk = 0;
-constexpr int32_t kIdPrintMode = 102;
 
 const std::vector<uint8_t>& Chart() {
   static const std::vector<uint8_t> rgb = [] {
@@ -41,53 +36,25 @@ const std::vector<uint8_t>& Chart() {
   return rgb;
 }
 
-int32_t CountBytes(void* user_data, const unsigned char*, int32_t size) {
-  *static_cast<int64_t*>(user_data) += size;
-  return 1;
-}
-
 void RunPage(benchmark::State& state, int32_t print_mode) {
   const int32_t workers = static_cast<int32_t>(state.range(0));
   // kolo-print's INI writer: the sample's with the worker count, its paths
   // made absolute.
-  const std::string ini =
-      (std::filesystem::temp_directory_path() / ("kolo_diffuse_bench_" + std::to_string(workers) + ".ini")).string();
-  std::string error;
-  if (!kolo_print::WriteHostIni(KOLO_S4_INI, ini, workers, -1, &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  kolo_bench::SampleInstance instance(
+      state, (std::filesystem::temp_directory_path() / ("kolo_diffuse_bench_" + std::to_string(workers) + ".ini")).string(),
+      workers, print_mode);
+  const KOLOHANDLE h = instance.handle();
+  if (h == nullptr) return;
   const std::vector<uint8_t>& rgb = Chart();
-  int64_t bytes = 0;
-  KOLOHANDLE h = nullptr;
-  if (rgb.empty() || KOLO_CreateInstance2(&h, ini.c_str(), KOLO_SPOOL_PLAIN,
-                                          reinterpret_cast<KOLO_SPOOL_PROC>(&CountBytes), &bytes) != kOk ||
-      KOLO_SetValue(h, kIdPrintMode, &print_mode, 1) != kOk) {
-    state.SkipWithError("no instance on the sample printer");
-    if (h != nullptr) KOLO_DeleteInstance(h);
-    std::remove(ini.c_str());
+  if (rgb.empty()) {
+    state.SkipWithError("no test chart");
     return;
   }
-  int32_t rgb_code = KOLO_CH_RGB;
-  IMAGE_INFO image{};
-  image.image_res_x = image.image_res_y = 720;
-  image.image_size_x = kWidth;
-  image.image_size_y = kHeight;
-  image.data_type = KOLO_DATA_TYPE_RGB;
-  image.data_ch_num = 1;
-  image.p_data_ch_code = &rgb_code;
-  image.bytes_for_next_pixel = 3;
-  int32_t all_inks = KOLO_CH_SRC_ALL_INKS;
-  CONV_INFO conv{};
-  conv.out_ink_num = 1;
-  conv.p_out_ink_code = &all_inks;
-  BASE_INFO base{};
-  base.paper_size_x = kWidth;
-  base.paper_size_y = kHeight;
+  kolo_test::PageRecords page(kWidth, kHeight, KOLO_DATA_TYPE_RGB, KOLO_CH_RGB, 3, 0);
   int64_t page_bytes = 0;
   for (auto _ : state) {
-    bytes = 0;
-    bool ok = KOLO_StartJob(h) == kOk && KOLO_StartPage(h, &base, 1, &image, 1, &conv) == kOk;
+    instance.bytes = 0;
+    bool ok = KOLO_StartJob(h) == kOk && KOLO_StartPage(h, &page.base, 1, &page.image, 1, &page.conv) == kOk;
     for (int32_t top = 0; ok && top < kHeight; top += kBand) {
       const int32_t lines = std::min(kBand, kHeight - top);
       const AREA_INFO area{RECT_INFO{0, top, kWidth, top + lines}, RECT_INFO{-1, -1, -1, -1}};
@@ -100,10 +67,8 @@ void RunPage(benchmark::State& state, int32_t print_mode) {
       state.SkipWithError("a page call failed");
       break;
     }
-    page_bytes = bytes;
+    page_bytes = instance.bytes;
   }
-  KOLO_DeleteInstance(h);
-  std::remove(ini.c_str());
   state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
   state.counters["stream_bytes"] = static_cast<double>(page_bytes);
 }

@@ -9,19 +9,18 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "kolo-print/print_job.h"
 #include "kolo-print/test_chart.h"
 #include "kolo/kolocore.h"
+#include "tests/examples/kolo_print_runs.h"
 #include "tests/support/ini_writer.h"
+#include "tests/support/page_records.h"
 #include "tests/support/print_stream_decoder.h"
 #include "tests/support/temp_dir.h"
 #include "tools/resgen/s4_engine_ids.h"
@@ -36,63 +35,20 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kWidth = 61;
 constexpr int32_t kHeight = 150;
-// The public ink codes of cyan, magenta, yellow and black, and the
-// halftone ink codes kolotone gives them (the ink set's codes), which the
-// band record of s4.mwr maps to the printer's colour codes.
-constexpr int32_t kInks[4] = {200, 201, 202, 203};
+// The halftone ink codes kolotone gives the four inks (the ink set's
+// codes), which the band record of s4.mwr maps to the printer's colour
+// codes.
 constexpr uint8_t kHalftoneCodes[4] = {1, 2, 3, 0};
-const std::vector<uint8_t> kRecordInputCodes = {1, 2, 3, 0};
-const std::vector<uint8_t> kRecordOutputCodes = {2, 1, 0, 3};
 
 using Planes = std::map<int32_t, std::vector<uint8_t>>;  // by public ink code
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
+using kolo_print_test::kInks;
+using kolo_print_test::kRecordInputCodes;
+using kolo_print_test::kRecordOutputCodes;
+using kolo_print_test::PlaneOfPgm;
+using kolo_print_test::RunResult;
+using kolo_print_test::WithoutPadding;
 
 int32_t WidthBytes(int32_t bits) { return (kWidth * bits + 7) / 8; }
-
-// A plane as a PGM file of the run holds it, packed back into rows of dots.
-std::vector<uint8_t> PlaneOfPgm(const std::string& path, int32_t bits) {
-  std::istringstream in(kolo_test::ReadFile(path));
-  std::string magic;
-  int32_t width = 0, height = 0, max_value = 0;
-  in >> magic >> width >> height >> max_value;
-  in.get();
-  EXPECT_EQ(magic, "P5") << path;
-  EXPECT_EQ(width, kWidth) << path;
-  EXPECT_EQ(height, kHeight) << path;
-  EXPECT_EQ(max_value, (1 << bits) - 1) << path;
-  const int32_t width_bytes = WidthBytes(bits);
-  std::vector<uint8_t> plane(static_cast<size_t>(width_bytes) * kHeight, 0);
-  const int32_t per_byte = 8 / bits;
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x)
-      plane[static_cast<size_t>(y) * width_bytes + x / per_byte] |=
-          static_cast<uint8_t>((max_value - in.get()) << (8 - bits * (x % per_byte + 1)));
-  EXPECT_TRUE(in.good()) << path;
-  return plane;
-}
-
-// The bits past the last pixel of each row cleared: the stream carries
-// what the halftoning left there, a PGM file has no room for them.
-std::vector<uint8_t> WithoutPadding(std::vector<uint8_t> plane, int32_t bits) {
-  const int32_t width_bytes = WidthBytes(bits);
-  const uint8_t mask = static_cast<uint8_t>(0xFF00 >> (kWidth * bits - (width_bytes - 1) * 8));
-  for (size_t end = static_cast<size_t>(width_bytes); end <= plane.size(); end += width_bytes) plane[end - 1] &= mask;
-  return plane;
-}
 
 bool HasDots(const std::vector<uint8_t>& plane) {
   for (uint8_t b : plane)
@@ -128,41 +84,19 @@ int32_t TakeStream(void* user_data, const unsigned char* data, int32_t size) {
   return size;
 }
 
-class CmykPageTest : public kolo_test::TempDirTest {
+class CmykPageTest : public kolo_print_test::KoloPrintTest {
  protected:
   void SetUp() override {
     fs::create_directories(File("log"));
-    const std::string s4 = KOLO_S4_DIR;
-    kolo_test::IniWriter()
-        .Key("PM", s4 + "/s4.pmi")
-        .Key("HR", s4 + "/s4.jar")
-        .Key("MR", s4 + "/s4.mwr")
-        .Key("CR", s4 + "/s4.comres")
-        .Key("HT", KOLO_TONE_LIBRARY)
-        .Key("MW", KOLO_WEAVE_LIBRARY)
+    kolo_print_test::S4Ini(KOLO_S4_DIR, KOLO_TONE_LIBRARY, KOLO_WEAVE_LIBRARY)
         .Key("OR", File("log"))
         .Save(File("kolo.ini"));
   }
 
-  Result Run(const std::vector<std::string>& args) {
-    const std::string ini = File("kolo.ini");
-    std::vector<const char*> argv = {"kolo-print", "--ini", ini.c_str(), "--cmyk"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Result r;
-    r.status = kolo_print::KoloPrintMain(static_cast<int>(argv.size()), argv.data(), out, err);
-    r.out = ReadAll(out);
-    r.err = ReadAll(err);
-    return r;
-  }
-
-  // The printer stream of a run of spool type 0.
-  std::string Stream(std::vector<std::string> args) {
-    args.insert(args.end(), {"-o", File("page.prn")});
-    const Result r = Run(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return kolo_test::ReadFile(File("page.prn"));
+  // Every run of these tests takes CMYK input.
+  RunResult Run(std::vector<std::string> args) override {
+    args.insert(args.begin(), "--cmyk");
+    return KoloPrintTest::Run(args);
   }
 
   // The planes of a one-page stream by public ink code; `blocks` and
@@ -216,14 +150,15 @@ TEST_F(CmykPageTest, PagesDecodeIntoTheSpoolThreePlanesForOneWorkerAndForEight) 
 
     std::vector<std::string> planes_job = one;
     planes_job.insert(planes_job.end(), {"--spool", "3", "-o", File("planes")});
-    const Result r = Run(planes_job);
+    const RunResult r = Run(planes_job);
     ASSERT_EQ(r.status, 0) << r.err;
     const Planes decoded = Decode(stream, c.bits_per_pixel);
     for (int32_t ink : kInks) {
       const std::vector<uint8_t>& plane = decoded.at(ink);
       EXPECT_TRUE(HasDots(plane)) << "the chart lays every ink, " << ink;
-      EXPECT_TRUE(WithoutPadding(plane, c.bits_per_pixel) ==
-                  PlaneOfPgm(File("planes/page1_ink" + std::to_string(ink) + ".pgm"), c.bits_per_pixel))
+      EXPECT_TRUE(WithoutPadding(plane, kWidth, c.bits_per_pixel) ==
+                  PlaneOfPgm(File("planes/page1_ink" + std::to_string(ink) + ".pgm"), kWidth, c.bits_per_pixel,
+                             kHeight))
           << "ink " << ink;
     }
     fs::remove_all(File("planes"));
@@ -286,26 +221,10 @@ TEST_F(CmykPageTest, CmykInputThroughTheRgbReproductionFailsAtJobStart) {
   ASSERT_EQ(KOLO_CreateInstance2(&handle, File("kolo.ini").c_str(), 0, reinterpret_cast<KOLO_SPOOL_PROC>(&TakeStream),
                                  &stream),
             0);
-  int32_t cmyk = KOLO_CH_CMYK;
-  IMAGE_INFO image{};
-  image.image_res_x = image.image_res_y = 720;
-  image.image_size_x = kWidth;
-  image.image_size_y = kHeight;
-  image.data_type = KOLO_DATA_TYPE_CMYK;
-  image.data_ch_num = 1;
-  image.p_data_ch_code = &cmyk;
-  image.bytes_for_next_pixel = 4;
-  int32_t all_inks = KOLO_CH_SRC_ALL_INKS;
-  CONV_INFO conv{};
-  conv.out_ink_num = 1;
-  conv.p_out_ink_code = &all_inks;
-  conv.color_reproduction = 0;
-  BASE_INFO base{};
-  base.paper_size_x = kWidth;
-  base.paper_size_y = kHeight;
+  kolo_test::PageRecords page(kWidth, kHeight, KOLO_DATA_TYPE_CMYK, KOLO_CH_CMYK, 4, 0);
   // The engine's job starts with the first page, where it learns the input.
   EXPECT_EQ(KOLO_StartJob(handle), 0);
-  EXPECT_EQ(KOLO_StartPage(handle, &base, 1, &image, 1, &conv), static_cast<KOLO_RESULT>(0x7F000000));
+  EXPECT_EQ(KOLO_StartPage(handle, &page.base, 1, &page.image, 1, &page.conv), static_cast<KOLO_RESULT>(0x7F000000));
   int32_t category = 0, detail = 0;
   const char* message = nullptr;
   ASSERT_EQ(KOLO_GetErrDetails(handle, &category, &detail, &message), 0);

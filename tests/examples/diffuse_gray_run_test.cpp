@@ -19,6 +19,7 @@
 #include "kolo/kolocore.h"
 #include "tests/examples/kolo_print_runs.h"
 #include "tests/support/ini_writer.h"
+#include "tests/support/page_records.h"
 #include "tests/support/print_stream_decoder.h"
 #include "tests/support/temp_dir.h"
 #include "tools/resgen/s4_engine_ids.h"
@@ -29,22 +30,19 @@
 
 namespace {
 
+using kolo_print_test::kInks;  // cyan, magenta, yellow, black: buffer positions 0 to 3
+using kolo_print_test::kRecordInputCodes;
+using kolo_print_test::kRecordOutputCodes;
 using kolo_print_test::PlaneOfPgm;
-using kolo_print_test::RunKoloPrint;
 using kolo_print_test::RunResult;
 using kolo_print_test::WithoutPadding;
 using Planes = std::map<int32_t, std::vector<uint8_t>>;
 
 constexpr KOLO_RESULT kOk = 0;
 
-constexpr int32_t kInks[] = {200, 201, 202, 203};  // cyan, magenta, yellow, black: buffer positions 0 to 3
 // The engine's ink codes of those inks, which kolotone hands over with the
 // halftoned planes.
 constexpr uint8_t kEngineCodes[] = {1, 2, 3, 0};
-// The band record of s4.mwr: the page's halftone ink codes and the nozzle
-// rows that print them.
-const std::vector<uint8_t> kRecordInputCodes = {1, 2, 3, 0};
-const std::vector<uint8_t> kRecordOutputCodes = {2, 1, 0, 3};
 
 // The gray table of the generated printer, by luminance and buffer position.
 const std::vector<std::array<uint16_t, 4>>& Amounts() {
@@ -52,30 +50,10 @@ const std::vector<std::array<uint16_t, 4>>& Amounts() {
   return amounts;
 }
 
-class DiffuseGrayRunTest : public kolo_test::TempDirTest {
+class DiffuseGrayRunTest : public kolo_print_test::KoloPrintTest {
  protected:
   void SetUp() override {
-    const std::string s4 = KOLO_S4_DIR;
-    kolo_test::IniWriter()
-        .Key("PM", s4 + "/s4.pmi")
-        .Key("HR", s4 + "/s4.jar")
-        .Key("MR", s4 + "/s4.mwr")
-        .Key("CR", s4 + "/s4.comres")
-        .Key("HT", KOLO_TONE_LIBRARY)
-        .Key("MW", KOLO_WEAVE_LIBRARY)
-        .Save(File("kolo.ini"));
-  }
-
-  RunResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--ini", File("kolo.ini")});
-    return RunKoloPrint(args);
-  }
-
-  std::string Stream(std::vector<std::string> args) {
-    args.insert(args.end(), {"-o", File("page.prn")});
-    const RunResult r = Run(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return kolo_test::ReadFile(File("page.prn"));
+    kolo_print_test::S4Ini(KOLO_S4_DIR, KOLO_TONE_LIBRARY, KOLO_WEAVE_LIBRARY).Save(File("kolo.ini"));
   }
 
   // The planes of one page as a stream decodes them, by ink code.
@@ -215,27 +193,11 @@ TEST_F(DiffuseGrayRunTest, SpoolTypeTwoGivesTheGrayTablesSixteenBitAmounts) {
   ASSERT_EQ(KOLO_CreateInstance2(&h, File("kolo.ini").c_str(), KOLO_SPOOL_INKAMOUNT,
                                  reinterpret_cast<KOLO_SPOOL_PROC>(&TakeInkAmounts), &sink),
             kOk);
-  int32_t rgb_code = KOLO_CH_RGB;
-  IMAGE_INFO image{};
-  image.image_res_x = image.image_res_y = 720;
-  image.image_size_x = kWidth;
-  image.image_size_y = kHeight;
-  image.data_type = KOLO_DATA_TYPE_RGB;
-  image.data_ch_num = 1;
-  image.p_data_ch_code = &rgb_code;
-  image.bytes_for_next_pixel = 3;
-  int32_t all_inks = KOLO_CH_SRC_ALL_INKS;
-  CONV_INFO conv{};
-  conv.out_ink_num = 1;
-  conv.p_out_ink_code = &all_inks;
-  conv.color_reproduction = resgen::kS4GrayIntent;
-  BASE_INFO base{};
-  base.paper_size_x = kWidth;
-  base.paper_size_y = kHeight;
+  kolo_test::PageRecords page(kWidth, kHeight, KOLO_DATA_TYPE_RGB, KOLO_CH_RGB, 3, resgen::kS4GrayIntent);
   const AREA_INFO area{RECT_INFO{0, 0, kWidth, kHeight}, RECT_INFO{-1, -1, -1, -1}};
   const BANDBMP_INFO bitmap{rgb.data(), 3 * kWidth, 0};
   EXPECT_EQ(KOLO_StartJob(h), kOk);
-  EXPECT_EQ(KOLO_StartPage(h, &base, 1, &image, 1, &conv), kOk);
+  EXPECT_EQ(KOLO_StartPage(h, &page.base, 1, &page.image, 1, &page.conv), kOk);
   EXPECT_EQ(KOLO_BandOut(h, 1, &area, 1, &bitmap), kOk);
   EXPECT_EQ(KOLO_EndPage(h, 0), kOk);
   EXPECT_EQ(KOLO_EndJob(h), kOk);

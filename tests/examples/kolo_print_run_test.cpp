@@ -38,43 +38,20 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kWidth = 61;
 constexpr int32_t kHeight = 150;
-constexpr int32_t kInks[] = {200, 201, 202, 203};
-// The band record of s4.mwr: the halftone ink codes of the page (the
-// double hands over its inks in the order of the ink set, 0 to 3) and the
-// nozzle rows that print them.
-const std::vector<uint8_t> kRecordInputCodes = {1, 2, 3, 0};
-const std::vector<uint8_t> kRecordOutputCodes = {2, 1, 0, 3};
 
+using kolo_print_test::kInks;
+// The double hands over its inks in the order of the ink set, 0 to 3, the
+// halftone ink codes of the band record.
+using kolo_print_test::kRecordInputCodes;
+using kolo_print_test::kRecordOutputCodes;
 using kolo_print_test::PlaneOfPgm;
 using kolo_print_test::RunResult;
 using kolo_print_test::WithoutPadding;
 
-class KoloPrintRunTest : public kolo_test::TempDirTest {
+class KoloPrintRunTest : public kolo_print_test::KoloPrintTest {
  protected:
   void SetUp() override {
-    const std::string s4 = KOLO_S4_DIR;
-    kolo_test::IniWriter()
-        .Key("PM", s4 + "/s4.pmi")
-        .Key("HR", s4 + "/s4.jar")
-        .Key("MR", s4 + "/s4.mwr")
-        .Key("CR", s4 + "/s4.comres")
-        .Key("HT", KOLO_TONE_DOUBLE)
-        .Key("MW", KOLO_WEAVE_LIBRARY)
-        .Save(File("kolo.ini"));
-  }
-
-  RunResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--ini", File("kolo.ini")});
-    return kolo_print_test::RunKoloPrint(args);
-  }
-
-  // The stream a run of spool type 0 (or the given options) writes.
-  std::string Stream(const std::vector<std::string>& options) {
-    std::vector<std::string> args = options;
-    args.insert(args.end(), {"-o", File("page.prn")});
-    const RunResult r = Run(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return kolo_test::ReadFile(File("page.prn"));
+    kolo_print_test::S4Ini(KOLO_S4_DIR, KOLO_TONE_DOUBLE, KOLO_WEAVE_LIBRARY).Save(File("kolo.ini"));
   }
 
   // The planes a stream decodes into, by ink code, of page `page`.

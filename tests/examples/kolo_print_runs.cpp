@@ -34,6 +34,30 @@ RunResult RunKoloPrint(const std::vector<std::string>& args) {
   return r;
 }
 
+kolo_test::IniWriter S4Ini(const std::string& s4_dir, const std::string& tone_library,
+                           const std::string& weave_library) {
+  kolo_test::IniWriter ini;
+  ini.Key("PM", s4_dir + "/s4.pmi")
+      .Key("HR", s4_dir + "/s4.jar")
+      .Key("MR", s4_dir + "/s4.mwr")
+      .Key("CR", s4_dir + "/s4.comres")
+      .Key("HT", tone_library)
+      .Key("MW", weave_library);
+  return ini;
+}
+
+RunResult KoloPrintTest::Run(std::vector<std::string> args) {
+  args.insert(args.begin(), {"--ini", File("kolo.ini")});
+  return RunKoloPrint(args);
+}
+
+std::string KoloPrintTest::Stream(std::vector<std::string> args) {
+  args.insert(args.end(), {"-o", File("page.prn")});
+  const RunResult r = Run(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return kolo_test::ReadFile(File("page.prn"));
+}
+
 std::vector<uint8_t> PlaneOfPgm(const std::string& path, int32_t width, int32_t bits, int32_t lines) {
   std::istringstream in(kolo_test::ReadFile(path));
   std::string magic;

@@ -97,22 +97,9 @@ class Picture {
 
 }  // namespace
 
-PageRecords::PageRecords(int32_t bits, int32_t color_reproduction) {
-  image.image_res_x = 720;
-  image.image_res_y = 720;
-  image.image_size_x = kWidth;
-  image.image_size_y = kHeight;
-  image.data_type = bits == 16 ? KOLO_DATA_TYPE_RGB16 : KOLO_DATA_TYPE_RGB;
-  image.data_ch_num = 1;
-  image.p_data_ch_code = &rgb;
-  image.bytes_for_next_pixel = 3 * bits / 8;
-  base.paper_size_x = kWidth;
-  base.paper_size_y = kHeight;
-  conv.image_index = 0;
-  conv.out_ink_num = 1;
-  conv.p_out_ink_code = &all_inks;
-  conv.color_reproduction = color_reproduction;
-}
+PageRecords::PageRecords(int32_t bits, int32_t color_reproduction)
+    : kolo_test::PageRecords(kWidth, kHeight, bits == 16 ? KOLO_DATA_TYPE_RGB16 : KOLO_DATA_TYPE_RGB, KOLO_CH_RGB,
+                             3 * bits / 8, color_reproduction) {}
 
 std::string Describe(const Job& job) {
   std::string bands;

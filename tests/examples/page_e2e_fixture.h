@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kolo/kolocore.h"
+#include "tests/support/page_records.h"
 #include "tests/support/temp_dir.h"
 #include "tools/resgen/s4_print_modes.h"
 
@@ -74,16 +75,8 @@ std::string Describe(const Job& job);
 
 // The page records of kolo-print: one RGB image of the page's size and one
 // conversion of it to every ink.
-struct PageRecords {
-  int32_t rgb = KOLO_CH_RGB;
-  int32_t all_inks = KOLO_CH_SRC_ALL_INKS;
-  BASE_INFO base{};
-  IMAGE_INFO image{};
-  CONV_INFO conv{};
-
+struct PageRecords : kolo_test::PageRecords {
   PageRecords(int32_t bits, int32_t color_reproduction);
-  PageRecords(const PageRecords&) = delete;
-  PageRecords& operator=(const PageRecords&) = delete;
 };
 
 // The category, detail and message the instance reports of its last call.

@@ -23,7 +23,7 @@ using weave_test::Page;
 using weave_test::RandomPage;
 using weave_writer::Resource;
 
-const std::vector<uint8_t> kInks = {1, 2, 3, 0};
+const std::vector<uint8_t>& kInks = weave_test::kS4Inks;
 
 Resource WithFlags(int16_t flags) {
   Resource r = weave_writer::S4Weave();

@@ -14,6 +14,9 @@
 
 namespace weave_test {
 
+// The halftone ink codes of the sample weave's four inks, in page order.
+inline const std::vector<uint8_t> kS4Inks = {1, 2, 3, 0};
+
 // One page: per ink, lines x h_size bytes.
 struct Page {
   int32_t h_size = 0;

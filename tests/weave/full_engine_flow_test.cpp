@@ -22,7 +22,7 @@ using weave_test::Page;
 using weave_test::RandomPage;
 using weave_writer::Resource;
 
-const std::vector<uint8_t> kInks = {1, 2, 3, 0};
+const std::vector<uint8_t>& kInks = weave_test::kS4Inks;
 
 // Blocks the engine holds through the services.
 int32_t g_live = 0;
@@ -78,34 +78,34 @@ TEST_F(FlowTest, RefusedJobRecords) {
        0},
       {"no shifts", [](auto&, auto&, MW_OPTION& o, uint8_t*) { o.p_shift = nullptr; }, kCoreNullRecord},
   };
-  for (const Case& c : cases) {
-    auto rig = Rig();
+  // A job of 10 x 300 bytes of four inks, no shifts.
+  struct Records {
     MW_IDENTIFIER id = {0, 0};
     MW_PRINTDATA_INFO info = {10, 300, 4};
     uint8_t shift[4] = {};
     MW_OPTION option = {0, shift, 0};
     MW_VALUE value = {};
-    c.change(id, info, option, shift);
+  };
+  for (const Case& c : cases) {
+    auto rig = Rig();
+    Records r;
+    c.change(r.id, r.info, r.option, r.shift);
     void* engine = nullptr;
-    EXPECT_EQ(MW_StartJob(&engine, &id, &info, &option, &value, rig->services()), c.status) << c.name;
+    EXPECT_EQ(MW_StartJob(&engine, &r.id, &r.info, &r.option, &r.value, rig->services()), c.status) << c.name;
     MW_EndJob(engine);
     EXPECT_EQ(g_live, 0) << c.name;
   }
   auto rig = Rig();
-  MW_IDENTIFIER id = {0, 0};
-  MW_PRINTDATA_INFO info = {10, 300, 4};
-  uint8_t shift[4] = {};
-  MW_OPTION option = {0, shift, 0};
-  MW_VALUE value = {};
+  Records r;
   void* engine = nullptr;
-  EXPECT_EQ(MW_StartJob(&engine, &id, &info, &option, nullptr, rig->services()), kCoreNullRecord);
-  EXPECT_EQ(MW_StartJob(&engine, &id, &info, &option, &value, nullptr), kCoreNullServices);
+  EXPECT_EQ(MW_StartJob(&engine, &r.id, &r.info, &r.option, nullptr, rig->services()), kCoreNullRecord);
+  EXPECT_EQ(MW_StartJob(&engine, &r.id, &r.info, &r.option, &r.value, nullptr), kCoreNullServices);
   MW_SERVICES missing = *rig->services();
   missing.count_trailing_zero_bytes = nullptr;
-  EXPECT_EQ(MW_StartJob(&engine, &id, &info, &option, &value, &missing), kCoreMissingService);
+  EXPECT_EQ(MW_StartJob(&engine, &r.id, &r.info, &r.option, &r.value, &missing), kCoreMissingService);
   // Positioning needs no zero counters.
-  option.instruction = MW_INSTRUCTION_SKIP;
-  ASSERT_EQ(MW_StartJob(&engine, &id, &info, &option, &value, &missing), 0);
+  r.option.instruction = MW_INSTRUCTION_SKIP;
+  ASSERT_EQ(MW_StartJob(&engine, &r.id, &r.info, &r.option, &r.value, &missing), 0);
   MW_EndJob(engine);
   EXPECT_EQ(g_live, 0);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/ctab_builder.h"
+#include "tests/tone/ctab/packed_lut.h"
 #include "tone/ctab/byte_buffer.h"
 #include "tone/ctab/color_table_file.h"
 #include "tone/ctab/lut_adjuster.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using ctab_test::LutOf;
 
 // C, M, Y, K and the total-ink channel 22, on 5 nodes per axis.
 const std::vector<uint8_t> kTableChannels = {1, 2, 3, 0, 22};
@@ -33,17 +35,6 @@ Bytes Table(const std::vector<uint8_t>& channels = kTableChannels, bool wide = f
     return static_cast<uint16_t>(wide ? v * 257 : v);
   }, wide);
   return kolo_test::CtabFileBuilder().Tag(wide ? "wlut" : "clut", kolo_test::LutBody(lut)).Tag("rstp", {1}).Image();
-}
-
-std::vector<int32_t> LutOf(const Bytes& bytes) {
-  CByteBuffer plain;
-  EXPECT_EQ(UnpackTable(bytes.data(), static_cast<uint32_t>(bytes.size()), plain), 0);
-  CColorTableFile file;
-  EXPECT_TRUE(file.Parse(static_cast<int32_t>(plain.Length()), plain.Data()));
-  int32_t n = file.GetOutputCount();
-  for (int a = 0; a < file.GetInputCount(); ++a) n *= file.GetGridPointCount(a);
-  const int32_t* lut = file.GetLutInts();
-  return lut ? std::vector<int32_t>(lut, lut + n) : std::vector<int32_t>();
 }
 
 // The adjuster's settings: six channel codes (the table's and 200), their

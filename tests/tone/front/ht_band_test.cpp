@@ -54,6 +54,22 @@ class HtBand : public ::testing::Test {
     ASSERT_EQ(HTIF_StartPage(handle, nullptr), KOLO_OK);
   }
 
+  // An RGB page of `width` pixels with the given channel codes, started,
+  // and a band of its first two rows of three-byte pixels with `channels`
+  // input channels.
+  Band StartRgbRows(int32_t width, const std::vector<int32_t>& codes, int32_t channels) {
+    page = std::make_unique<Page>(&store, KOLO_DATA_TYPE_RGB, codes, 3, width, kInks);
+    Engine().input_count = 3;
+    Engine().input_bytes = (width - 1) * 3 + 1;
+    out.assign(static_cast<size_t>(4 * 2 * ((width * 2 + 7) / 8)), 0);  // four inks, two lines
+    Start();
+    Band band(2, width, 3, channels);
+    for (int32_t q = 0; q < 2; ++q)
+      for (int32_t x = 0; x < width; ++x)
+        for (int32_t j = 0; j < 3; ++j) band.data[(q * width + x) * 3 + j] = Sample(q, x, j);
+    return band;
+  }
+
   // Band rows first_row .. first_row + rows - 1 of the page, every row
   // within the clip.
   Band MakeBand(int32_t first_row, int32_t rows, int32_t pixels = kWidth, int32_t x_offset = 0) {
@@ -277,15 +293,7 @@ TEST_F(HtBand, RgbPixelsWithATagChannelStayInterleaved) {
   store.SetInts(ht_param::kRgbSetAll, {0, 1, 2, 3});
   for (int32_t width : {8, 9, 12}) {
     SCOPED_TRACE(width);
-    page = std::make_unique<Page>(&store, KOLO_DATA_TYPE_RGB, std::vector<int32_t>{0, 1, 2, 3}, 3, width, kInks);
-    Engine().input_count = 3;
-    Engine().input_bytes = (width - 1) * 3 + 1;
-    out.assign(static_cast<size_t>(4 * 2 * ((width * 2 + 7) / 8)), 0);  // four inks, two lines
-    Start();
-    Band band(2, width, 3, 4);
-    for (int32_t q = 0; q < 2; ++q)
-      for (int32_t x = 0; x < width; ++x)
-        for (int32_t j = 0; j < 3; ++j) band.data[(q * width + x) * 3 + j] = Sample(q, x, j);
+    Band band = StartRgbRows(width, {0, 1, 2, 3}, 4);
     HTIF_DO_OUTPUT output = Output();
     ASSERT_EQ(HTIF_DoHalftone(handle, &band.param, &output), KOLO_OK);
     ASSERT_EQ(output.outputLineNum, 2);
@@ -315,15 +323,7 @@ TEST_F(HtBand, RgbChannelsOutOfByteOrderOrMissingArePlacedOneByOne) {
   constexpr int32_t width = 9;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    page = std::make_unique<Page>(&store, KOLO_DATA_TYPE_RGB, std::vector<int32_t>{0, 1, 2}, 3, width, kInks);
-    Engine().input_count = 3;
-    Engine().input_bytes = (width - 1) * 3 + 1;
-    out.assign(static_cast<size_t>(4 * 2 * ((width * 2 + 7) / 8)), 0);  // four inks, two lines
-    Start();
-    Band band(2, width, 3, 3);
-    for (int32_t q = 0; q < 2; ++q)
-      for (int32_t x = 0; x < width; ++x)
-        for (int32_t j = 0; j < 3; ++j) band.data[(q * width + x) * 3 + j] = Sample(q, x, j);
+    Band band = StartRgbRows(width, {0, 1, 2}, 3);
     for (int32_t j = 0; j < 3; ++j)
       band.param.inputData[j] = c.byte_of[j] < 0 ? nullptr : band.data.data() + c.byte_of[j];
     HTIF_DO_OUTPUT output = Output();

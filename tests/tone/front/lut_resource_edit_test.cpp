@@ -13,6 +13,7 @@
 #include "common/htif_records.h"
 #include "tests/support/ctab_builder.h"
 #include "tests/tone/front/htif_test_support.h"
+#include "tests/tone/ctab/packed_lut.h"
 #include "tone/ctab/byte_buffer.h"
 #include "tone/ctab/cmm_row_runner.h"
 #include "tone/ctab/color_table_file.h"
@@ -30,6 +31,7 @@ namespace {
 using htif_test::Page;
 using htif_test::Store;
 using Bytes = std::vector<uint8_t>;
+using ctab_test::LutOf;
 
 constexpr int32_t kKey = CResourceBase::kResourceKey;
 constexpr int32_t kTableId = 100;
@@ -64,17 +66,6 @@ class MemoryResource : public CResourceBase {
   std::map<int32_t, int32_t> reads;
   int32_t outstanding = 0;
 };
-
-std::vector<int32_t> LutOf(const void* data, int32_t size) {
-  CByteBuffer plain;
-  EXPECT_EQ(UnpackTable(static_cast<const uint8_t*>(data), static_cast<uint32_t>(size), plain), 0);
-  CColorTableFile file;
-  EXPECT_TRUE(file.Parse(static_cast<int32_t>(plain.Length()), plain.Data()));
-  int32_t n = file.GetOutputCount();
-  for (int a = 0; a < file.GetInputCount(); ++a) n *= file.GetGridPointCount(a);
-  const int32_t* lut = file.GetLutInts();
-  return lut ? std::vector<int32_t>(lut, lut + n) : std::vector<int32_t>();
-}
 
 Bytes BytesOf(const void* data, int32_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
