@@ -3,6 +3,7 @@
 // that change the pass sequence on the way: white-space and tail skips,
 // mode switch, feed correction and per-entry horizontal offsets. Positions
 // are raster lines of the page window.
+#include <algorithm>
 #include <cstdint>
 
 #include "weave/mw_full_engine.h"
@@ -250,6 +251,14 @@ void MwEngineNextTrigger(MwWeaveEngine* e) {
       trigger = static_cast<int64_t>(h->band_height) + e->pass_position;
       if (B->mode == 1 || B->mode == 2) trigger -= h->table_400->values[2];
     }
+    // A switch to slot 1 waits for a pass count that is a multiple of the
+    // switch period, and slot 1 then starts at the run's first line. Until
+    // then no line may arrive that would push that line out of the ring.
+    // Slot 0 prints nothing from the run on, so its passes in between need
+    // no later lines.
+    const MwSwitchRecord& q = e->switches[e->switch_read];
+    if (B->mode == 2 && q.kind == 1 && q.trigger != kLargest)
+      trigger = std::min(trigger, static_cast<int64_t>(q.target) + h->band_height);
   } else {
     trigger = static_cast<int64_t>(MwLogicMinOffset(e->logic)) + h->band_height + e->pass_position;
   }
