@@ -395,6 +395,8 @@ int32_t PageStart(MwWeaveEngine* e, int32_t leftoffset, const uint8_t* p_ink, bo
     if (e->features.mode_switch && e->mode_switch) {
       feature_mask = MwEngineModeSwitchStart(e->logic, e);
       run_length = e->mode_switch->run_length;
+      // The way back to slot 0 would have to feed the paper backwards.
+      if (e->mode_switch->row_offset > e->mode_switch->steady_feed) return kCoreReplanBackwards;
     }
     int32_t shift = 0;
     MwRasterBufferStartPage(e->raster, leftoffset, e->features.four_inks, e->ink_mask, feature_mask, run_length, &shift);

@@ -3,6 +3,7 @@
 // that change the pass sequence on the way: white-space and tail skips,
 // mode switch, feed correction and per-entry horizontal offsets. Positions
 // are raster lines of the page window.
+#include <algorithm>
 #include <cstdint>
 
 #include "weave/mw_full_engine.h"
@@ -185,6 +186,12 @@ int32_t ExecuteSwitch(MwWeaveEngine* e) {
   const int32_t lead = t->values[0];
   const int32_t span = h->slot_range_last - h->slot_range_first;
   bool intermediate = false;
+  // Slot 0 starts again one steady feed after the last slot-1 pass, so
+  // that its rows cover the lines from the switch on. Moved on by a
+  // positive row offset, it would leave the lines between unprinted; the
+  // head, still the row offset ahead, feeds less than the steady feed
+  // instead (page start refuses a row offset that would feed backwards).
+  const int32_t back_offset = B->row_offset < 0 ? B->row_offset : 0;
   if (q.kind == 0) {
     const int32_t n = span != 0 ? (q.target - lead - e->pass_position) / span : 0;
     if (n > 0) {
@@ -192,7 +199,7 @@ int32_t ExecuteSwitch(MwWeaveEngine* e) {
       q.target = Sat(static_cast<int64_t>(span) * n + B->last_output + lead);
       intermediate = true;
     } else {
-      q.target = Sat(static_cast<int64_t>(B->steady_feed) + B->row_offset + B->last_output + h->slot_range_first);
+      q.target = Sat(static_cast<int64_t>(B->steady_feed) + back_offset + B->last_output + h->slot_range_first);
     }
     MwLogicSetLimits(e->logic, lead + e->pass_position, e->page_lines);
   } else {
@@ -205,7 +212,7 @@ int32_t ExecuteSwitch(MwWeaveEngine* e) {
   MwEngineNextTrigger(e);
   if (intermediate) {
     q.kind = 0;
-    q.target = Sat(static_cast<int64_t>(B->steady_feed) + h->slot_range_first + B->row_offset + B->last_output);
+    q.target = Sat(static_cast<int64_t>(B->steady_feed) + h->slot_range_first + back_offset + B->last_output);
     return 0;
   }
   if (q.kind == 1) {
@@ -250,6 +257,14 @@ void MwEngineNextTrigger(MwWeaveEngine* e) {
       trigger = static_cast<int64_t>(h->band_height) + e->pass_position;
       if (B->mode == 1 || B->mode == 2) trigger -= h->table_400->values[2];
     }
+    // A switch to slot 1 waits for a pass count that is a multiple of the
+    // switch period, and slot 1 then starts at the run's first line. Until
+    // then no line may arrive that would push that line out of the ring.
+    // Slot 0 prints nothing from the run on, so its passes in between need
+    // no later lines.
+    const MwSwitchRecord& q = e->switches[e->switch_read];
+    if (B->mode == 2 && q.kind == 1 && q.trigger != kLargest)
+      trigger = std::min(trigger, static_cast<int64_t>(q.target) + h->band_height);
   } else {
     trigger = static_cast<int64_t>(MwLogicMinOffset(e->logic)) + h->band_height + e->pass_position;
   }

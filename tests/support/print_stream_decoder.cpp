@@ -79,6 +79,12 @@ void PrintStreamDecoder::Decode(const std::vector<uint8_t>& stream) {
             x_ = v;
           }
           commands_.push_back(std::string(1, static_cast<char>(letter)) + " " + std::to_string(v));
+        } else if (letter == 'K' && length == 2) {
+          Byte();
+          const uint8_t v = Byte();
+          if (v == 1) k_mode_ = true;
+          if (v == 2) k_mode_ = false;
+          commands_.push_back("( K 2");
         } else {
           for (int32_t i = 0; i < length; ++i) Byte();
           commands_.push_back(std::string("( ") + static_cast<char>(letter) + " " + std::to_string(length));
@@ -167,7 +173,8 @@ void PrintStreamDecoder::Place(uint8_t input_code, int32_t block, int32_t row, c
     const int64_t nozzle =
         layer != head_.layer.end() ? layer->second.first + static_cast<int64_t>(row) * layer->second.second : row;
     line = y_ + (offset != head_.row_offset.end() ? offset->second : 0) +
-           static_cast<int64_t>(head_.nozzle_pitch) * (head_.block_start[static_cast<size_t>(block)] + nozzle);
+           static_cast<int64_t>(head_.nozzle_pitch) * (head_.block_start[static_cast<size_t>(block)] + nozzle) -
+           (k_mode_ ? head_.k_mode_shift : 0);
   }
   const bool white = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
   if (line < 0 || line >= setup_.lines) {

@@ -23,7 +23,9 @@
 // nozzle from its own); every row is ORed into the planes, so
 // a raster line is the OR of the nozzle lines that print it. Horizontal
 // positions may then fall inside a byte, and white rows may land off the
-// page. Dot bits printed twice are counted.
+// page. Dot bits printed twice are counted. After ESC ( K 1 (the mode
+// that prints one ink row alone) and until ESC ( K 2 every row prints
+// k_mode_shift lines above that line.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,7 @@ struct HeadGeometry {
   // Colour codes of layers: row r of such a block is nozzle layer + r x
   // layers.
   std::map<uint8_t, std::pair<int32_t, int32_t>> layer;
+  int32_t k_mode_shift = 0;  // lines, in ESC ( K 1 mode
 };
 
 class PrintStreamDecoder {
@@ -101,6 +104,7 @@ class PrintStreamDecoder {
   int32_t coded_blocks_ = 0;
   int64_t dots_twice_ = 0;
   uint8_t colour_ = 0;  // of the block being read
+  bool k_mode_ = false;  // between ESC ( K 1 and ESC ( K 2
   std::vector<int32_t> block_lines_;
 };
 

@@ -39,7 +39,13 @@ std::string Compare(FullRig& rig, const Page& page, const std::vector<uint8_t>& 
     return e.what();
   }
   for (size_t i = 0; i < inks.size(); ++i)
-    if (d.Plane(0, inks[i]) != page.planes[i]) return "ink " + std::to_string(i) + " differs";
+    if (d.Plane(0, inks[i]) != page.planes[i]) {
+      std::string lines;
+      auto got = d.Plane(0, inks[i]);
+      for (int32_t l = 0; l < page.lines; ++l)
+        if (!std::equal(got.begin() + l * page.h_size, got.begin() + (l + 1) * page.h_size, page.planes[i].begin() + l * page.h_size)) lines += " " + std::to_string(l);
+      return "ink " + std::to_string(i) + " differs" + lines;
+    }
   return "";
 }
 
@@ -393,7 +399,8 @@ std::vector<uint8_t> ModeCommands(const std::vector<uint8_t>& stream) {
 // inks leave a run of at least the run length (64 lines), the head goes
 // over to slot 1 for black alone (ESC ( K 1) at the run's first line, and
 // back to slot 0 (ESC ( K 2) before the colour comes again, passing the
-// lines between in steps of the slot range. Each page comes back exactly.
+// lines between in steps of the slot range. Each page comes back exactly,
+// also when the switch period is longer than the pass cycle.
 TEST(FullEngineFeatures, TheModeSwitchPrintsABlackRunInItsOwnMode) {
   const std::vector<uint8_t> inks = {2, 1, 0, 3};  // black last, row code 3
   Resource r = RestartableWeave();
@@ -402,20 +409,38 @@ TEST(FullEngineFeatures, TheModeSwitchPrintsABlackRunInItsOwnMode) {
   e.slot_mask = 0x3;
   e.pattern_ids = {{1, 1}};
   e.table_400_values = {0, 64, 0};  // lead, end (run length 64), gap
-  e.table_400_period = 1;
   e.table_400_bytes = {3};
   struct Case {
     const char* name;
+    int16_t period;                // the switch period, in passes
+    int32_t gap;                   // lines the rows sit higher in ESC ( K 1 mode
     int32_t black_from, black_to;  // lines without colour
     std::vector<int32_t> modes;    // record B's modes, in the order met
     std::vector<uint8_t> commands;
   } cases[] = {
-      {"colour throughout", 0, 0, {1}, {}},
-      {"a black run shorter than the run length", 200, 250, {1}, {}},
-      {"a black run", 200, 400, {1, 2, 3, 4, 1}, {1, 2}},
-      {"black to the page end", 200, 600, {1, 2, 3}, {1}},
+      {"colour throughout", 1, 0, 0, 0, {1}, {}},
+      {"a black run shorter than the run length", 1, 0, 200, 250, {1}, {}},
+      {"a black run", 1, 0, 200, 400, {1, 2, 3, 4, 1}, {1, 2}},
+      {"black to the page end", 1, 0, 200, 600, {1, 2, 3}, {1}},
+      // The switch to slot 1 waits for a pass count that is a multiple of
+      // the period; the run's first lines must still be in the ring then.
+      // On the way back the search and the switch come in one line's
+      // round, so mode 4 is never seen between lines.
+      {"a black run, period 2", 2, 0, 200, 400, {1, 2, 3, 1}, {1, 2}},
+      {"black to the page end, period 2", 2, 0, 200, 600, {1, 2, 3}, {1}},
+      {"a black run, period 3", 3, 0, 200, 400, {1, 2, 3, 1}, {1, 2}},
+      // The gap lowers the trigger so that the lines the shifted rows
+      // print are still in the ring when the switch comes.
+      {"a black run, gap 4", 1, 4, 200, 400, {1, 2, 3, 4, 1}, {1, 2}},
+      {"a black run, gap 24", 1, 24, 200, 400, {1, 2, 3, 4, 1}, {1, 2}},
+      {"black to the page end, gap 8", 1, 8, 200, 600, {1, 2, 3}, {1}},
+      {"a black run, period 2, gap 8", 2, 8, 200, 400, {1, 2, 3, 1}, {1, 2}},
+      // The way back feeds the steady feed less the gap: here nothing.
+      {"a black run, gap of the steady feed", 1, 32, 200, 400, {1, 2, 3, 4, 1}, {1, 2}},
   };
   for (const Case& c : cases) {
+    r.logic[0].table_400_period = c.period;
+    r.logic[0].table_400_values[2] = c.gap;
     Page page = RandomPage(31, 4, 12, 600, 2, 0);
     for (size_t i = 0; i < 3; ++i)
       std::fill(page.planes[i].begin() + c.black_from * page.h_size, page.planes[i].begin() + c.black_to * page.h_size, 0);
@@ -441,6 +466,14 @@ TEST(FullEngineFeatures, TheModeSwitchPrintsABlackRunInItsOwnMode) {
     rig.EndJob();
     EXPECT_EQ(rig.server().Outstanding(), 0) << c.name;
   }
+  // A gap beyond the steady feed (32 lines) would have the way back feed
+  // the paper backwards: the page is refused.
+  r.logic[0].table_400_values[2] = 33;
+  FullRig rig(r);
+  ASSERT_EQ(rig.StartJob(12, 600, 4), 0);
+  EXPECT_EQ(rig.StartPage(inks), kCoreReplanBackwards);
+  rig.EndJob();
+  EXPECT_EQ(rig.server().Outstanding(), 0);
 }
 
 }  // namespace

@@ -107,6 +107,8 @@ kolo_test::PrintStreamDecoder FullRig::Decoder(const Page& page, const std::vect
   }
   // With the column map each row prints in layers of their own codes.
   const int16_t flags = e.logic_flags.empty() ? 0 : e.logic_flags[0];
+  // In the mode switch's one-row mode the rows sit the gap higher.
+  if (flags & 0x400) g.k_mode_shift = e.table_400_values[2];
   if ((flags & 0x200) && e.column_map_k > 0) {
     const size_t rows = e.row_ink_codes.size();
     const size_t n = d.output_codes.size();
