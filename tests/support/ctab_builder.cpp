@@ -64,10 +64,14 @@ std::vector<uint8_t> CtabFileBuilder::Image() const {
 }
 
 std::vector<uint8_t> LutBody(const LutSpec& lut) {
-  std::vector<uint8_t> body = {static_cast<uint8_t>(lut.grid.size()), static_cast<uint8_t>(lut.channels.size()),
-                               lut.byte3};
-  body.insert(body.end(), lut.grid.begin(), lut.grid.end());
-  body.insert(body.end(), lut.channels.begin(), lut.channels.end());
+  // Element by element: GCC 12 at -O3 misreads ranged inserts behind a
+  // three-byte start as out of bounds.
+  std::vector<uint8_t> body;
+  body.push_back(static_cast<uint8_t>(lut.grid.size()));
+  body.push_back(static_cast<uint8_t>(lut.channels.size()));
+  body.push_back(lut.byte3);
+  for (uint8_t g : lut.grid) body.push_back(g);
+  for (uint8_t c : lut.channels) body.push_back(c);
   for (const std::vector<uint16_t>* part : {&lut.levels, &lut.values}) {
     for (uint16_t v : *part) {
       if (lut.wide) {

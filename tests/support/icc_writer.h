@@ -136,8 +136,16 @@ IccLut IdentityLut(int inputs, int outputs, int grid, F f) {
   lut.grid = grid;
   lut.in_entries = 2;
   lut.out_entries = 2;
-  for (int i = 0; i < inputs; ++i) lut.in_tables.insert(lut.in_tables.end(), {0, 65535});
-  for (int o = 0; o < outputs; ++o) lut.out_tables.insert(lut.out_tables.end(), {0, 65535});
+  // Element by element: GCC 12 at -O3 misreads a ranged insert into an
+  // empty vector as an overflow.
+  for (int i = 0; i < inputs; ++i) {
+    lut.in_tables.push_back(0);
+    lut.in_tables.push_back(65535);
+  }
+  for (int o = 0; o < outputs; ++o) {
+    lut.out_tables.push_back(0);
+    lut.out_tables.push_back(65535);
+  }
   int nodes = 1;
   for (int i = 0; i < inputs; ++i) nodes *= grid;
   for (int n = 0; n < nodes; ++n) {
