@@ -102,6 +102,15 @@ struct Builder {
   const MW_SERVICES* s;
   const MwHeadTable* h;
 
+  // The pattern bytes of kind a (1: 64 of list 8, else 32 of list 10),
+  // defaulted when the resource leaves them out.
+  int32_t PatternBytes(int32_t a, const MwCounted<uint8_t>** list) {
+    MwHeadTable* head = e->head;
+    *list = a == 1 ? &h->head_bytes_8 : &h->head_bytes_10;
+    return a == 1 ? DefaultList(s, &head->head_bytes_8, 64, false, kCoreNoBytes8)
+                  : DefaultList(s, &head->head_bytes_10, 32, false, kCoreNoBytes10);
+  }
+
   int32_t Alloc(MwMaskEntry* E, int64_t bytes, int32_t failure) {
     E->mask_a = NewCleared<uint8_t>(s, bytes);
     E->mask_b = NewCleared<uint8_t>(s, bytes);
@@ -110,11 +119,10 @@ struct Builder {
 
   int32_t Kind12(MwMaskEntry* E, const MwOutputRule& rule, int32_t n) {
     const int32_t a = (rule.rule_flags & 0x1) ? 1 : 2;
-    MwHeadTable* head = e->head;
-    int32_t r = a == 1 ? DefaultList(s, &head->head_bytes_8, 64, false, kCoreNoBytes8)
-                       : DefaultList(s, &head->head_bytes_10, 32, false, kCoreNoBytes10);
+    const MwCounted<uint8_t>* bytes = nullptr;
+    int32_t r = PatternBytes(a, &bytes);
     if (r != 0) return r;
-    const MwCounted<uint8_t>& list = a == 1 ? h->head_bytes_8 : h->head_bytes_10;
+    const MwCounted<uint8_t>& list = *bytes;
     const int32_t groups = h->head_bytes_20.count;
     if (groups <= 0) return kCoreBadMaskRule;
     E->rows = n;
@@ -151,11 +159,10 @@ struct Builder {
 
   int32_t Kind48(MwMaskEntry* E, const MwOutputRule& rule, int32_t n) {
     const int32_t a = (rule.rule_flags & 0x4) ? 1 : 2;
-    MwHeadTable* head = e->head;
-    int32_t r = a == 1 ? DefaultList(s, &head->head_bytes_8, 64, false, kCoreNoBytes8)
-                       : DefaultList(s, &head->head_bytes_10, 32, false, kCoreNoBytes10);
+    const MwCounted<uint8_t>* bytes = nullptr;
+    int32_t r = PatternBytes(a, &bytes);
     if (r != 0) return r;
-    const MwCounted<uint8_t>& list = a == 1 ? h->head_bytes_8 : h->head_bytes_10;
+    const MwCounted<uint8_t>& list = *bytes;
     const MwCounted<int32_t>& patterns = a == 1 ? h->head_list_2 : h->head_list_4;
     if (patterns.count < 2) return kCoreBadMaskRule;
     const int32_t len = list.count;
