@@ -71,7 +71,7 @@ KOLO_RESULT TakeResult(CLutAdjuster* adjuster, KOLO_RESULT status, std::vector<u
 }
 
 std::vector<uint8_t> TotalInkTable() {
-  kolo_test::LutSpec lut = kolo_test::SampleRgbToCmykLut(17);
+  kolo_test::LutRecipe lut = kolo_test::SampleRgbToCmykLut(17);
   std::vector<uint16_t> values;
   for (size_t node = 0; node < lut.values.size() / 4; ++node) {
     values.insert(values.end(), lut.values.begin() + 4 * node, lut.values.begin() + 4 * node + 4);

@@ -47,7 +47,7 @@ class ApiValuesTest : public kolo_test::TempDirTest {
 
 TdffBuilder ValuesPmi() {
   TdffBuilder b = BasicPmi();
-  ParamSpec read_only = Scalar(0x121, 1, 1289);
+  ParamRecipe read_only = Scalar(0x121, 1, 1289);
   read_only.access = 1;
   AddParam(b, read_only);
   AddParam(b, Ints(0x312, {200, 201, 202, 203}, 2786));

@@ -56,21 +56,21 @@ class Table {
   CParamTable table;
 };
 
-ParamSpec Text(int32_t id) {
-  ParamSpec p;
+ParamRecipe Text(int32_t id) {
+  ParamRecipe p;
   p.id = id;
   p.type = kParamTypeText;
   return p;
 }
 
-ParamSpec Bytes(int32_t id) {
-  ParamSpec p;
+ParamRecipe Bytes(int32_t id) {
+  ParamRecipe p;
   p.id = id;
   p.type = kParamTypeByteArray;
   return p;
 }
 
-ParamSpec Ranged(ParamSpec p, int32_t minimum, int32_t maximum) {
+ParamRecipe Ranged(ParamRecipe p, int32_t minimum, int32_t maximum) {
   p.check_kind = 1;
   p.ranges = {minimum, maximum};
   return p;
@@ -130,14 +130,14 @@ TEST(ParamTable, InitializeRefusesInconsistentDeclarations) {
        "310) \n"},
       {"default out of range",
        [](TdffBuilder& b) {
-         ParamSpec p = Ranged(Scalar(0x120, 9), 0, 1);
+         ParamRecipe p = Ranged(Scalar(0x120, 9), 0, 1);
          p.name = "repeat";
          AddParam(b, p);
        },
        KOLO_ERR_PMI, "Initialize ParameterID Error! : Set value(id = repeat) failed.\n"},
       {"scalar without default",
        [](TdffBuilder& b) {
-         ParamSpec p = Scalar(0x120, 0);
+         ParamRecipe p = Scalar(0x120, 0);
          p.def.reset();
          p.name = "repeat";
          AddParam(b, p);
@@ -145,7 +145,7 @@ TEST(ParamTable, InitializeRefusesInconsistentDeclarations) {
        KOLO_ERR_PARAM_NOT_SUPPORT, "Initialize ParameterID Error! : Set value(id = repeat) failed.\n"},
       {"array that may not be empty",
        [](TdffBuilder& b) {
-         ParamSpec p = Ints(0x312, {});
+         ParamRecipe p = Ints(0x312, {});
          p.count_check_kind = 0;
          p.name = "inks";
          AddParam(b, p);
@@ -153,7 +153,7 @@ TEST(ParamTable, InitializeRefusesInconsistentDeclarations) {
        KOLO_ERR_PMI, "Initialize ParameterID Error! : Set value(id = inks) failed.\n"},
       {"default of bytes for integers",
        [](TdffBuilder& b) {
-         ParamSpec p = Ints(0x312, {});
+         ParamRecipe p = Ints(0x312, {});
          p.byte_def = std::vector<uint8_t>{1, 2, 3};
          p.name = "inks";
          AddParam(b, p);
@@ -239,7 +239,7 @@ TEST(ParamTable, PrintModeOverridesReplaceChecksAndDefaults) {
   Table t;
   TdffBuilder b = BasicPmi();
   AddParam(b, Ranged(Scalar(0x120, 1), 0, 5));
-  ParamSpec narrower;
+  ParamRecipe narrower;
   narrower.id = 0x120;
   narrower.check_kind = 1;
   narrower.ranges = {3, 4};
@@ -262,9 +262,9 @@ TEST(ParamTable, IdsWithSideEffects) {
   AddParam(b, Ranged(Scalar(0x513, 0), 0, 1));
   AddParam(b, Ints(0x516, {}));
   AddParam(b, Scalar(0x928, 0));
-  ParamSpec choice = Ints(0x65F, {});
+  ParamRecipe choice = Ints(0x65F, {});
   AddParam(b, choice);
-  ParamSpec access = Scalar(0x121, 1, 1289);
+  ParamRecipe access = Scalar(0x121, 1, 1289);
   access.access = 1;
   AddParam(b, access);
   ASSERT_EQ(t.Load(b), KOLO_OK);
@@ -373,7 +373,7 @@ TEST(ParamTable, LevelConversionsRoundHalfUp) {
 TEST(ParamTable, ClampLimitsToTheRangesWhereThereAreAny) {
   Table t;
   TdffBuilder b = BasicPmi();
-  ParamSpec two_ranges = Scalar(0x120, 5);
+  ParamRecipe two_ranges = Scalar(0x120, 5);
   two_ranges.check_kind = 1;
   two_ranges.ranges = {0, 10, 20, 30};
   AddParam(b, two_ranges);
@@ -473,10 +473,10 @@ TEST_F(ParamTableFiles, ARefusedWriteChangesNothing) {
   const std::string folder = Dir().Path();
 
   TdffBuilder b = InkPmi({1, 218, 219}, {1, 218});
-  ParamSpec pm = Scalar(0x102, 1);
+  ParamRecipe pm = Scalar(0x102, 1);
   pm.access = kParamAccessReadOnly;
   AddParam(b, pm);
-  ParamSpec additional = Text(0x412);
+  ParamRecipe additional = Text(0x412);
   additional.access = kParamAccessReadOnly;
   AddParam(b, additional);
   AddParam(b, Ranged(Scalar(0x50F, 0), 0, 2));
@@ -534,7 +534,7 @@ TEST_F(ParamTableFiles, InternalSettingsApplyRulesAndBinaryData) {
   AddParam(b, Bytes(0x631));
   AddParam(b, Text(0x610));
   AddParam(b, Bytes(0x611));
-  ParamSpec b_target = Bytes(0x632);
+  ParamRecipe b_target = Bytes(0x632);
   b_target.byte_def = std::vector<uint8_t>{9, 9};
   AddParam(b, b_target);
   AddParam(b, Ints(0x929, {}));

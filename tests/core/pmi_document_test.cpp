@@ -208,19 +208,19 @@ TEST(PmiDocument, TagSchemaLookup) {
 // The records of the parameter information as the table registers them.
 TEST(PmiDocument, ParameterInformationRecordsAndTheirData) {
   TdffBuilder b = EmptyPmi();
-  ParamSpec scalar = Scalar(0x120, 3, 2000);
+  ParamRecipe scalar = Scalar(0x120, 3, 2000);
   scalar.check_kind = 1;
   scalar.ranges = {0, 5, 10, 20};
   scalar.name = "repeat";
   AddParam(b, scalar);
-  ParamSpec list = Ints(0x312, {200, 201, 202});  // no count check: empty allowed
+  ParamRecipe list = Ints(0x312, {200, 201, 202});  // no count check: empty allowed
   list.check_kind = 2;
   list.allowed = {200, 201, 202, 203};
   AddParam(b, list);
-  ParamSpec strict = Ints(0x313, {});
+  ParamRecipe strict = Ints(0x313, {});
   strict.count_check_kind = 0;  // a count check tag without allow-empty
   AddParam(b, strict);
-  ParamSpec text;
+  ParamRecipe text;
   text.id = 0x105;
   text.type = kParamTypeText;
   text.text_def = "abc";
@@ -313,7 +313,7 @@ TEST(PmiDocument, BrokenParameterGroupsAreRefused) {
        TDFF_ERR_FILE, TDFF_ERR_FILE},
       {"odd range count",
        [](TdffBuilder& b) {
-         ParamSpec p = Scalar(0x120, 1);
+         ParamRecipe p = Scalar(0x120, 1);
          p.check_kind = 1;
          p.ranges = {0, 5, 9};
          AddParam(b, p);
@@ -321,7 +321,7 @@ TEST(PmiDocument, BrokenParameterGroupsAreRefused) {
        TDFF_ERR_FILE, 0},
       {"no check kind",
        [](TdffBuilder& b) {
-         ParamSpec p = Scalar(0x120, 1);
+         ParamRecipe p = Scalar(0x120, 1);
          p.check_kind.reset();
          AddParam(b, p);
        },
@@ -345,12 +345,12 @@ TEST(PmiDocument, BrokenParameterGroupsAreRefused) {
 
 TEST(PmiDocument, OverridesCarryFlagsForWhatTheyReplace) {
   TdffBuilder b = EmptyPmi();
-  ParamSpec checks;
+  ParamRecipe checks;
   checks.id = 0x620;
   checks.check_kind = 2;
   checks.allowed = {2};
   AddOverride(b, 1, checks);
-  ParamSpec def;
+  ParamRecipe def;
   def.id = 0x302;
   def.check_kind.reset();
   def.def = std::vector<int32_t>{360};

@@ -4,16 +4,16 @@ namespace pmi_test {
 
 using namespace pmi_tag;
 
-ParamSpec Scalar(int32_t id, int32_t def, std::optional<int32_t> public_id) {
-  ParamSpec p;
+ParamRecipe Scalar(int32_t id, int32_t def, std::optional<int32_t> public_id) {
+  ParamRecipe p;
   p.id = id;
   p.def = std::vector<int32_t>{def};
   p.public_id = public_id;
   return p;
 }
 
-ParamSpec Ints(int32_t id, std::vector<int32_t> def, std::optional<int32_t> public_id) {
-  ParamSpec p;
+ParamRecipe Ints(int32_t id, std::vector<int32_t> def, std::optional<int32_t> public_id) {
+  ParamRecipe p;
   p.id = id;
   p.type = kParamTypeSint32Array;
   if (!def.empty()) p.def = std::move(def);
@@ -23,7 +23,7 @@ ParamSpec Ints(int32_t id, std::vector<int32_t> def, std::optional<int32_t> publ
 
 namespace {
 
-void WriteFields(TdffBuilder& b, const ParamSpec& p, bool override_group) {
+void WriteFields(TdffBuilder& b, const ParamRecipe& p, bool override_group) {
   if (!override_group) {
     b.I32(kFieldType, {p.type});
     b.I32(kFieldAccess, {p.access});
@@ -47,13 +47,13 @@ void WriteValues(TdffBuilder& b, const Values& values) {
 
 }  // namespace
 
-void AddParam(TdffBuilder& b, const ParamSpec& p) {
+void AddParam(TdffBuilder& b, const ParamRecipe& p) {
   b.Group(kParamInfoRoot).Group(kParamInfo).Group(p.id);
   WriteFields(b, p, false);
   b.End().End().End();
 }
 
-void AddOverride(TdffBuilder& b, int32_t pm, const ParamSpec& p) {
+void AddOverride(TdffBuilder& b, int32_t pm, const ParamRecipe& p) {
   b.Group(kParamInfoRoot).Group(kPmOverrides).Group(pm).Group(p.id);
   WriteFields(b, p, true);
   b.End().End().End().End();
@@ -116,7 +116,7 @@ TdffBuilder BasicPmi() {
   AddParam(b, Scalar(0x103, 0));
   AddParam(b, Scalar(0x104, 0, 1260));
   AddParam(b, Scalar(0x302, 360));
-  ParamSpec bits = Scalar(0x620, 1, 2568);
+  ParamRecipe bits = Scalar(0x620, 1, 2568);
   bits.check_kind = 2;
   bits.allowed = {1, 2};
   bits.name = "IDS32_H_PRT_BIT_P_COLOR";

@@ -18,7 +18,7 @@ namespace pmi_test {
 using Values = std::vector<std::pair<int32_t, std::vector<int32_t>>>;
 
 // One parameter-information group; unset optional fields are not written.
-struct ParamSpec {
+struct ParamRecipe {
   int32_t id = 0;
   int32_t type = kParamTypeSint32;
   int32_t access = 0;
@@ -36,13 +36,13 @@ struct ParamSpec {
 };
 
 // A scalar with a default, optionally with a public id.
-ParamSpec Scalar(int32_t id, int32_t def, std::optional<int32_t> public_id = std::nullopt);
+ParamRecipe Scalar(int32_t id, int32_t def, std::optional<int32_t> public_id = std::nullopt);
 // An integer array with a default (none when empty).
-ParamSpec Ints(int32_t id, std::vector<int32_t> def, std::optional<int32_t> public_id = std::nullopt);
+ParamRecipe Ints(int32_t id, std::vector<int32_t> def, std::optional<int32_t> public_id = std::nullopt);
 
 // Builder positioned at the root on entry and on return.
-void AddParam(TdffBuilder& b, const ParamSpec& p);
-void AddOverride(TdffBuilder& b, int32_t pm, const ParamSpec& p);
+void AddParam(TdffBuilder& b, const ParamRecipe& p);
+void AddOverride(TdffBuilder& b, int32_t pm, const ParamRecipe& p);
 void AddPrintMode(TdffBuilder& b, int32_t pm, int32_t a, int32_t bi, int32_t c, const Values& values,
                   std::optional<int32_t> flags = std::nullopt);
 void AddTable(TdffBuilder& b, int32_t table_tag, int32_t index, const Values& values);

@@ -63,7 +63,7 @@ std::vector<uint8_t> CtabFileBuilder::Image() const {
   return image;
 }
 
-std::vector<uint8_t> LutBody(const LutSpec& lut) {
+std::vector<uint8_t> LutBody(const LutRecipe& lut) {
   // Element by element: GCC 12 at -O3 misreads ranged inserts behind a
   // three-byte start as out of bounds.
   std::vector<uint8_t> body;
@@ -84,8 +84,8 @@ std::vector<uint8_t> LutBody(const LutSpec& lut) {
   return body;
 }
 
-LutSpec UniformLut(int axes, int nodes, const std::vector<uint8_t>& channels, const NodeValue& value, bool wide) {
-  LutSpec lut;
+LutRecipe UniformLut(int axes, int nodes, const std::vector<uint8_t>& channels, const NodeValue& value, bool wide) {
+  LutRecipe lut;
   lut.wide = wide;
   lut.channels = channels;
   std::vector<int> levels(nodes);
@@ -106,7 +106,7 @@ LutSpec UniformLut(int axes, int nodes, const std::vector<uint8_t>& channels, co
   return lut;
 }
 
-LutSpec SampleRgbToCmykLut(int nodes) {
+LutRecipe SampleRgbToCmykLut(int nodes) {
   return UniformLut(3, nodes, {1, 2, 3, 0}, [](const std::vector<int>& rgb, int channel) {
     double cmy[3];
     for (int i = 0; i < 3; ++i) cmy[i] = (255 - rgb[i]) / 255.0;

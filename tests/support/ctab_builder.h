@@ -37,7 +37,7 @@ class CtabFileBuilder {
 // The LUT layout (clut, cgry with 1-byte levels and values; wlut, wgry with
 // 2-byte ones): D, C, one byte, the grid counts, the channel codes, the
 // levels (axis 0's first) and C values per node, last axis fastest.
-struct LutSpec {
+struct LutRecipe {
   uint8_t byte3 = 0;
   std::vector<uint8_t> grid;
   std::vector<uint8_t> channels;
@@ -45,13 +45,13 @@ struct LutSpec {
   std::vector<uint16_t> values;
   bool wide = false;
 };
-std::vector<uint8_t> LutBody(const LutSpec& lut);
+std::vector<uint8_t> LutBody(const LutRecipe& lut);
 
 // The value of one channel at the node whose levels are given (D of them).
 using NodeValue = std::function<uint16_t(const std::vector<int>& levels, int channel)>;
 
 // D axes of n levels each, spread evenly over 0..255 (the last is 255).
-LutSpec UniformLut(int axes, int nodes, const std::vector<uint8_t>& channels, const NodeValue& value,
+LutRecipe UniformLut(int axes, int nodes, const std::vector<uint8_t>& channels, const NodeValue& value,
                    bool wide = false);
 
 // A table of the sample printer's kind: RGB to CMYK (channel codes 1, 2, 3,
@@ -60,7 +60,7 @@ LutSpec UniformLut(int axes, int nodes, const std::vector<uint8_t>& channels, co
 // from each, through a mild tone curve (gamma 1.2), so the table is smooth
 // like a profile-made one.
 std::vector<uint8_t> SampleRgbToCmykTable(int nodes = 17);
-LutSpec SampleRgbToCmykLut(int nodes);
+LutRecipe SampleRgbToCmykLut(int nodes);
 
 // The older fixed layout the packer also knows: "KR", byte 14 " ", byte 15
 // "1", the grid counts at 72-74, C at 75, one-byte levels from 76, then the

@@ -723,10 +723,10 @@ int32_t CmmLoopBackTable(const CMM_PROFILE_ENTRY entries[2], CMM_SAMPLED_CLUT* t
   if (status != CMM_OK) return status;
   // Lab in and Lab out, whichever connection space the profile has.
   const int32_t nodes[3] = {17, 17, 17};
-  CMM_SAMPLING_SPEC spec{CMM_GRID_UNIFORM, CMM_ELEMENT_I32, 16, nodes, {}};
+  CMM_SAMPLING_SPEC sampling{CMM_GRID_UNIFORM, CMM_ELEMENT_I32, 16, nodes, {}};
   const uint32_t options = CMM_EVAL_KEEP_NEGATIVE | CMM_SAMPLE_GRID_LAB | CMM_SAMPLE_RESULT_LAB | CMM_SAMPLE_XYZ_TO_LAB;
   status = elements.count > 0 && CmmStageChannelCount(elements.stages[0].in_space) == 3
-               ? CmmSamplePipeline(&spec, &elements, &options, table, 0)
+               ? CmmSamplePipeline(&sampling, &elements, &options, table, 0)
                : CMM_ERR_PROFILE;
   CmmFreeElements(&elements);
   return status;

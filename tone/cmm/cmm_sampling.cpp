@@ -227,7 +227,7 @@ int32_t CmmPlaceGridNodes(const CMM_PLACEMENT_REQUEST* request, const CMM_PIPELI
 namespace {
 
 struct Sampler {
-  const CMM_SAMPLING_SPEC* spec;
+  const CMM_SAMPLING_SPEC* sampling;
   const CMM_PIPELINE* pipeline;
   uint32_t options;
   int32_t reference;
@@ -244,12 +244,12 @@ struct Sampler {
   int32_t Encode(int32_t v) const {
     const int64_t r = shift > 0 ? int64_t{1} << (shift - 1) : 0;
     const int64_t e = (int64_t{v} + r) >> shift;
-    const int64_t lo = spec->data_type == CMM_ELEMENT_I32 ? -int64_t{max} : 0;
+    const int64_t lo = sampling->data_type == CMM_ELEMENT_I32 ? -int64_t{max} : 0;
     return static_cast<int32_t>(e < lo ? lo : (e > max ? max : e));
   }
 
   void Store(void* table, int64_t index, int32_t value) const {
-    switch (spec->data_type) {
+    switch (sampling->data_type) {
       case CMM_ELEMENT_U8: static_cast<uint8_t*>(table)[index] = static_cast<uint8_t>(value); break;
       case CMM_ELEMENT_U16: static_cast<uint16_t*>(table)[index] = static_cast<uint16_t>(value); break;
       default: static_cast<int32_t*>(table)[index] = value; break;
@@ -257,7 +257,7 @@ struct Sampler {
   }
 
   int32_t Load(const void* table, int64_t index) const {
-    switch (spec->data_type) {
+    switch (sampling->data_type) {
       case CMM_ELEMENT_U8: return static_cast<const uint8_t*>(table)[index];
       case CMM_ELEMENT_U16: return static_cast<const uint16_t*>(table)[index];
       default: return static_cast<const int32_t*>(table)[index];
@@ -265,8 +265,8 @@ struct Sampler {
   }
 
   int32_t Coordinate(int32_t axis, int32_t digit) const {
-    if (spec->grid_kind == CMM_GRID_UNIFORM) return static_cast<int32_t>(digit * (kTwo28 / (counts[axis] - 1)));
-    const CMM_NODE_SET& s = spec->node_set;
+    if (sampling->grid_kind == CMM_GRID_UNIFORM) return static_cast<int32_t>(digit * (kTwo28 / (counts[axis] - 1)));
+    const CMM_NODE_SET& s = sampling->node_set;
     int64_t v;
     switch (s.value_type) {
       case 0: v = static_cast<const uint8_t*>(s.nodes[axis])[digit]; break;
@@ -315,16 +315,16 @@ bool TableBytes(int64_t nodes, int32_t channels, int32_t width, int64_t* out) {
 
 }  // namespace
 
-int32_t CmmSamplePipeline(const CMM_SAMPLING_SPEC* spec, const CMM_PIPELINE* pipeline, const uint32_t* options,
+int32_t CmmSamplePipeline(const CMM_SAMPLING_SPEC* sampling, const CMM_PIPELINE* pipeline, const uint32_t* options,
                           CMM_SAMPLED_CLUT* out, int32_t reference_stage) {
-  if (!spec || !pipeline || !options || !out || pipeline->count < 1 || !pipeline->stages) return CMM_ERR_1600;
-  if (spec->grid_kind != CMM_GRID_UNIFORM && spec->grid_kind != CMM_GRID_NODE_SET) return CMM_ERR_1600;
-  if (spec->data_type < CMM_ELEMENT_U8 || spec->data_type > CMM_ELEMENT_I32 || spec->bits < 1 || spec->bits > 28)
+  if (!sampling || !pipeline || !options || !out || pipeline->count < 1 || !pipeline->stages) return CMM_ERR_1600;
+  if (sampling->grid_kind != CMM_GRID_UNIFORM && sampling->grid_kind != CMM_GRID_NODE_SET) return CMM_ERR_1600;
+  if (sampling->data_type < CMM_ELEMENT_U8 || sampling->data_type > CMM_ELEMENT_I32 || sampling->bits < 1 || sampling->bits > 28)
     return CMM_ERR_1600;
-  if (spec->grid_kind == CMM_GRID_NODE_SET &&
-      (!spec->node_set.nodes || spec->node_set.value_bits < 1 || spec->node_set.value_bits > 28))
+  if (sampling->grid_kind == CMM_GRID_NODE_SET &&
+      (!sampling->node_set.nodes || sampling->node_set.value_bits < 1 || sampling->node_set.value_bits > 28))
     return CMM_ERR_1600;
-  Sampler s{spec, pipeline, *options, reference_stage};
+  Sampler s{sampling, pipeline, *options, reference_stage};
   CmmStageChannels(pipeline, 0, &s.in_channels, nullptr);
   CmmStageChannels(pipeline, pipeline->count - 1, nullptr, &s.out_channels);
   if (s.in_channels < 1 || s.out_channels < 1 || reference_stage < 0 || reference_stage >= pipeline->count)
@@ -332,18 +332,18 @@ int32_t CmmSamplePipeline(const CMM_SAMPLING_SPEC* spec, const CMM_PIPELINE* pip
   const bool index = (s.options & CMM_SAMPLE_INDEX) != 0;
   int64_t nodes = 1;
   for (int32_t k = 0; k < s.in_channels; ++k) {
-    const int32_t* source = spec->grid_kind == CMM_GRID_UNIFORM ? spec->grid_points : spec->node_set.counts;
-    if (spec->grid_kind == CMM_GRID_NODE_SET && k >= spec->node_set.axes) return CMM_ERR_1600;
+    const int32_t* source = sampling->grid_kind == CMM_GRID_UNIFORM ? sampling->grid_points : sampling->node_set.counts;
+    if (sampling->grid_kind == CMM_GRID_NODE_SET && k >= sampling->node_set.axes) return CMM_ERR_1600;
     if (!source || source[k] < 2) return CMM_ERR_1600;
     s.counts[k] = source[k];
     if (nodes > kMaxTableBytes / s.counts[k]) return CMM_ERR_SAMPLING_MEMORY;
     nodes *= s.counts[k];
   }
-  const int32_t width = ValueWidth(spec->data_type);
+  const int32_t width = ValueWidth(sampling->data_type);
   int64_t table_bytes = 0;
   if (!TableBytes(nodes, s.out_channels, width, &table_bytes)) return CMM_ERR_SAMPLING_MEMORY;
-  s.shift = 28 - spec->bits;
-  s.max = static_cast<int32_t>((int64_t{1} << spec->bits) - 1);
+  s.shift = 28 - sampling->bits;
+  s.max = static_cast<int32_t>((int64_t{1} << sampling->bits) - 1);
 
   const int64_t head = 8 * ((int64_t{s.in_channels} * 4 + 7) / 8);
   auto* block = static_cast<uint8_t*>(CmmAllocZeroed(head + table_bytes, 1));
@@ -386,7 +386,7 @@ int32_t CmmSamplePipeline(const CMM_SAMPLING_SPEC* spec, const CMM_PIPELINE* pip
     // stage and the colour the chain returned, at the entry's precision.
     const bool ref_xyz = pipeline->stages[reference_stage].in_space == CMM_SPACE_XYZ && reference_stage != 0;
     const bool out_xyz = s.Last().out_space == CMM_SPACE_XYZ;
-    const int32_t top = spec->data_type == CMM_ELEMENT_U8 ? 255 : spec->data_type == CMM_ELEMENT_U16 ? 65535 : s.max;
+    const int32_t top = sampling->data_type == CMM_ELEMENT_U8 ? 255 : sampling->data_type == CMM_ELEMENT_U16 ? 65535 : s.max;
     for (int64_t i = 0; i < nodes; ++i) {
       int32_t r[3] = {}, c[3] = {};
       if (reference_stage == 0) {
@@ -432,9 +432,9 @@ int32_t CmmSamplePipeline(const CMM_SAMPLING_SPEC* spec, const CMM_PIPELINE* pip
   for (int32_t k = 0; k < s.in_channels; ++k) count_copy[k] = s.counts[k];
   out->table_block = block;
   out->clut.grid_points = count_copy;
-  out->clut.data_type = spec->data_type;
+  out->clut.data_type = sampling->data_type;
   out->clut.in_channels = s.in_channels;
-  out->clut.bits = spec->bits;
+  out->clut.bits = sampling->bits;
   out->clut.table = table;
   out->in_space = s.First().in_space;
   if (index) {

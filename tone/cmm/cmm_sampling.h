@@ -75,7 +75,7 @@ struct CMM_SAMPLED_CLUT {
   void* table_block;
 };
 
-int32_t CmmSamplePipeline(const CMM_SAMPLING_SPEC* spec, const CMM_PIPELINE* pipeline, const uint32_t* options,
+int32_t CmmSamplePipeline(const CMM_SAMPLING_SPEC* sampling, const CMM_PIPELINE* pipeline, const uint32_t* options,
                           CMM_SAMPLED_CLUT* out, int32_t reference_stage);
 int32_t CmmFreeSampledClut(CMM_SAMPLED_CLUT* clut);
 // Evens the grey axis of a 3-to-3 table; nothing when a diagonal node is

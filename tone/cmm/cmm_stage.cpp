@@ -301,10 +301,10 @@ int32_t FillOneChannelStage(const CMM_TRANSFORM_STAGE* stage, CMM_STAGE_DESC* de
   const int32_t inputs = CmmStageChannelCount(el.stages[0].in_space);
   int32_t counts[kCmmMaxChannels];
   for (int32_t& v : counts) v = inputs == 1 ? Nodes(format->in.bits) : 33;
-  const CMM_SAMPLING_SPEC spec{CMM_GRID_UNIFORM, CMM_ELEMENT_I32, 16, counts, {}};
+  const CMM_SAMPLING_SPEC sampling{CMM_GRID_UNIFORM, CMM_ELEMENT_I32, 16, counts, {}};
   const uint32_t options = 0;
   CMM_SAMPLED_CLUT sampled;
-  if (CmmSamplePipeline(&spec, &el, &options, &sampled, 0) != CMM_OK) return CMM_ERR_MEMORY;
+  if (CmmSamplePipeline(&sampling, &el, &options, &sampled, 0) != CMM_OK) return CMM_ERR_MEMORY;
   slot->tables = sampled.table_block;
   desc->kind = CMM_ENGINE_CLUT;
   CMM_CLUT_PARAMS& c = desc->clut_params;

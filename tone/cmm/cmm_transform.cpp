@@ -123,8 +123,8 @@ int32_t CmmResampleTable(const CMM_SAMPLED_CLUT* table, int32_t nodes, uint32_t 
   const CMM_PIPELINE single{1, &one};
   int32_t counts[kCmmMaxChannels];
   for (int32_t& v : counts) v = nodes;
-  const CMM_SAMPLING_SPEC spec{CMM_GRID_UNIFORM, CMM_ELEMENT_I32, 16, counts, {}};
-  const int32_t status = CmmSamplePipeline(&spec, &single, &options, out, 0);
+  const CMM_SAMPLING_SPEC sampling{CMM_GRID_UNIFORM, CMM_ELEMENT_I32, 16, counts, {}};
+  const int32_t status = CmmSamplePipeline(&sampling, &single, &options, out, 0);
   if (status != CMM_OK) return status;
   out->in_space = table->in_space;
   out->out_space = table->out_space;
@@ -342,19 +342,19 @@ int32_t SampleTable(CMM_TRANSFORM* t, Construction& k, int32_t count, int32_t re
     }
     if (!t->output_curves) return CMM_ERR_MEMORY;
   }
-  CMM_SAMPLING_SPEC spec{CMM_GRID_UNIFORM, CMM_ELEMENT_I32, 16, nodes, {}};
+  CMM_SAMPLING_SPEC sampling{CMM_GRID_UNIFORM, CMM_ELEMENT_I32, 16, nodes, {}};
   if (first.in_space == CMM_SPACE_RGB && last.out_space == CMM_SPACE_RGB && precision != 0) {
     const CMM_PLACEMENT_REQUEST request{2, 16, 1, nodes};
     // A placement that fails only means a uniform grid.
     if (CmmPlaceGridNodes(&request, &el, &stage.node_set) == CMM_OK && stage.node_set.block) {
-      spec.grid_kind = CMM_GRID_NODE_SET;
-      spec.node_set = stage.node_set;
+      sampling.grid_kind = CMM_GRID_NODE_SET;
+      sampling.node_set = stage.node_set;
     }
   }
   const bool cmyk_link = (w & CMM_FLAG_PRESERVE_BLACK) && count == 2 && first.in_space == CMM_SPACE_CMYK &&
                          last.out_space == CMM_SPACE_CMYK;
   if (cmyk_link) options |= CMM_SAMPLE_CMYK_CORNERS;
-  int32_t status = CmmSamplePipeline(&spec, &el, &options, &stage.sampled, reference);
+  int32_t status = CmmSamplePipeline(&sampling, &el, &options, &stage.sampled, reference);
   if (status != CMM_OK) return status;
   if (cmyk_link) CmmFindMaxInkNode(&el, &stage.max_ink);
   stage.kind = CMM_KIND_SAMPLED;

@@ -63,7 +63,7 @@ uint64_t InkCount(const CTagData* b, int32_t) {
 
 // ---- Layouts --------------------------------------------------------------
 
-struct FieldSpec {
+struct FieldRecipe {
   uint32_t element_size;  // kPrecision: the tag's 1 or 2
   uint32_t count;
   CountFunction count_function;
@@ -72,40 +72,40 @@ struct FieldSpec {
 constexpr uint32_t kPrecision = 0;
 
 // Fields after the code.
-const FieldSpec kLutFields[] = {{1, 1, nullptr}, {1, 1, nullptr},      {1, 1, nullptr},          {1, 0, AxisCount},
+const FieldRecipe kLutFields[] = {{1, 1, nullptr}, {1, 1, nullptr},      {1, 1, nullptr},          {1, 0, AxisCount},
                                 {1, 0, OutputCount}, {kPrecision, 0, GridTotal}, {kPrecision, 0, LutSize}};
-const FieldSpec kSharedFields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {1, 1, nullptr},
+const FieldRecipe kSharedFields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {1, 1, nullptr},
                                    {1, 1, nullptr}, {kPrecision, 0, SharedGridTotal}, {kPrecision, 0, SharedLutSize}};
-const FieldSpec kEgryFields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {1, 1, nullptr},     {1, 0, AxisCount},
+const FieldRecipe kEgryFields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {1, 1, nullptr},     {1, 0, AxisCount},
                                  {2, 1, nullptr}, {1, 1, nullptr}, {1, 1, nullptr},     {1, 2, nullptr},
                                  {1, 0, OutputCount}, {1, 0, GridTotal}, {2, 0, LutSize}};
 // As egry with 16-bit grid counts; the counts of fields 10 and 11 read them.
-const FieldSpec kAbwpFields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {1, 1, nullptr},     {2, 0, AxisCount},
+const FieldRecipe kAbwpFields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {1, 1, nullptr},     {2, 0, AxisCount},
                                  {2, 1, nullptr}, {1, 1, nullptr}, {1, 1, nullptr},     {1, 2, nullptr},
                                  {1, 0, OutputCount}, {1, 0, GridTotal}, {2, 0, LutSize}};
-const FieldSpec kCtcnFields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {1, 1, nullptr},         {1, 1, nullptr},
+const FieldRecipe kCtcnFields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {1, 1, nullptr},         {1, 1, nullptr},
                                  {1, 0, AxisCount}, {2, 6, nullptr}, {2, 0, CurveProduct}, {2, 0, CurveRows}};
-const FieldSpec kMap8Fields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {1, 256, nullptr}};
-const FieldSpec kMap16Fields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {2, 65536, nullptr}};
-const FieldSpec kInkdFields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {1, 0, InkCount}, {2, 0, InkCount}};
-const FieldSpec kInkdOldFields[] = {{1, 0, nullptr}, {1, 0, nullptr}, {1, 0, nullptr}, {2, 19, nullptr}};
-const FieldSpec kOneByte[] = {{1, 1, nullptr}};
-const FieldSpec kThreeBytes[] = {{1, 3, nullptr}};
-const FieldSpec kSevenBytes[] = {{1, 7, nullptr}};
-const FieldSpec kEncdFields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {1, 1, nullptr},
+const FieldRecipe kMap8Fields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {1, 256, nullptr}};
+const FieldRecipe kMap16Fields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {2, 65536, nullptr}};
+const FieldRecipe kInkdFields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {1, 0, InkCount}, {2, 0, InkCount}};
+const FieldRecipe kInkdOldFields[] = {{1, 0, nullptr}, {1, 0, nullptr}, {1, 0, nullptr}, {2, 19, nullptr}};
+const FieldRecipe kOneByte[] = {{1, 1, nullptr}};
+const FieldRecipe kThreeBytes[] = {{1, 3, nullptr}};
+const FieldRecipe kSevenBytes[] = {{1, 7, nullptr}};
+const FieldRecipe kEncdFields[] = {{1, 1, nullptr}, {1, 1, nullptr}, {1, 1, nullptr},
                                  {1, 1, nullptr}, {1, 1, nullptr}, {1, 3, nullptr}};
-const FieldSpec kOneWord16[] = {{2, 1, nullptr}};
-const FieldSpec kTwoWords16[] = {{2, 2, nullptr}};
-const FieldSpec kNineWords16[] = {{2, 9, nullptr}};
-const FieldSpec kOneWord32[] = {{4, 1, nullptr}};
+const FieldRecipe kOneWord16[] = {{2, 1, nullptr}};
+const FieldRecipe kTwoWords16[] = {{2, 2, nullptr}};
+const FieldRecipe kNineWords16[] = {{2, 9, nullptr}};
+const FieldRecipe kOneWord32[] = {{4, 1, nullptr}};
 
 struct FieldList {
-  const FieldSpec* fields;
+  const FieldRecipe* fields;
   int32_t count;
 };
 
 template <size_t N>
-constexpr FieldList Fields(const FieldSpec (&fields)[N]) {
+constexpr FieldList Fields(const FieldRecipe (&fields)[N]) {
   return {fields, static_cast<int32_t>(N)};
 }
 
@@ -152,7 +152,7 @@ const CodeDef* FindCode(uint32_t code) {
   return nullptr;
 }
 
-constexpr FieldSpec kHeaderFields[] = {{1, 2, nullptr}, {1, 12, nullptr}, {1, 1, nullptr}, {1, 1, nullptr},
+constexpr FieldRecipe kHeaderFields[] = {{1, 2, nullptr}, {1, 12, nullptr}, {1, 1, nullptr}, {1, 1, nullptr},
                                        {1, 4, nullptr}};
 constexpr char kDefaultHeader[CTagBlock::kHeaderLength + 1] = "KR\0\0\0\0\0\0\0\0\0\0\0\0" "355100";
 
@@ -253,7 +253,7 @@ std::unique_ptr<CTableTag> CTableTag::New(uint32_t code, int32_t version) {
   std::unique_ptr<CTableTag> tag(new (std::nothrow) CTableTag(def->layout, version, def->precision));
   if (!tag || !tag->StartLayout(1 + list.count)) return nullptr;
   for (int32_t j = 0; j < list.count; ++j) {
-    const FieldSpec& field = list.fields[j];
+    const FieldRecipe& field = list.fields[j];
     const uint32_t size = field.element_size == kPrecision ? def->precision : field.element_size;
     tag->DeclareField(1 + j, size, field.count, field.count_function, nullptr);
   }

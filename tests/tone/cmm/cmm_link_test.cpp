@@ -34,22 +34,22 @@ struct Elements {
   const CMM_PIPELINE_STAGE& operator[](int i) const { return pipeline.stages[i]; }
 };
 
-struct LinkSpec {
+struct LinkRecipe {
   CMM_PROFILE* profile;
   int32_t intent;
   int32_t direction;
 };
 
-void Flatten(const std::vector<LinkSpec>& specs, uint32_t flags, Elements* out) {
+void Flatten(const std::vector<LinkRecipe>& recipes, uint32_t flags, Elements* out) {
   CMM_TRANSFORM_FLAGS f{};
   f.flags = flags;
-  std::vector<CMM_LINK> links(specs.size());
-  std::vector<CMM_NODE_POOL> pools(specs.size());
+  std::vector<CMM_LINK> links(recipes.size());
+  std::vector<CMM_NODE_POOL> pools(recipes.size());
   out->status = CMM_OK;
-  for (size_t i = 0; i < specs.size() && out->status == CMM_OK; ++i) {
-    const LinkSpec& prev = specs[i == 0 ? 0 : i - 1];
-    CMM_LINK_CONTEXT ctx{prev.profile, prev.intent, specs[i].profile, specs[i].intent};
-    out->status = CmmBuildLink(&ctx, specs[i].direction, &f, &links[i]);
+  for (size_t i = 0; i < recipes.size() && out->status == CMM_OK; ++i) {
+    const LinkRecipe& prev = recipes[i == 0 ? 0 : i - 1];
+    CMM_LINK_CONTEXT ctx{prev.profile, prev.intent, recipes[i].profile, recipes[i].intent};
+    out->status = CmmBuildLink(&ctx, recipes[i].direction, &f, &links[i]);
   }
   if (out->status == CMM_OK) out->status = CmmBuildLinkGraph(links.data(), static_cast<int32_t>(links.size()), pools.data());
   if (out->status == CMM_OK) out->status = CmmFlattenLinks(pools.data(), static_cast<int32_t>(pools.size()), &out->pipeline);

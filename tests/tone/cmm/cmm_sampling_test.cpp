@@ -47,9 +47,9 @@ struct Sampled {
 void Sample(CMM_PIPELINE_STAGE* stages, int32_t count, int32_t nodes, int32_t data_type, int32_t bits,
             uint32_t options, Sampled* out) {
   std::vector<int32_t> grid(15, nodes);
-  CMM_SAMPLING_SPEC spec{CMM_GRID_UNIFORM, data_type, bits, grid.data(), {}};
+  CMM_SAMPLING_SPEC sampling{CMM_GRID_UNIFORM, data_type, bits, grid.data(), {}};
   CMM_PIPELINE p{count, stages};
-  out->status = CmmSamplePipeline(&spec, &p, &options, &out->clut, 0);
+  out->status = CmmSamplePipeline(&sampling, &p, &options, &out->clut, 0);
 }
 
 const std::vector<int32_t> kIdentity = {0, 65535};
@@ -243,10 +243,10 @@ TEST(CmmNodes, PlacementOnRgbPipelines) {
   const int32_t fine[3] = {65, 65, 65};
   CMM_PLACEMENT_REQUEST wide{2, 16, 1, fine};
   ASSERT_EQ(CmmPlaceGridNodes(&wide, &p, &set), CMM_OK);
-  CMM_SAMPLING_SPEC spec{CMM_GRID_NODE_SET, CMM_ELEMENT_I32, 16, nullptr, set};
+  CMM_SAMPLING_SPEC sampling{CMM_GRID_NODE_SET, CMM_ELEMENT_I32, 16, nullptr, set};
   uint32_t options = 0;
   CMM_SAMPLED_CLUT out{};
-  ASSERT_EQ(CmmSamplePipeline(&spec, &p, &options, &out, 0), CMM_OK);
+  ASSERT_EQ(CmmSamplePipeline(&sampling, &p, &options, &out, 0), CMM_OK);
   EXPECT_EQ(out.clut.grid_points[0], 65);
   const auto* table = static_cast<const int32_t*>(out.clut.table);
   EXPECT_EQ(table[(65 * 65 * 65 - 1) * 3], 65535);

@@ -11,7 +11,7 @@ namespace {
 
 using kolo_test::CtabFileBuilder;
 using kolo_test::LutBody;
-using kolo_test::LutSpec;
+using kolo_test::LutRecipe;
 using Bytes = std::vector<uint8_t>;
 
 // Any mix of the levels that tells the nodes and channels apart.
@@ -22,8 +22,8 @@ uint16_t Mix(const std::vector<int>& l, int c) {
 }
 
 // 3 axes of 2, 3 and 2 points (unevenly spaced), channels 1 and 2.
-LutSpec SmallLut() {
-  LutSpec lut;
+LutRecipe SmallLut() {
+  LutRecipe lut;
   lut.grid = {2, 3, 2};
   lut.channels = {1, 2};
   lut.levels = {0, 255, 0, 100, 255, 0, 255};
@@ -31,13 +31,13 @@ LutSpec SmallLut() {
   return lut;
 }
 
-LutSpec Widened(LutSpec lut) {
+LutRecipe Widened(LutRecipe lut) {
   lut.wide = true;
   for (uint16_t& v : lut.values) v = static_cast<uint16_t>(v * 257);
   return lut;
 }
 
-Bytes Table(const LutSpec& lut) {
+Bytes Table(const LutRecipe& lut) {
   return CtabFileBuilder().Tag(lut.wide ? "wlut" : "clut", LutBody(lut)).Tag("rstp", {1}).Image();
 }
 
@@ -118,7 +118,7 @@ TEST(ColorTableFile, RefusesInconsistentTables) {
 }
 
 TEST(ColorTableFile, TwoAxisTablesHaveNoLutInts) {
-  const LutSpec lut = kolo_test::UniformLut(2, 3, {1, 2}, Mix);
+  const LutRecipe lut = kolo_test::UniformLut(2, 3, {1, 2}, Mix);
   CColorTableFile file;
   ASSERT_TRUE(Parse(file, Table(lut)));
   EXPECT_EQ(file.GetLutInts(), nullptr);
@@ -147,7 +147,7 @@ TEST(ColorTableFile, ReplacesLutValuesClamped) {
   EXPECT_EQ(read[6], 0);
   EXPECT_EQ(read[23], 0);
 
-  LutSpec expected = SmallLut();
+  LutRecipe expected = SmallLut();
   for (int i = 0; i < 24; ++i) expected.values[i] = static_cast<uint16_t>(std::clamp(values[i], 0, 255));
   EXPECT_EQ(Serialised(file),
             CtabFileBuilder().Tag("gama", {100, 0}).Tag("clut", LutBody(expected)).Tag("rstp", {1}).Image());
@@ -199,7 +199,7 @@ TEST(ColorTableFile, ConvertsBetweenPrecisions) {
 }
 
 TEST(ColorTableFile, NarrowsRounding) {
-  LutSpec lut = Widened(SmallLut());
+  LutRecipe lut = Widened(SmallLut());
   const uint16_t wide[] = {32896, 32767, 257, 65535, 128, 129, 0, 385};
   const uint16_t narrow[] = {128, 127, 1, 255, 0, 1, 0, 1};
   for (int i = 0; i < 8; ++i) lut.values[i] = wide[i];

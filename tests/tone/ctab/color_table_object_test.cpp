@@ -25,7 +25,7 @@ uint16_t Mix(const std::vector<int>& l, int c) {
 }
 
 Bytes Table(int axes = 3, std::vector<uint8_t> channels = {1, 2, 3}, bool wide = false) {
-  const kolo_test::LutSpec lut = UniformLut(axes, 3, channels, Mix, wide);
+  const kolo_test::LutRecipe lut = UniformLut(axes, 3, channels, Mix, wide);
   return CtabFileBuilder().Tag(wide ? "wlut" : "clut", LutBody(lut)).Tag("rstp", {1}).Image();
 }
 

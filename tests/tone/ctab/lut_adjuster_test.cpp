@@ -30,7 +30,7 @@ uint16_t Inks(const std::vector<int>& rgb, int channel) {
 }
 
 Bytes Table(const std::vector<uint8_t>& channels = kTableChannels, bool wide = false) {
-  const kolo_test::LutSpec lut = kolo_test::UniformLut(3, 5, channels, [&](auto& l, int c) {
+  const kolo_test::LutRecipe lut = kolo_test::UniformLut(3, 5, channels, [&](auto& l, int c) {
     const uint16_t v = Inks(l, c % 5);
     return static_cast<uint16_t>(wide ? v * 257 : v);
   }, wide);

@@ -40,7 +40,7 @@ Bytes ProfileLike() {
 }
 
 // The LUT of a builder table whose first tag is its clut.
-size_t LutStart(const Bytes& table, const kolo_test::LutSpec& lut) {
+size_t LutStart(const Bytes& table, const kolo_test::LutRecipe& lut) {
   uint32_t tag = 0;
   std::memcpy(&tag, table.data() + 28, 4);
   EXPECT_EQ(std::memcmp(table.data() + tag, "clut", 4), 0);
@@ -68,7 +68,7 @@ TEST(PackedTable, ColourTablesPackPlanarAndComeBackWhole) {
   EXPECT_EQ(DecodeStream(context, stream.data(), p, decoded.data(), static_cast<uint32_t>(decoded.size())),
             table.size());
   EXPECT_EQ(FreeDecoderContext(context), 0);
-  const kolo_test::LutSpec lut = kolo_test::SampleRgbToCmykLut(17);
+  const kolo_test::LutRecipe lut = kolo_test::SampleRgbToCmykLut(17);
   const size_t start = LutStart(table, lut);
   const size_t nodes = 17 * 17 * 17;
   for (size_t node : {size_t{0}, size_t{1}, nodes / 2, nodes - 1}) {
@@ -129,7 +129,7 @@ TEST(PackedTable, TheOlderLayoutRoundTrips) {
 }
 
 TEST(PackedTable, RefusesLutsOutsideTheData) {
-  const kolo_test::LutSpec lut = kolo_test::UniformLut(3, 3, {1, 2}, [](auto& l, int c) {
+  const kolo_test::LutRecipe lut = kolo_test::UniformLut(3, 3, {1, 2}, [](auto& l, int c) {
     return static_cast<uint16_t>((l[0] + 2 * l[1] + 3 * l[2] + c) & 255);
   });
   const Bytes good = kolo_test::CtabFileBuilder().Tag("clut", kolo_test::LutBody(lut)).Tag("rstp", {1}).Image();
@@ -139,7 +139,7 @@ TEST(PackedTable, RefusesLutsOutsideTheData) {
   };
   Bytes old_values(12, 9);
   const Bytes old_good = kolo_test::OldLayoutTable({2, 3, 2}, 1, old_values);
-  const kolo_test::LutSpec wide = kolo_test::UniformLut(3, 2, {1}, [](auto&, int) { return uint16_t{7}; }, true);
+  const kolo_test::LutRecipe wide = kolo_test::UniformLut(3, 2, {1}, [](auto&, int) { return uint16_t{7}; }, true);
   struct Case {
     const char* what;
     Bytes table;

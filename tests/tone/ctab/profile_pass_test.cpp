@@ -24,7 +24,7 @@ uint16_t Linear(const std::vector<int>& l, int c) {
 
 Bytes Table(int axes, bool wide) {
   // Levels 0, 85, 170, 255: 255 - x of a level is a level.
-  kolo_test::LutSpec lut = kolo_test::UniformLut(axes, 4, {1, 2, 3}, Linear, wide);
+  kolo_test::LutRecipe lut = kolo_test::UniformLut(axes, 4, {1, 2, 3}, Linear, wide);
   return kolo_test::CtabFileBuilder().Tag(wide ? "wlut" : "clut", kolo_test::LutBody(lut)).Tag("rstp", {1}).Image();
 }
 

@@ -233,10 +233,10 @@ TEST(TagLayouts, FixedSizes) {
 
 TEST(TagLayouts, SharedLayoutsKeepTheirOwnCode) {
   const Bytes lut = kolo_test::LutBody(kolo_test::UniformLut(1, 2, {5}, [](auto& l, int) { return l[0]; }));
-  kolo_test::LutSpec wide_spec = kolo_test::UniformLut(1, 2, {5}, [](auto& l, int) { return l[0] * 257; }, true);
+  kolo_test::LutRecipe wide_recipe = kolo_test::UniformLut(1, 2, {5}, [](auto& l, int) { return l[0] * 257; }, true);
   const Bytes image = CtabFileBuilder()
                           .Tag("cgry", lut)
-                          .Tag("wgry", kolo_test::LutBody(wide_spec))
+                          .Tag("wgry", kolo_test::LutBody(wide_recipe))
                           .Tag("csin", Le16({1, 2, 3, 4, 5, 6, 7, 8, 9}))
                           .Tag("cdbg", Le16({80, 120}))
                           .Image();

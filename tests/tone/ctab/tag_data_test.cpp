@@ -46,7 +46,7 @@ TEST(TagData, ComputedCountsStartAtZero) {
 
 TEST(TagData, ParsesAClutFieldByField) {
   // 3 inputs of 2, 3 and 4 points, 4 outputs: 7 + 3 + 4 + 9 + 96 bytes.
-  kolo_test::LutSpec lut;
+  kolo_test::LutRecipe lut;
   lut.grid = {2, 3, 4};
   lut.channels = {1, 2, 3, 4};
   lut.levels = {0, 255, 0, 128, 255, 0, 85, 170, 255};

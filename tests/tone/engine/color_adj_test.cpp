@@ -127,9 +127,9 @@ TEST(ColorAdjTest, NeutralSettingsGiveStraightCurves) {
 class ColorAdjTableTest : public ::testing::Test {
  protected:
   // A 3-D table of the 4-ink set read from a resource.
-  CLUT_TABLE Read(const engine_test::ClutSpec& spec) {
+  CLUT_TABLE Read(const engine_test::ClutRecipe& recipe) {
     CLUT_TABLE t{};
-    EXPECT_EQ(ClutTable_Read(&t, pool_.Parse(engine_test::ClutResource(spec)), kReadAllInks, 0, pool_.Inks(1),
+    EXPECT_EQ(ClutTable_Read(&t, pool_.Parse(engine_test::ClutResource(recipe)), kReadAllInks, 0, pool_.Inks(1),
                              pool_.get()),
               0);
     return t;
@@ -142,12 +142,12 @@ class ColorAdjTableTest : public ::testing::Test {
 };
 
 TEST_F(ColorAdjTableTest, NeutralSettingsKeepTheTable) {
-  engine_test::ClutSpec spec;
-  spec.value = [](int32_t r, int32_t g, int32_t b, int32_t k) { return static_cast<uint8_t>((r * 3 + g * 5 + b * (k + 1)) % 251); };
+  engine_test::ClutRecipe recipe;
+  recipe.value = [](int32_t r, int32_t g, int32_t b, int32_t k) { return static_cast<uint8_t>((r * 3 + g * 5 + b * (k + 1)) % 251); };
   // Even with a node list that repeats its first node.
   for (const std::vector<uint8_t>& nodes : {colorres::EvenNodes(5), std::vector<uint8_t>{0, 0, 100, 255}}) {
-    spec.nodes = nodes;
-    CLUT_TABLE t = Read(spec);
+    recipe.nodes = nodes;
+    CLUT_TABLE t = Read(recipe);
     std::vector<uint8_t> before = Bytes(t);
     QCE_OPTION option;
     QCE_GetDefaultValue(&option);
@@ -164,11 +164,11 @@ TEST_F(ColorAdjTableTest, NeutralSettingsKeepTheTable) {
 }
 
 TEST_F(ColorAdjTableTest, SaturationLeavesTheGrayAxis) {
-  engine_test::ClutSpec spec;
-  spec.value = [](int32_t r, int32_t g, int32_t b, int32_t k) {
+  engine_test::ClutRecipe recipe;
+  recipe.value = [](int32_t r, int32_t g, int32_t b, int32_t k) {
     return static_cast<uint8_t>(k == 0 ? r : k == 1 ? g : k == 2 ? b : (r + g + b) / 3);
   };
-  CLUT_TABLE t = Read(spec);
+  CLUT_TABLE t = Read(recipe);
   std::vector<uint8_t> before = Bytes(t);
   QCE_OPTION option;
   QCE_GetDefaultValue(&option);
@@ -205,9 +205,9 @@ TEST_F(ColorAdjTableTest, DutyFactor) {
                {DutyRecord(100), -1}, {DutyRecord(9000), -1}, {{}, 1024}};
   for (const Case& c : cases) EXPECT_EQ(ColorAdj_DutyScale(c.duty.empty() ? nullptr : c.duty.data()), c.scale);
 
-  engine_test::ClutSpec spec;
-  spec.value = [](int32_t, int32_t, int32_t, int32_t k) { return static_cast<uint8_t>(k == 0 ? 200 : 101); };
-  CLUT_TABLE t = Read(spec);
+  engine_test::ClutRecipe recipe;
+  recipe.value = [](int32_t, int32_t, int32_t, int32_t k) { return static_cast<uint8_t>(k == 0 ? 200 : 101); };
+  CLUT_TABLE t = Read(recipe);
   EGRY_TABLE egry{};
   std::vector<int32_t> egry_values = {10, 20, 200, 255};
   egry.data = egry_values.data();

@@ -93,8 +93,8 @@ class ConverterTest : public ::testing::Test {
     image_ = {3, 1, 3, 0, kWidth};
     halftone_ = {1, 0, 0, 0, 1, 720, 720, 2, 0, 1, 1};
     QCE_GetDefaultValue(&option_);
-    spec_ = {};
-    spec_.value = TableValue;
+    recipe_ = {};
+    recipe_.value = TableValue;
     AddResources(host_);
   }
   void TearDown() override {
@@ -104,7 +104,7 @@ class ConverterTest : public ::testing::Test {
   }
   void AddResources(EngineHost& host) {
     host.AddResource(0, engine_test::IndexText());
-    host.AddResource(100, engine_test::ClutResource(spec_));
+    host.AddResource(100, engine_test::ClutResource(recipe_));
     // Dots and matrices for the inks of every ink set the tests use.
     for (auto& r : htres::SmallHalftoneSet({1, 2, 3, 0, 4, 8, 9, 10}, 3, 200, 300, 320, 310))
       host.AddResource(r.first, r.second);
@@ -129,8 +129,8 @@ class ConverterTest : public ::testing::Test {
   void UseCmyk() {
     image_.input_type = 4;
     image_.pixel_offset = 4;
-    spec_.dims = 4;
-    spec_.value4 = CmykTableValue;
+    recipe_.dims = 4;
+    recipe_.value4 = CmykTableValue;
     AddResources(host_);
   }
   const CONVERSION_RECORD* Record(QCE_HANDLE job) {
@@ -141,7 +141,7 @@ class ConverterTest : public ::testing::Test {
   QCE_IMAGE image_;
   QCE_HALFTONE halftone_;
   QCE_OPTION option_;
-  engine_test::ClutSpec spec_;
+  engine_test::ClutRecipe recipe_;
   std::vector<QCE_HANDLE> jobs_;
   int64_t live_ = 0;
 };
@@ -289,8 +289,8 @@ TEST_F(ConverterTest, CreationRefusals) {
 TEST_F(ConverterTest, GrayJobsConvertThroughTheGrayLut) {
   halftone_.intent_type = 7;
   host_.AddResource(0, IntentSevenIndex());
-  const engine_test::GraySpec gray;
-  host_.AddResource(100, engine_test::ClutResource(spec_, engine_test::GrayChunks(gray)));
+  const engine_test::GrayRecipe gray;
+  host_.AddResource(100, engine_test::ClutResource(recipe_, engine_test::GrayChunks(gray)));
   QCE_HANDLE job = Started();
   const QCE_CONVERSION* conversion = Converter_GetConversion(job->converter);
   ASSERT_EQ(Conversion_GetType(conversion), kConvGray);
@@ -379,8 +379,8 @@ TEST_F(ConverterTest, LineBufferSettings) {
   halftone_.h_expansion = 1;
   image_.h_size_max = kWidth;
   halftone_.output_type = 7;
-  spec_.codes = {1, 8, 2, 9, 3, 0, 10};
-  host_.AddResource(100, engine_test::ClutResource(spec_));
+  recipe_.codes = {1, 8, 2, 9, 3, 0, 10};
+  host_.AddResource(100, engine_test::ClutResource(recipe_));
   struct Case {
     int32_t clear_flag;
     std::vector<int32_t> map;
@@ -552,8 +552,8 @@ TEST_F(ConverterTest, OneAndEightThreadsGiveTheSameInkLines) {
   constexpr int32_t kRows = 32;
   for (const bool cmyk : {false, true}) {
     Reset();
-    spec_.nodes = colorres::EvenNodes(9);
-    spec_.value = [](int32_t r, int32_t g, int32_t b, int32_t k) {
+    recipe_.nodes = colorres::EvenNodes(9);
+    recipe_.value = [](int32_t r, int32_t g, int32_t b, int32_t k) {
       return static_cast<uint8_t>((r * (k + 1) + g * 3 + b * (5 - k)) / 9);
     };
     if (cmyk) UseCmyk();
@@ -662,13 +662,13 @@ TEST_F(ConverterTest, CmykWhiteClearingThroughSetValue) {
     Reset();
     UseCmyk();
     halftone_.output_type = 7;
-    spec_.codes = {1, 8, 2, 9, 3, 0, 10};
+    recipe_.codes = {1, 8, 2, 9, 3, 0, 10};
     // Black (code 0, position 5) follows the black channel, the other inks
     // are 200 throughout.
-    spec_.value4 = [](int32_t, int32_t, int32_t, int32_t k4, int32_t k) {
+    recipe_.value4 = [](int32_t, int32_t, int32_t, int32_t k4, int32_t k) {
       return static_cast<uint8_t>(k == 5 ? k4 : 200);
     };
-    host_.AddResource(100, engine_test::ClutResource(spec_));
+    host_.AddResource(100, engine_test::ClutResource(recipe_));
     QCE_HANDLE job = Create();
     ASSERT_EQ(QCE_SetValue(job, QCE_CMYK_WHITE_CLEAR, &clear), 0);
     ASSERT_EQ(QCE_StartJob(job), 0);

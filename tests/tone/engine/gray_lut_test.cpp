@@ -15,7 +15,7 @@
 namespace {
 
 using engine_test::GrayChunks;
-using engine_test::GraySpec;
+using engine_test::GrayRecipe;
 using engine_test::LutPool;
 using LD = long double;
 
@@ -27,7 +27,7 @@ LD Clamp(LD x) { return std::min<LD>(1, std::max<LD>(0, x)); }
 
 // The tone steps, tint and limit in long double, from the adjustment and the
 // resource's table as written.
-std::vector<int64_t> Model(const GraySpec& spec, const QCE_ABWP_ADJ& a, const int32_t tone[3][6],
+std::vector<int64_t> Model(const GrayRecipe& recipe, const QCE_ABWP_ADJ& a, const int32_t tone[3][6],
                            const int32_t shape[3][6]) {
   LD c[256];
   for (int i = 0; i < 256; ++i) c[i] = i / 255.0L;
@@ -95,16 +95,16 @@ std::vector<int64_t> Model(const GraySpec& spec, const QCE_ABWP_ADJ& a, const in
   if (const int o = a.max_od; o < 0)
     each([o](LD x) { return Clamp(x + (x * (x * (0.3291L - 0.0824L * x) + 0.0303L) + 0.7232L - x) * o / -50.0L); });
   if (a.highlight_point == 1) each([](LD x) { return x * 0.9608L; });
-  if (a.mono_gamma != spec.gamma)
-    each([&](LD x) { return x > 1e-6L ? std::min<LD>(1, std::exp(std::log(x) * a.mono_gamma / spec.gamma)) : x; });
+  if (a.mono_gamma != recipe.gamma)
+    each([&](LD x) { return x > 1e-6L ? std::min<LD>(1, std::exp(std::log(x) * a.mono_gamma / recipe.gamma)) : x; });
 
-  const int n = kInks, last = spec.entries - 1;
-  std::vector<int64_t> v(static_cast<size_t>(spec.entries) * n);
-  for (int e = 0; e < spec.entries; ++e)
-    for (int k = 0; k < n; ++k) v[static_cast<size_t>(e) * n + k] = spec.amount(e, k);
+  const int n = kInks, last = recipe.entries - 1;
+  std::vector<int64_t> v(static_cast<size_t>(recipe.entries) * n);
+  for (int e = 0; e < recipe.entries; ++e)
+    for (int k = 0; k < n; ++k) v[static_cast<size_t>(e) * n + k] = recipe.amount(e, k);
   if (changed) {
     const std::vector<int64_t> from = v;
-    for (int j = 0; j < spec.entries; ++j) {
+    for (int j = 0; j < recipe.entries; ++j) {
       const LD d = c[j] * 255;
       const int e = static_cast<int>(d), e1 = std::min(e + 1, 255);
       for (int k = 0; k < n; ++k) {
@@ -128,9 +128,9 @@ std::vector<int64_t> Model(const GraySpec& spec, const QCE_ABWP_ADJ& a, const in
       const LD g = (fa - points[i].first) * (points[i + 1].second - points[i].second) /
                        (points[i + 1].first - points[i].first) +
                    points[i].second;
-      factor[ax] = 1 + g * (spec.tone_form == 1 ? 0.01L : 0.001L);
+      factor[ax] = 1 + g * (recipe.tone_form == 1 ? 0.01L : 0.001L);
     }
-    for (int e = 0; e < spec.entries; ++e)
+    for (int e = 0; e < recipe.entries; ++e)
       for (int k = 0; k < 3; ++k) v[static_cast<size_t>(e) * n + k] = static_cast<int64_t>(v[static_cast<size_t>(e) * n + k] * factor[k]);
   }
   return v;
@@ -138,10 +138,10 @@ std::vector<int64_t> Model(const GraySpec& spec, const QCE_ABWP_ADJ& a, const in
 
 class GrayLutTest : public ::testing::Test {
  protected:
-  // The LUT of a resource with the gray chunks of `spec` (and a plain colour
+  // The LUT of a resource with the gray chunks of `recipe` (and a plain colour
   // table), for the four-ink set.
-  QCE_GRAY_LUT* Lut(const GraySpec& spec, const QCE_ABWP_ADJ& a, int32_t ink_set = 1) {
-    res_ = pool_.Parse(engine_test::ClutResource(engine_test::ClutSpec{}, GrayChunks(spec)));
+  QCE_GRAY_LUT* Lut(const GrayRecipe& recipe, const QCE_ABWP_ADJ& a, int32_t ink_set = 1) {
+    res_ = pool_.Parse(engine_test::ClutResource(engine_test::ClutRecipe{}, GrayChunks(recipe)));
     if (!res_) return nullptr;
     return GrayLut_Create(res_, kGrayLutKind, &a, pool_.Inks(ink_set), pool_.get());
   }
@@ -154,15 +154,15 @@ class GrayLutTest : public ::testing::Test {
 };
 
 TEST_F(GrayLutTest, PlainSettingsKeepTheTableAndFillIt) {
-  GraySpec spec;
-  spec.entries = 100;
-  QCE_GRAY_LUT* lut = Lut(spec, Plain());
+  GrayRecipe recipe;
+  recipe.entries = 100;
+  QCE_GRAY_LUT* lut = Lut(recipe, Plain());
   ASSERT_NE(lut, nullptr);
   EXPECT_EQ(lut->entries, 100);
   EXPECT_EQ(lut->inks, kInks);
   for (int32_t e = 0; e < kGrayLutRows; ++e)
     for (int32_t k = 0; k < kInks; ++k)
-      ASSERT_EQ(lut->table[e * kInks + k], spec.amount(std::min(e, 99), k)) << e << " " << k;
+      ASSERT_EQ(lut->table[e * kInks + k], recipe.amount(std::min(e, 99), k)) << e << " " << k;
   EXPECT_EQ(GrayLut_Free(lut, pool_.get()), 0);
   EXPECT_EQ(GrayLut_Free(nullptr, pool_.get()), 7401);
 }
@@ -184,44 +184,44 @@ TEST_F(GrayLutTest, ToneStepsFollowTheModel) {
       {"tint (75, 0)", {75, 0, 220, 0, 0, 0, 0, 0, 0}},   {"tint (-30, 40) and contrast", {-30, 40, 220, 0, 15, 0, 0, 0, 0}},
   };
   for (int32_t entries : {256, 64}) {
-    GraySpec spec;
-    spec.entries = entries;
+    GrayRecipe recipe;
+    recipe.entries = entries;
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << ", " << entries << " entries");
-      QCE_GRAY_LUT* lut = Lut(spec, c.a);
+      QCE_GRAY_LUT* lut = Lut(recipe, c.a);
       ASSERT_NE(lut, nullptr);
       int32_t tone[3][6], shape[3][6];
       ASSERT_EQ(ColorRes_GetToneSets(res_, tone, shape), 0);
-      const std::vector<int64_t> model = Model(spec, c.a, tone, shape);
+      const std::vector<int64_t> model = Model(recipe, c.a, tone, shape);
       for (size_t i = 0; i < model.size(); ++i) ASSERT_NEAR(lut->table[i], model[i], 1) << "value " << i;
     }
   }
   // Brightness 25 lifts 0.502 to P(0.502), about 0.852: entry 128 reads the
   // table near 217.
-  GraySpec spec;
-  QCE_GRAY_LUT* lut = Lut(spec, {0, 0, 220, 25, 0, 0, 0, 0, 0});
+  GrayRecipe recipe;
+  QCE_GRAY_LUT* lut = Lut(recipe, {0, 0, 220, 25, 0, 0, 0, 0, 0});
   ASSERT_NE(lut, nullptr);
-  EXPECT_NEAR(lut->table[128 * kInks + 0], spec.amount(217, 0), 102);
+  EXPECT_NEAR(lut->table[128 * kInks + 0], recipe.amount(217, 0), 102);
 }
 
 // The limit L = inkd / 255 x full scale brings the largest ink sum down to
 // about L; an ink that is 0 in the largest entry keeps every entry's amount.
 TEST_F(GrayLutTest, TheInkLimitHoldsTheLargestSum) {
-  GraySpec spec;
-  spec.inkd = 255;  // one full ink: 65280
-  QCE_GRAY_LUT* lut = Lut(spec, Plain());
+  GrayRecipe recipe;
+  recipe.inkd = 255;  // one full ink: 65280
+  QCE_GRAY_LUT* lut = Lut(recipe, Plain());
   ASSERT_NE(lut, nullptr);
   int64_t largest = 0;
   for (int32_t e = 0; e < 256; ++e) {
     int64_t sum = 0;
     for (int32_t k = 0; k < kInks; ++k) sum += lut->table[e * kInks + k];
     largest = std::max(largest, sum);
-    ASSERT_LE(lut->table[e * kInks + 3], spec.amount(e, 3));  // black is not a reducible ink
+    ASSERT_LE(lut->table[e * kInks + 3], recipe.amount(e, 3));  // black is not a reducible ink
   }
   EXPECT_LE(largest, 65280);
   EXPECT_GT(largest, 65280 - 64);
   // Cyan 0 in the darkest entry: its factor stays 1.
-  GraySpec no_cyan;
+  GrayRecipe no_cyan;
   no_cyan.inkd = 255;
   no_cyan.amount = [](int32_t e, int32_t k) {
     return static_cast<uint16_t>(k == 0 ? (e == 0 ? 0 : 10) : (255 - e) * 100);
@@ -235,14 +235,14 @@ TEST_F(GrayLutTest, TheInkLimitHoldsTheLargestSum) {
 // wrapped to a light value; the other inks keep the model's amounts (within
 // the model's one of extended precision).
 TEST_F(GrayLutTest, AmountsAboveSixteenBitsAreClamped) {
-  GraySpec spec;
-  spec.amount = [](int32_t e, int32_t k) { return static_cast<uint16_t>(k == 0 ? 64000 : (255 - e) * 100); };
+  GrayRecipe recipe;
+  recipe.amount = [](int32_t e, int32_t k) { return static_cast<uint16_t>(k == 0 ? 64000 : (255 - e) * 100); };
   const QCE_ABWP_ADJ rim = {75, 0, 220, 0, 0, 0, 0, 0, 0};  // cyan grows by about 5.6 %
-  QCE_GRAY_LUT* lut = Lut(spec, rim);
+  QCE_GRAY_LUT* lut = Lut(recipe, rim);
   ASSERT_NE(lut, nullptr);
   int32_t tone[3][6], shape[3][6];
   ASSERT_EQ(ColorRes_GetToneSets(res_, tone, shape), 0);
-  const std::vector<int64_t> model = Model(spec, rim, tone, shape);
+  const std::vector<int64_t> model = Model(recipe, rim, tone, shape);
   ASSERT_GT(model[0], 65535);
   for (int32_t e = 0; e < kGrayLutRows; ++e)
     for (int32_t k = 0; k < kInks; ++k) {
@@ -304,49 +304,49 @@ TEST_F(GrayLutTest, TintSegments) {
 TEST_F(GrayLutTest, Refusals) {
   struct Case {
     const char* name;
-    void (*change)(GraySpec&, QCE_ABWP_ADJ&, int32_t& ink_set);
+    void (*change)(GrayRecipe&, QCE_ABWP_ADJ&, int32_t& ink_set);
   };
   const Case cases[] = {
-      {"codes in another order", [](GraySpec& s, QCE_ABWP_ADJ&, int32_t&) { s.codes = {2, 1, 3, 0}; }},
-      {"fewer codes than inks", [](GraySpec& s, QCE_ABWP_ADJ&, int32_t&) { s.codes = {1, 2, 3}; }},
-      {"more than 256 entries", [](GraySpec& s, QCE_ABWP_ADJ&, int32_t&) { s.entries = 300; }},
-      {"an inkd of 0", [](GraySpec& s, QCE_ABWP_ADJ&, int32_t&) { s.inkd = 0; }},
-      {"tint form 3", [](GraySpec& s, QCE_ABWP_ADJ& a, int32_t&) {
+      {"codes in another order", [](GrayRecipe& s, QCE_ABWP_ADJ&, int32_t&) { s.codes = {2, 1, 3, 0}; }},
+      {"fewer codes than inks", [](GrayRecipe& s, QCE_ABWP_ADJ&, int32_t&) { s.codes = {1, 2, 3}; }},
+      {"more than 256 entries", [](GrayRecipe& s, QCE_ABWP_ADJ&, int32_t&) { s.entries = 300; }},
+      {"an inkd of 0", [](GrayRecipe& s, QCE_ABWP_ADJ&, int32_t&) { s.inkd = 0; }},
+      {"tint form 3", [](GrayRecipe& s, QCE_ABWP_ADJ& a, int32_t&) {
          s.tone_form = 3;
          a.circle_x = 20;
        }},
-      {"a negative tint factor", [](GraySpec& s, QCE_ABWP_ADJ& a, int32_t&) {
+      {"a negative tint factor", [](GrayRecipe& s, QCE_ABWP_ADJ& a, int32_t&) {
          for (auto& t : s.tones)
            for (int16_t& v : t.sextet) v = v == 0 ? 0 : -500;
          a.circle_y = 75;
        }},
-      {"circle outside its disc", [](GraySpec&, QCE_ABWP_ADJ& a, int32_t&) { a.circle_x = a.circle_y = 60; }},
-      {"brightness 26", [](GraySpec&, QCE_ABWP_ADJ& a, int32_t&) { a.mono_brightness = 26; }},
-      {"max density above 0", [](GraySpec&, QCE_ABWP_ADJ& a, int32_t&) { a.max_od = 1; }},
-      {"highlight point 2", [](GraySpec&, QCE_ABWP_ADJ& a, int32_t&) { a.highlight_point = 2; }},
-      {"no yellow in the ink set", [](GraySpec& s, QCE_ABWP_ADJ&, int32_t& id) {
+      {"circle outside its disc", [](GrayRecipe&, QCE_ABWP_ADJ& a, int32_t&) { a.circle_x = a.circle_y = 60; }},
+      {"brightness 26", [](GrayRecipe&, QCE_ABWP_ADJ& a, int32_t&) { a.mono_brightness = 26; }},
+      {"max density above 0", [](GrayRecipe&, QCE_ABWP_ADJ& a, int32_t&) { a.max_od = 1; }},
+      {"highlight point 2", [](GrayRecipe&, QCE_ABWP_ADJ& a, int32_t&) { a.highlight_point = 2; }},
+      {"no yellow in the ink set", [](GrayRecipe& s, QCE_ABWP_ADJ&, int32_t& id) {
          s.codes = {0};
          id = 0;
        }},
   };
   for (const Case& c : cases) {
-    GraySpec spec;
+    GrayRecipe recipe;
     QCE_ABWP_ADJ a = Plain();
     int32_t ink_set = 1;
-    c.change(spec, a, ink_set);
-    EXPECT_EQ(Lut(spec, a, ink_set), nullptr) << c.name;
+    c.change(recipe, a, ink_set);
+    EXPECT_EQ(Lut(recipe, a, ink_set), nullptr) << c.name;
   }
   // A resource without "ctcn", or without "inkd".
   for (int32_t drop : {0, 2}) {
-    std::vector<colorres::Bytes> chunks = GrayChunks(GraySpec{});
+    std::vector<colorres::Bytes> chunks = GrayChunks(GrayRecipe{});
     chunks.erase(chunks.begin() + drop);
-    QCE_COLOR_RES* r = pool_.Parse(engine_test::ClutResource(engine_test::ClutSpec{}, chunks));
+    QCE_COLOR_RES* r = pool_.Parse(engine_test::ClutResource(engine_test::ClutRecipe{}, chunks));
     ASSERT_NE(r, nullptr) << drop;
     const QCE_ABWP_ADJ a = Plain();
     EXPECT_EQ(GrayLut_Create(r, kGrayLutKind, &a, pool_.Inks(1), pool_.get()), nullptr) << drop;
   }
   const QCE_ABWP_ADJ a = Plain();
-  ASSERT_NE(Lut(GraySpec{}, a), nullptr);
+  ASSERT_NE(Lut(GrayRecipe{}, a), nullptr);
   EXPECT_EQ(GrayLut_Create(res_, 2, &a, pool_.Inks(1), pool_.get()), nullptr);  // another kind
   EXPECT_EQ(GrayLut_Create(nullptr, kGrayLutKind, &a, pool_.Inks(1), pool_.get()), nullptr);
 }

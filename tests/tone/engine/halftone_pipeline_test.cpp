@@ -211,9 +211,9 @@ TEST_F(HalftonePipelineTest, CmykPaperWhiteLaysNoDotAndCyanNoBlack) {
 
 TEST_F(HalftonePipelineTest, ErrorDiffusionIsSetUpAtJobStart) {
   EngineHost host;
-  engine_test::ClutSpec spec;
+  engine_test::ClutRecipe recipe;
   host.AddResource(0, engine_test::IndexText());
-  host.AddResource(100, engine_test::ClutResource(spec));
+  host.AddResource(100, engine_test::ClutResource(recipe));
   for (auto& r : htres::SmallHalftoneSet({1, 2, 3, 0}, 3, 200, 300, 320, 310)) host.AddResource(r.first, r.second);
   const struct Case {
     int32_t ht_type;

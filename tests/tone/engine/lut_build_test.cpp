@@ -21,7 +21,7 @@ namespace {
 
 using colorres::Bytes;
 using engine_test::ClutResource;
-using engine_test::ClutSpec;
+using engine_test::ClutRecipe;
 using engine_test::LutPool;
 
 // Ink k of a dense node.
@@ -180,11 +180,11 @@ class DenseLutTest : public ::testing::Test {
 // With the straight tone pair a table linear in the grid positions comes
 // back at every dense node within the rounding of the 7-bit fractions.
 TEST_F(DenseLutTest, StraightToneReproducesALinearTable) {
-  ClutSpec spec;
-  spec.value = [](int32_t r, int32_t g, int32_t b, int32_t k) {
+  ClutRecipe recipe;
+  recipe.value = [](int32_t r, int32_t g, int32_t b, int32_t k) {
     return static_cast<uint8_t>(k == 0 ? r : k == 1 ? g : k == 2 ? b : 255 - r);
   };
-  const DENSE_LUT* lut = Create(ClutResource(spec));
+  const DENSE_LUT* lut = Create(ClutResource(recipe));
   ASSERT_NE(lut, nullptr);
   const std::vector<int32_t> pos = Grid(64, 3);
   for (int32_t i = 0; i < 64; i += 3)
@@ -209,10 +209,10 @@ TEST_F(DenseLutTest, StraightToneReproducesALinearTable) {
 
 // The ink set of id 7 has the white-clear ink (code 10) at buffer position 6.
 TEST_F(DenseLutTest, ClearFlagsAndTheWhiteCorner) {
-  ClutSpec spec;
-  spec.codes = {1, 8, 2, 9, 3, 0, 10};
-  spec.value = [](int32_t, int32_t, int32_t, int32_t) { return uint8_t{200}; };
-  const Bytes resource = ClutResource(spec);
+  ClutRecipe recipe;
+  recipe.codes = {1, 8, 2, 9, 3, 0, 10};
+  recipe.value = [](int32_t, int32_t, int32_t, int32_t) { return uint8_t{200}; };
+  const Bytes resource = ClutResource(recipe);
   struct Case {
     int32_t clear_flag;
     uint32_t white, other;        // everywhere but the white corner
@@ -229,9 +229,9 @@ TEST_F(DenseLutTest, ClearFlagsAndTheWhiteCorner) {
     EXPECT_EQ(NodeInk(lut, 7, 10, 20, 30, 0), c.other) << c.clear_flag;
   }
   // A set without the white-clear ink reads every ink whatever the flag.
-  spec.codes = {1, 2, 3, 0};
+  recipe.codes = {1, 2, 3, 0};
   for (int32_t clear_flag : {1, 4, 5}) {
-    const DENSE_LUT* lut = Create(ClutResource(spec), 1, clear_flag);
+    const DENSE_LUT* lut = Create(ClutResource(recipe), 1, clear_flag);
     ASSERT_NE(lut, nullptr) << clear_flag;
     EXPECT_EQ(NodeInk(lut, 4, 63, 63, 63, 3), 200u) << clear_flag;
   }
@@ -247,9 +247,9 @@ colorres::Egry Egry(std::vector<int16_t> rows, std::vector<uint8_t> nodes = {0, 
 }
 
 TEST_F(DenseLutTest, GrayAxisComesFromTheEgryTable) {
-  ClutSpec spec;
-  spec.value = [](int32_t, int32_t, int32_t, int32_t) { return uint8_t{100}; };
-  const Bytes resource = ClutResource(spec, {colorres::EgryChunk(Egry({10, 20, 30, 40, 50, 60, 70, 80,
+  ClutRecipe recipe;
+  recipe.value = [](int32_t, int32_t, int32_t, int32_t) { return uint8_t{100}; };
+  const Bytes resource = ClutResource(recipe, {colorres::EgryChunk(Egry({10, 20, 30, 40, 50, 60, 70, 80,
                                                                        250, 240, 230, 220}))});
   const DENSE_LUT* lut = Create(resource);
   ASSERT_NE(lut, nullptr);
@@ -284,12 +284,12 @@ TEST_F(DenseLutTest, GrayAxisComesFromTheEgryTable) {
 // A light pair (g255 below 100) drives the tone sums past 0xFFFF; the gray
 // axis still reads only within its tables.
 TEST_F(DenseLutTest, LightToneStaysWithinTheTables) {
-  ClutSpec spec;
-  spec.dg0 = 100;
-  spec.dg255 = 50;
-  spec.value = [](int32_t r, int32_t, int32_t, int32_t) { return static_cast<uint8_t>(r); };
+  ClutRecipe recipe;
+  recipe.dg0 = 100;
+  recipe.dg255 = 50;
+  recipe.value = [](int32_t r, int32_t, int32_t, int32_t) { return static_cast<uint8_t>(r); };
   const DENSE_LUT* lut =
-      Create(ClutResource(spec, {colorres::EgryChunk(Egry({0, 0, 0, 0, 200, 200, 200, 200, 255, 255, 255, 255}))}));
+      Create(ClutResource(recipe, {colorres::EgryChunk(Egry({0, 0, 0, 0, 200, 200, 200, 200, 255, 255, 255, 255}))}));
   ASSERT_NE(lut, nullptr);
   // Under this pair the full amount is reached well below ink 255, so the
   // amounts beyond it hold at the top of the inverse table.
@@ -301,19 +301,19 @@ TEST_F(DenseLutTest, LightToneStaysWithinTheTables) {
 }
 
 TEST_F(DenseLutTest, RepeatedFirstNode) {
-  ClutSpec spec;
-  spec.nodes = {0, 0, 128, 255};
-  spec.value = [](int32_t r, int32_t g, int32_t b, int32_t k) { return static_cast<uint8_t>((r + g + b) / 3 + k); };
-  const DENSE_LUT* lut = Create(ClutResource(spec));
+  ClutRecipe recipe;
+  recipe.nodes = {0, 0, 128, 255};
+  recipe.value = [](int32_t r, int32_t g, int32_t b, int32_t k) { return static_cast<uint8_t>((r + g + b) / 3 + k); };
+  const DENSE_LUT* lut = Create(ClutResource(recipe));
   ASSERT_NE(lut, nullptr);
   EXPECT_EQ(NodeInk(lut, 4, 0, 0, 0, 2), 2u);
   EXPECT_EQ(NodeInk(lut, 4, 63, 63, 63, 0), 255u);
 }
 
 TEST_F(DenseLutTest, Monochrome) {
-  ClutSpec spec;
-  spec.codes = {0};
-  const Bytes resource = ClutResource(spec, {colorres::MlutChunk(1, {0, 128, 255}, {0, 100, 255})});
+  ClutRecipe recipe;
+  recipe.codes = {0};
+  const Bytes resource = ClutResource(recipe, {colorres::MlutChunk(1, {0, 128, 255}, {0, 100, 255})});
   const DENSE_LUT* lut = Create(resource, 0, 0, 0);
   ASSERT_NE(lut, nullptr);
   EXPECT_EQ(NodeInk(lut, 1, 0, 0, 0, 0), 0u);
@@ -325,15 +325,15 @@ TEST_F(DenseLutTest, Monochrome) {
 }
 
 TEST_F(DenseLutTest, Refusals) {
-  ClutSpec plain;
-  ClutSpec three_inks = plain;
+  ClutRecipe plain;
+  ClutRecipe three_inks = plain;
   three_inks.codes = {1, 2, 3};
-  ClutSpec swapped = plain;
+  ClutRecipe swapped = plain;
   swapped.codes = {2, 1, 3, 0};
-  ClutSpec low_gamma = plain;
+  ClutRecipe low_gamma = plain;
   low_gamma.gamma = 40;
   auto pair = [](int32_t dg0, int32_t dg255) {
-    ClutSpec s;
+    ClutRecipe s;
     s.dg0 = dg0;
     s.dg255 = dg255;
     return ClutResource(s);
@@ -404,13 +404,13 @@ TEST_F(DenseLutTest, SamplePrinterTable) {
 // With the straight tone pair a 4-D table linear in the grid positions
 // comes back at every dense node within the rounding of the fractions.
 TEST_F(DenseLutTest, StraightToneReproducesALinearFourDimensionalTable) {
-  ClutSpec spec;
-  spec.dims = 4;
-  spec.value4 = [](int32_t c, int32_t m, int32_t y, int32_t k4, int32_t ink) {
+  ClutRecipe recipe;
+  recipe.dims = 4;
+  recipe.value4 = [](int32_t c, int32_t m, int32_t y, int32_t k4, int32_t ink) {
     const int32_t v[4] = {c, m, y, 255 - k4};
     return static_cast<uint8_t>(v[ink]);
   };
-  const DENSE_LUT* lut = Create(ClutResource(spec), 1, 0, 1, 0, 4);
+  const DENSE_LUT* lut = Create(ClutResource(recipe), 1, 0, 1, 0, 4);
   ASSERT_NE(lut, nullptr);
   const std::vector<int32_t> pos = Grid(32, 4);
   for (int32_t i = 0; i < 32; i += 3)
@@ -432,13 +432,13 @@ TEST_F(DenseLutTest, StraightToneReproducesALinearFourDimensionalTable) {
 // Paper white of CMYK input is the first node: clear flag 3 clears the
 // white-clear ink (code 10, buffer position 6 of set 7) there and only there.
 TEST_F(DenseLutTest, FourDimensionalWhitePointIsTheFirstNode) {
-  ClutSpec spec;
-  spec.dims = 4;
-  spec.nodes = colorres::EvenNodes(3);
-  spec.codes = {1, 8, 2, 9, 3, 0, 10};
-  spec.value4 = [](int32_t, int32_t, int32_t, int32_t, int32_t) { return uint8_t{200}; };
+  ClutRecipe recipe;
+  recipe.dims = 4;
+  recipe.nodes = colorres::EvenNodes(3);
+  recipe.codes = {1, 8, 2, 9, 3, 0, 10};
+  recipe.value4 = [](int32_t, int32_t, int32_t, int32_t, int32_t) { return uint8_t{200}; };
   for (int32_t clear_flag : {0, 3}) {
-    const DENSE_LUT* lut = Create(ClutResource(spec), 7, clear_flag, 1, 0, 4);
+    const DENSE_LUT* lut = Create(ClutResource(recipe), 7, clear_flag, 1, 0, 4);
     ASSERT_NE(lut, nullptr) << clear_flag;
     EXPECT_EQ(NodeInk4(lut, 7, 0, 0, 0, 0, 6), clear_flag == 3 ? 0u : 200u) << clear_flag;
     EXPECT_EQ(NodeInk4(lut, 7, 0, 0, 0, 0, 5), 200u) << clear_flag;
@@ -458,9 +458,9 @@ TEST_F(DenseLutTest, SamplePrinterCmykTable) {
 }
 
 TEST_F(DenseLutTest, ToneOnly) {
-  ClutSpec spec;
-  spec.dg0 = 150;
-  spec.dg255 = 80;
+  ClutRecipe recipe;
+  recipe.dg0 = 150;
+  recipe.dg255 = 80;
   const Bytes resource = colorres::Builder()
                              .Add(colorres::PairChunk("cdbg", 150, 80))
                              .Add(colorres::PairChunk("mdbg", 100, 100))
@@ -578,7 +578,7 @@ TEST(LutObjectTest, TypesGettersAndFree) {
   QCE_OPTION option;
   QCE_GetDefaultValue(&option);
   QCE_HALFTONE halftone = {1, 0, 0, 0, 3, 720, 720, 2, 0, 1, 1};
-  QCE_COLOR_RES* res = pool.Parse(ClutResource(ClutSpec{}));
+  QCE_COLOR_RES* res = pool.Parse(ClutResource(ClutRecipe{}));
   QCE_LUT* lut = Lut_Create(res, kLutTypeRgb, 64, &halftone, &option, 0, pool.Inks(1), pool.get());
   ASSERT_NE(lut, nullptr);
   EXPECT_EQ(lut->type, kLutTypeRgb);
@@ -687,15 +687,15 @@ std::vector<uint32_t> ModelNode4D(const CLUT_TABLE& t, const int32_t position[4]
 
 // A synthetic 4-D table for an ink set on 9 irregular nodes per axis.
 Bytes SyntheticCmykTable(const QCE_INK_SET* inks) {
-  ClutSpec spec;
-  spec.dims = 4;
-  spec.nodes = {0, 20, 60, 100, 128, 160, 200, 240, 255};
-  spec.codes.clear();
-  for (int32_t s = 0; s < InkSet_GetBufferCount(inks); ++s) spec.codes.push_back(static_cast<uint8_t>(InkSet_GetBufferCode(inks, s)));
-  spec.value4 = [](int32_t c, int32_t m, int32_t y, int32_t k4, int32_t ink) {
+  ClutRecipe recipe;
+  recipe.dims = 4;
+  recipe.nodes = {0, 20, 60, 100, 128, 160, 200, 240, 255};
+  recipe.codes.clear();
+  for (int32_t s = 0; s < InkSet_GetBufferCount(inks); ++s) recipe.codes.push_back(static_cast<uint8_t>(InkSet_GetBufferCode(inks, s)));
+  recipe.value4 = [](int32_t c, int32_t m, int32_t y, int32_t k4, int32_t ink) {
     return static_cast<uint8_t>((c * (ink + 1) + m * (7 - ink) + y * 3 + k4 * (ink % 3 + 1) + 37 * ink) % 256);
   };
-  return ClutResource(spec);
+  return ClutResource(recipe);
 }
 
 // The generated sample printer table (4 inks) and synthetic ones of 5 and 6

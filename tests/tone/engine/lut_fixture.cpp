@@ -8,46 +8,46 @@
 
 namespace engine_test {
 
-colorres::Bytes ClutResource(const ClutSpec& spec, const std::vector<colorres::Bytes>& extra) {
+colorres::Bytes ClutResource(const ClutRecipe& recipe, const std::vector<colorres::Bytes>& extra) {
   colorres::Clut clut;
-  clut.dims = spec.dims;
-  clut.codes = spec.codes;
-  clut.nodes = spec.nodes;
-  const int32_t n = static_cast<int32_t>(spec.nodes.size());
-  const int32_t inks = static_cast<int32_t>(spec.codes.size());
+  clut.dims = recipe.dims;
+  clut.codes = recipe.codes;
+  clut.nodes = recipe.nodes;
+  const int32_t n = static_cast<int32_t>(recipe.nodes.size());
+  const int32_t inks = static_cast<int32_t>(recipe.codes.size());
   for (int32_t r = 0; r < n; ++r)
     for (int32_t g = 0; g < n; ++g)
       for (int32_t b = 0; b < n; ++b) {
-        if (spec.dims == 3) {
-          for (int32_t k = 0; k < inks; ++k) clut.table.push_back(spec.value(spec.nodes[r], spec.nodes[g], spec.nodes[b], k));
+        if (recipe.dims == 3) {
+          for (int32_t k = 0; k < inks; ++k) clut.table.push_back(recipe.value(recipe.nodes[r], recipe.nodes[g], recipe.nodes[b], k));
           continue;
         }
         for (int32_t l = 0; l < n; ++l)
           for (int32_t k = 0; k < inks; ++k)
-            clut.table.push_back(spec.value4(spec.nodes[r], spec.nodes[g], spec.nodes[b], spec.nodes[l], k));
+            clut.table.push_back(recipe.value4(recipe.nodes[r], recipe.nodes[g], recipe.nodes[b], recipe.nodes[l], k));
       }
   colorres::Builder builder;
   builder.Add(colorres::ClutChunk(clut))
-      .Add(colorres::GamaChunk(spec.gamma))
-      .Add(colorres::PairChunk("cdbg", spec.dg0, spec.dg255))
-      .Add(colorres::PairChunk("mdbg", spec.dg0, spec.dg255));
+      .Add(colorres::GamaChunk(recipe.gamma))
+      .Add(colorres::PairChunk("cdbg", recipe.dg0, recipe.dg255))
+      .Add(colorres::PairChunk("mdbg", recipe.dg0, recipe.dg255));
   for (const colorres::Bytes& chunk : extra) builder.Add(chunk);
   return builder.Build();
 }
 
-std::vector<colorres::Bytes> GrayChunks(const GraySpec& spec) {
+std::vector<colorres::Bytes> GrayChunks(const GrayRecipe& recipe) {
   colorres::Abwp abwp;
-  abwp.codes = spec.codes;
-  abwp.value = spec.gamma;
-  abwp.scale_index = spec.scale_index;
-  for (int32_t e = 0; e < spec.entries; ++e) {
-    abwp.nodes.push_back(static_cast<uint8_t>(e * 255 / std::max(1, spec.entries - 1)));
-    for (int32_t k = 0; k < static_cast<int32_t>(spec.codes.size()); ++k) abwp.rows.push_back(spec.amount(e, k));
+  abwp.codes = recipe.codes;
+  abwp.value = recipe.gamma;
+  abwp.scale_index = recipe.scale_index;
+  for (int32_t e = 0; e < recipe.entries; ++e) {
+    abwp.nodes.push_back(static_cast<uint8_t>(e * 255 / std::max(1, recipe.entries - 1)));
+    for (int32_t k = 0; k < static_cast<int32_t>(recipe.codes.size()); ++k) abwp.rows.push_back(recipe.amount(e, k));
   }
   colorres::Ctcn ctcn;
-  ctcn.form = spec.tone_form;
-  ctcn.entries = spec.tones;
-  return {colorres::InkdChunk({3, 20}, {5, static_cast<int16_t>(spec.inkd)}), colorres::AbwpChunk(abwp),
+  ctcn.form = recipe.tone_form;
+  ctcn.entries = recipe.tones;
+  return {colorres::InkdChunk({3, 20}, {5, static_cast<int16_t>(recipe.inkd)}), colorres::AbwpChunk(abwp),
           colorres::CtcnChunk(ctcn)};
 }
 

@@ -22,7 +22,7 @@ namespace engine_test {
 using ClutValue = std::function<uint8_t(int32_t r, int32_t g, int32_t b, int32_t k)>;
 using ClutValue4 = std::function<uint8_t(int32_t c, int32_t m, int32_t y, int32_t k4, int32_t k)>;
 
-struct ClutSpec {
+struct ClutRecipe {
   std::vector<uint8_t> codes = {1, 2, 3, 0};  // the 4-ink set's buffer order
   std::vector<uint8_t> nodes = colorres::EvenNodes(5);
   ClutValue value = [](int32_t, int32_t, int32_t, int32_t) { return uint8_t{0}; };
@@ -33,14 +33,14 @@ struct ClutSpec {
   int32_t dg255 = 100;
 };
 
-// The clut, "gama", "cdbg" and "mdbg" chunks of a spec, then the extra chunks.
-colorres::Bytes ClutResource(const ClutSpec& spec, const std::vector<colorres::Bytes>& extra = {});
+// The clut, "gama", "cdbg" and "mdbg" chunks of a recipe, then the extra chunks.
+colorres::Bytes ClutResource(const ClutRecipe& recipe, const std::vector<colorres::Bytes>& extra = {});
 
 // The chunks of the gray LUT ("inkd", "abwp", "ctcn") for an ink set's
 // buffer order: entries of one 16-bit amount per ink, the "inkd" value of
 // code 20 (the ink limit in 255ths of a full ink), the table gamma, the
 // full-scale index, and tone sets of types 1 to 3.
-struct GraySpec {
+struct GrayRecipe {
   std::vector<uint8_t> codes = {1, 2, 3, 0};
   int32_t entries = 256;
   // Entry e, ink k: by default a neutral ramp from white (entry 255) to the
@@ -58,7 +58,7 @@ struct GraySpec {
       {3, {-60, 60, -30, 30}, {9, -9, 0, 3, -3, 6}},
   };
 };
-std::vector<colorres::Bytes> GrayChunks(const GraySpec& spec);
+std::vector<colorres::Bytes> GrayChunks(const GrayRecipe& recipe);
 
 // A pool over the engine host's memory, freed at destruction, with the
 // parsed resources and ink sets made in it.
