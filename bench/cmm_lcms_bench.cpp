@@ -11,31 +11,15 @@
 #include <vector>
 
 #include "cmm_profile_paths.h"
+#include "tests/tone/cmm/lcms_bytes.h"
 #include "tone/cmm/cmm.h"
 
 namespace {
 
+using cmm_lcms::ReadAll;
+using cmm_lcms::Save;
+
 constexpr int32_t kPixels = 4096;
-
-std::vector<uint8_t> ReadAll(const char* path) {
-  std::vector<uint8_t> bytes;
-  if (!path || !path[0]) return bytes;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return bytes;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(f);
-  return bytes;
-}
-
-std::vector<uint8_t> Save(cmsHPROFILE h) {
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(h, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(h, bytes.data(), &size);
-  return bytes;
-}
 
 // A case: one or two profiles, a precision and flag word of the module, the
 // pixel types of both sides.

@@ -93,25 +93,6 @@ ProfilePtr FromBytes(const std::string& name, std::vector<uint8_t> bytes) {
   return p;
 }
 
-std::vector<uint8_t> ReadAll(const char* path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return bytes;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(f);
-  return bytes;
-}
-
-std::vector<uint8_t> Save(cmsHPROFILE h) {
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(h, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(h, bytes.data(), &size);
-  return bytes;
-}
-
 std::vector<uint8_t> V4TableCopy(const Profile& source) {
   cmsHPROFILE h = cmsCreateProfilePlaceholder(nullptr);
   cmsSetProfileVersion(h, 4.3);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tone/cmm/lcms_bytes.h"
 #include "tone/cmm/cmm.h"
 
 namespace cmm_lcms {
@@ -40,7 +41,6 @@ struct Profile {
 using ProfilePtr = std::shared_ptr<Profile>;
 
 ProfilePtr FromBytes(const std::string& name, std::vector<uint8_t> bytes);
-std::vector<uint8_t> ReadAll(const char* path);
 
 // The profile at path, or a skip that names the missing file.
 #define LOAD_OR_SKIP(var, path, label)                                          \
@@ -52,7 +52,6 @@ std::vector<uint8_t> ReadAll(const char* path);
     ASSERT_TRUE(var) << label << " does not open";                              \
   } while (0)
 
-std::vector<uint8_t> Save(cmsHPROFILE h);
 // A v4 copy of a v2 table profile: Little CMS writes its tables as
 // lutAtoBType and lutBtoAType.
 std::vector<uint8_t> V4TableCopy(const Profile& source);
