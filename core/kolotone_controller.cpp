@@ -392,8 +392,10 @@ KOLO_RESULT KolotoneController::SetupTask(SetupStep step, int32_t task) {
   if (step == SetupStep::kStartPage) return f.StartPage(instances_[c][j], nullptr);
   HTIF_INIT_PARAM copy = conv_records_[static_cast<size_t>(c)];
   copy.p_message_buffer = slot_messages_[j];
-  if (task > 0) {
-    // Instances after the first keep these callbacks for their life.
+  if (task > 0 && gate_.ready) {
+    // Instances after the first keep these callbacks for their life. Without
+    // a lock the setup runs one instance after another (setup_parallel_), and
+    // they call the store directly.
     copy.m_getValueParam = &gate_;
     copy.m_getValueFunc = &GatedGetValue;
     copy.m_setValueParam = &gate_;
