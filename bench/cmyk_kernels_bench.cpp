@@ -12,8 +12,8 @@
 
 #include "bench/kernel_bands.h"
 #include "tests/support/kernel_fixture.h"
-#include "tone/engine/kernel_services.h"
 #include "tone/kernels/cmyk_kernels.h"
+#include "tone/kernels/kernel_services.h"
 
 namespace {
 

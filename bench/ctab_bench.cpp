@@ -12,7 +12,7 @@
 #include "tone/ctab/cmm_row_runner.h"
 #include "tone/ctab/lut_adjuster.h"
 #include "tone/ctab/packed_table.h"
-#include "tone/front/ink_limiter.h"
+#include "tone/ink/ink_limiter.h"
 #include "tools/resgen/s4_calibration.h"
 #include "tools/resgen/s4_engine_ids.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/dot_counter.h"
+#include "core/output/dot_counter.h"
 
 namespace {
 

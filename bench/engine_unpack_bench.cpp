@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/support/color_res_builder.h"
-#include "tone/engine/engine_pool.h"
-#include "tone/engine/resource_unpack.h"
+#include "tone/engine/base/engine_pool.h"
+#include "tone/engine/resources/resource_unpack.h"
 #include "tools/resgen/packed_encoder.h"
 #include "tools/resgen/s4_engine_ids.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/halftone_inputs.h"
-#include "tone/engine/error_diffusion.h"
+#include "tone/engine/halftone/error_diffusion.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/support/kernel_fixture.h"
-#include "tone/engine/gray_copy.h"
+#include "tone/engine/executors/gray_copy.h"
 
 namespace {
 

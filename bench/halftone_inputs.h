@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tone/engine/threshold_matrix.h"
+#include "tone/engine/screens/threshold_matrix.h"
 #include "tools/resgen/s4_engine_ids.h"
 
 namespace halftone_inputs {

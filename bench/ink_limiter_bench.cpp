@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tone/front/ink_limiter.h"
+#include "tone/ink/ink_limiter.h"
 
 namespace {
 

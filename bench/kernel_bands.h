@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "tests/support/kernel_fixture.h"
-#include "tone/engine/kernel_types.h"
-#include "tone/engine/line_buf.h"
+#include "tone/kernels/kernel_types.h"
+#include "tone/kernels/line_buf.h"
 
 namespace kernel_bench {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/halftone_inputs.h"
-#include "tone/engine/ordered_dither.h"
+#include "tone/engine/halftone/ordered_dither.h"
 
 namespace {
 

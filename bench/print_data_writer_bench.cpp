@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/print_data_writer.h"
+#include "core/output/print_data_writer.h"
 
 namespace {
 

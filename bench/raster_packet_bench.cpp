@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "core/output_stage_raster_packet.h"
-#include "core/param_ids.h"
-#include "core/param_store.h"
-#include "core/param_table.h"
+#include "core/output/output_stage_raster_packet.h"
+#include "core/params/param_ids.h"
+#include "core/params/param_store.h"
+#include "core/params/param_table.h"
 #include "tests/doubles/tone_double/tone_rig.h"
 #include "tests/support/comres_builder.h"
 

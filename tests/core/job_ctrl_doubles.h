@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/band_submission.h"
-#include "core/job_ctrl_dependencies.h"
+#include "core/halftone/band_submission.h"
+#include "core/job/job_ctrl_dependencies.h"
 
 namespace kolo_test {
 

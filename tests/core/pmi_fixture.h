@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/param_store.h"
-#include "core/pmi_layout.h"
+#include "core/params/param_store.h"
+#include "core/pmi/pmi_layout.h"
 #include "tests/support/tdff_builder.h"
 
 namespace pmi_test {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/param_store.h"
-#include "core/param_table.h"
-#include "core/pm_info_reader.h"
-#include "core/prt_info_set.h"
+#include "core/page/prt_info_set.h"
+#include "core/params/param_store.h"
+#include "core/params/param_table.h"
+#include "core/pmi/pm_info_reader.h"
 #include "kolo/kolo_records.h"
 
 namespace kolo_test {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "tests/fuzz/engine_fuzz_host.h"
-#include "tone/engine/calib_set.h"
-#include "tone/engine/dot_resources.h"
-#include "tone/engine/engine_pool.h"
-#include "tone/engine/ink_set.h"
+#include "tone/engine/base/engine_pool.h"
+#include "tone/engine/base/ink_set.h"
+#include "tone/engine/resources/dot_resources.h"
+#include "tone/engine/screens/calib_set.h"
 #include "tools/resgen/s4_engine_ids.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <initializer_list>
 
 #include "tests/fuzz/engine_fuzz_host.h"
-#include "tone/engine/color_res.h"
-#include "tone/engine/engine_pool.h"
-#include "tone/engine/gray_lut.h"
-#include "tone/engine/ink_set.h"
+#include "tone/engine/base/engine_pool.h"
+#include "tone/engine/base/ink_set.h"
+#include "tone/engine/colour/gray_lut.h"
+#include "tone/engine/resources/color_res.h"
 
 namespace {
 

@@ -2,6 +2,6 @@
 // functions, the text-to-integer entry the utility module's saturating one.
 #pragma once
 
-#include "tone/engine/qce_engine.h"
+#include "tone/engine/base/qce_engine.h"
 
 const QCE_SERVICES& FuzzServices();

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "tests/fuzz/engine_fuzz_host.h"
-#include "tone/engine/dot_resources.h"
-#include "tone/engine/engine_pool.h"
-#include "tone/engine/ink_set.h"
-#include "tone/engine/ordered_dither.h"
-#include "tone/engine/resource_provider.h"
-#include "tone/engine/threshold_matrix.h"
+#include "tone/engine/base/engine_pool.h"
+#include "tone/engine/base/ink_set.h"
+#include "tone/engine/halftone/ordered_dither.h"
+#include "tone/engine/resources/dot_resources.h"
+#include "tone/engine/resources/resource_provider.h"
+#include "tone/engine/screens/threshold_matrix.h"
 
 namespace {
 

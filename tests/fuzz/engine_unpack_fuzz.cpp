@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "tests/fuzz/engine_fuzz_host.h"
-#include "tone/engine/color_res.h"
-#include "tone/engine/engine_pool.h"
-#include "tone/engine/resource_unpack.h"
+#include "tone/engine/base/engine_pool.h"
+#include "tone/engine/resources/color_res.h"
+#include "tone/engine/resources/resource_unpack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <utility>
 
-#include "core/command_resource.h"
-#include "core/param_ids.h"
+#include "core/output/command_resource.h"
+#include "core/params/param_ids.h"
 #include "kolo/kolocore.h"
 
 namespace comres {

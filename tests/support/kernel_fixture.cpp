@@ -1,6 +1,6 @@
 #include "tests/support/kernel_fixture.h"
 
-#include "tone/engine/line_buf.h"
+#include "tone/kernels/line_buf.h"
 
 namespace kolo_test {
 

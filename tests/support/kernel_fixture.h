@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "tone/engine/kernel_types.h"
+#include "tone/kernels/kernel_types.h"
 
 namespace kolo_test {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "core/pmi_layout.h"
+#include "core/pmi/pmi_layout.h"
 #include "tests/support/tdff_builder.h"
 #include "weave/mw_decompress.h"
 #include "weave/mw_resource_cache.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/param_ids.h"
+#include "core/params/param_ids.h"
 
 #if !defined(KOLO_S4_PMI) || !defined(KOLO_S4_JAR) || !defined(KOLO_TONE_LIBRARY) || !defined(KOLO_S4_CALIB) || \
     !defined(KOLO_S4_MEDIA)

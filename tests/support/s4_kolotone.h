@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "common/htif_records.h"
-#include "core/api_trace_log.h"
-#include "core/kolotone_controller.h"
-#include "core/param_store.h"
-#include "core/param_table.h"
-#include "core/pm_info_reader.h"
-#include "core/prt_info_set.h"
+#include "core/halftone/kolotone_controller.h"
+#include "core/page/prt_info_set.h"
+#include "core/params/param_store.h"
+#include "core/params/param_table.h"
+#include "core/pmi/pm_info_reader.h"
+#include "core/trace/api_trace_log.h"
 
 namespace kolo_s4 {
 

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "platform/globalmem.h"
-#include "tone/engine/engine_pool.h"
 
 namespace {
 
@@ -29,10 +28,8 @@ void* LockedBlock(size_t bytes) {
   return ReturnArgument(platform::GlobalLockBlock(handle));
 }
 
-// Blocks are handed out locked, so the unlock step is the colour engine's
-// do-nothing callback.
+// Blocks are handed out locked and stay locked until they are freed.
 void ReleaseBlock(void* start) {
-  ReturnZero(start);
   platform::GlobalHandle handle = platform::GlobalHandleOf(start);
   platform::GlobalUnlockBlock(handle);
   platform::GlobalFreeBlock(handle);
@@ -72,7 +69,8 @@ int32_t CmmFreeBlock(void* pointer) {
   return 0;
 }
 
-int32_t CmmUnlockBlock(void* pointer) { return ReturnZero(pointer); }
+// Blocks stay locked while they live, so unlocking does nothing.
+int32_t CmmUnlockBlock(void* /*pointer*/) { return 0; }
 
 void* CmmCopy(void* destination, const void* source, int64_t n) {
   if (n > 0) std::memmove(destination, source, static_cast<size_t>(n));

@@ -27,7 +27,7 @@ void* CmmAllocBlock(int64_t count, int64_t size);
 int32_t CmmFreeBlock(void* pointer);  // 0
 inline void* ReturnArgument(void* value) { return value; }
 inline void* CmmLockBlock(void* pointer) { return ReturnArgument(pointer); }
-int32_t CmmUnlockBlock(void* pointer);  // 0, through the colour engine's ReturnZero
+int32_t CmmUnlockBlock(void* pointer);  // 0: blocks stay locked while they live
 
 void* CmmCopy(void* destination, const void* source, int64_t n);
 void* CmmFill(void* buffer, int value, int64_t n);

@@ -4,17 +4,16 @@
 
 #include "tone/cmm/cmm_platform.h"
 #include "tone/ctab/table_codec.h"
-#include "tone/engine/engine_pool.h"
 
 void* CodecAllocate(size_t size, bool zeroed) {
   if (size == 0) return nullptr;
   return zeroed ? std::calloc(1, size) : std::malloc(size);
 }
 
-// The colour-matching platform's lock and the colour engine's unlock step.
+// The colour-matching platform's lock and unlock steps.
 void* CodecLock(void* handle) { return ReturnArgument(handle); }
 
-int32_t CodecUnlock(void* handle) { return ReturnZero(handle); }
+int32_t CodecUnlock(void* handle) { return CmmUnlockBlock(handle); }
 
 int32_t CodecFree(void* handle) {
   std::free(handle);

@@ -7,8 +7,8 @@
 #include "tone/ctab/byte_buffer.h"
 #include "tone/ctab/color_table_file.h"
 #include "tone/ctab/packed_table.h"
-#include "tone/front/ink_curve.h"
-#include "tone/front/ink_limiter.h"
+#include "tone/ink/ink_curve.h"
+#include "tone/ink/ink_limiter.h"
 
 const CtabStatusMapEntry CtabStatusMap[10] = {
     {CTAB_OK, KOLO_OK},

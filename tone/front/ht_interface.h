@@ -13,12 +13,12 @@
 #include "common/htif_records.h"
 #include "common/status.h"
 #include "common/strings.h"
-#include "tone/engine/qce_engine.h"
+#include "tone/engine/base/qce_engine.h"
 #include "tone/front/ht_engine_setup.h"
 #include "tone/front/ht_logger.h"
-#include "tone/front/ink_limiter.h"
 #include "tone/front/qce_proxy.h"
 #include "tone/front/resource_manager.h"
+#include "tone/ink/ink_limiter.h"
 
 class CHtParam;
 

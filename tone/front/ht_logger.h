@@ -13,7 +13,7 @@
 #include "common/htif_records.h"
 #include "common/status.h"
 #include "common/strings.h"
-#include "tone/engine/qce_engine.h"
+#include "tone/engine/base/qce_engine.h"
 
 class CFile;
 class CLogger;

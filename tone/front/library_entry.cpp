@@ -3,7 +3,7 @@
 // through its edit layer, and runs their profile pass through its
 // colour-matching module.
 #include "tone/ctab/cmm_row_runner.h"
-#include "tone/engine/qce_engine_ops.h"
+#include "tone/engine/entry/qce_engine_ops.h"
 #include "tone/front/lut_resource_edit.h"
 #include "tone/front/qce_proxy.h"
 

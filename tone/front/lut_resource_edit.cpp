@@ -5,8 +5,8 @@
 
 #include "tone/ctab/lut_adjuster.h"
 #include "tone/front/ht_param_ids.h"
-#include "tone/front/ink_limiter.h"
 #include "tone/front/resource_file.h"
+#include "tone/ink/ink_limiter.h"
 
 namespace {
 

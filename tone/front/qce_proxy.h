@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "tone/engine/qce_engine.h"
+#include "tone/engine/base/qce_engine.h"
 
 class CHtLogger;
 struct HT_OPTION_BLOCKS;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/status.h"
-#include "tone/engine/qce_engine.h"
+#include "tone/engine/base/qce_engine.h"
 
 class CResourceManager;
 

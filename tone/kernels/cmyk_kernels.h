@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "tone/engine/kernel_types.h"
+#include "tone/kernels/kernel_types.h"
 
 // The options of the CMYK shapes, all at compile time: the tag node table,
 // white clearing and the limit re-lookup.

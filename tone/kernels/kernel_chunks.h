@@ -20,9 +20,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tone/engine/kernel_services.h"
-#include "tone/engine/kernel_types.h"
-#include "tone/engine/line_buf.h"
+#include "tone/kernels/kernel_services.h"
+#include "tone/kernels/kernel_types.h"
+#include "tone/kernels/line_buf.h"
 
 namespace kernel_chunks {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <type_traits>
 
-#include "tone/engine/kernel_services.h"
-#include "tone/engine/kernel_types.h"
-#include "tone/engine/line_buf.h"
 #include "tone/kernels/kernel_chunks.h"
+#include "tone/kernels/kernel_services.h"
+#include "tone/kernels/kernel_types.h"
+#include "tone/kernels/line_buf.h"
 #include "tone/kernels/rgb_kernels.h"
 
 struct RgbPlain {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "tone/engine/kernel_types.h"
+#include "tone/kernels/kernel_types.h"
 
 // Options of the kernel shapes.
 struct RgbPlain;          // the plain conversion

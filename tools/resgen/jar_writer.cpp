@@ -3,7 +3,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "core/pmi_layout.h"
+#include "core/pmi/pmi_layout.h"
 #include "tests/support/tdff_builder.h"
 
 namespace resgen {

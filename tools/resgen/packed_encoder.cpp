@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "tone/engine/resource_unpack.h"
+#include "tone/engine/resources/resource_unpack.h"
 
 namespace resgen {
 namespace {

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "common/htif_records.h"
-#include "core/param_ids.h"
-#include "core/pmi_layout.h"
+#include "core/params/param_ids.h"
+#include "core/pmi/pmi_layout.h"
 #include "tools/resgen/pmi_writer.h"
 #include "tools/resgen/resgen.h"
 #include "tools/resgen/s4_engine_ids.h"

@@ -4,9 +4,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "core/param_ids.h"
-#include "core/param_store.h"
-#include "core/pmi_layout.h"
+#include "core/params/param_ids.h"
+#include "core/params/param_store.h"
+#include "core/pmi/pmi_layout.h"
 
 namespace resgen {
 

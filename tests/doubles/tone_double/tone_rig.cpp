@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/param_ids.h"
+#include "core/params/param_ids.h"
 #include "platform/dynlib.h"
 #include "tests/doubles/tone_double/tone_double.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/band_submission_work.h"
-#include "core/library_binding.h"
-#include "core/param_store.h"
-#include "core/param_table.h"
+#include "core/binding/library_binding.h"
+#include "core/halftone/band_submission_work.h"
+#include "core/params/param_store.h"
+#include "core/params/param_table.h"
 
 namespace tone_rig {
 

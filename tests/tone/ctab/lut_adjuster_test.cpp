@@ -12,8 +12,8 @@
 #include "tone/ctab/lut_adjuster.h"
 #include "tone/ctab/packed_table.h"
 #include "tone/ctab/profile_pass.h"
-#include "tone/front/ink_curve.h"
-#include "tone/front/ink_limiter.h"
+#include "tone/ink/ink_curve.h"
+#include "tone/ink/ink_limiter.h"
 
 namespace {
 

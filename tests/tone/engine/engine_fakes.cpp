@@ -2,8 +2,8 @@
 // halftone pipeline, the export blob and device block, and the band steps.
 #include "tests/tone/engine/engine_fakes.h"
 
-#include "tone/engine/engine_pool.h"
-#include "tone/engine/job_pipeline.h"
+#include "tone/engine/base/engine_pool.h"
+#include "tone/engine/pipeline/job_pipeline.h"
 
 namespace engine_test {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/strings.h"
-#include "tone/engine/engine_pool.h"
+#include "tone/engine/base/engine_pool.h"
 
 namespace engine_test {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tone/engine/qce_engine.h"
+#include "tone/engine/base/qce_engine.h"
 
 struct QCE_POOL;
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "tone/engine/engine_pool.h"
-#include "tone/engine/ht_front.h"
-#include "tone/engine/ink_set.h"
-#include "tone/engine/job_pipeline.h"
-#include "tone/engine/line_buf.h"
-#include "tone/engine/qce_job.h"
+#include "tone/engine/base/engine_pool.h"
+#include "tone/engine/base/ink_set.h"
+#include "tone/engine/base/qce_job.h"
+#include "tone/engine/pipeline/ht_front.h"
+#include "tone/engine/pipeline/job_pipeline.h"
+#include "tone/kernels/line_buf.h"
 
 struct HT_FRONT {
   const QCE_INK_SET* ink_set;

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "tone/engine/channel_screens.h"
-#include "tone/engine/engine_pool.h"
-#include "tone/engine/error_diffusion.h"
-#include "tone/engine/job_pipeline.h"
+#include "tone/engine/base/engine_pool.h"
+#include "tone/engine/halftone/error_diffusion.h"
+#include "tone/engine/pipeline/job_pipeline.h"
+#include "tone/engine/screens/channel_screens.h"
 
 namespace engine_test {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/param_ids.h"
-#include "core/prt_info_set.h"
+#include "core/page/prt_info_set.h"
+#include "core/params/param_ids.h"
 #include "tests/core/s4_fixture.h"
 #include "tests/support/tdff_builder.h"
 #include "tests/support/temp_dir.h"

@@ -11,9 +11,9 @@
 
 #include "common/htif_records.h"
 #include "common/logger.h"
-#include "core/param_store.h"
+#include "core/params/param_store.h"
 #include "tests/support/temp_dir.h"
-#include "tone/engine/qce_engine.h"
+#include "tone/engine/base/qce_engine.h"
 
 namespace htif_test {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "tone/front/ink_curve.h"
+#include "tone/ink/ink_curve.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "tone/front/ink_limiter.h"
+#include "tone/ink/ink_limiter.h"
 
 namespace {
 

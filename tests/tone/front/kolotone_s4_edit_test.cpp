@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "common/htif_records.h"
-#include "core/param_ids.h"
+#include "core/params/param_ids.h"
 #include "tests/support/s4_kolotone.h"
 #include "tone/ctab/byte_buffer.h"
 #include "tone/ctab/color_table_file.h"
 #include "tone/ctab/packed_table.h"
-#include "tone/front/ink_limiter.h"
+#include "tone/ink/ink_limiter.h"
 #include "tools/resgen/s4_engine_ids.h"
 #include "tools/resgen/s4_engine_resources.h"
 #include "tools/resgen/s4_print_modes.h"

@@ -12,8 +12,8 @@
 
 #include "common/htif_records.h"
 #include "tests/support/ctab_builder.h"
-#include "tests/tone/front/htif_test_support.h"
 #include "tests/tone/ctab/packed_lut.h"
+#include "tests/tone/front/htif_test_support.h"
 #include "tone/ctab/byte_buffer.h"
 #include "tone/ctab/cmm_row_runner.h"
 #include "tone/ctab/color_table_file.h"
@@ -21,9 +21,9 @@
 #include "tone/ctab/profile_pass.h"
 #include "tone/front/ht_param.h"
 #include "tone/front/ht_param_ids.h"
-#include "tone/front/ink_limiter.h"
 #include "tone/front/lut_resource_edit.h"
 #include "tone/front/resource_file.h"
+#include "tone/ink/ink_limiter.h"
 #include "tools/resgen/s4_calibration.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pm_info_reader.h"
+#include "core/pmi/pm_info_reader.h"
 #include "tdff/tdff_document.h"
 #include "tests/support/tdff_builder.h"
 #include "tests/support/temp_dir.h"

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "tests/support/kernel_fixture.h"
-#include "tone/engine/kernel_services.h"
 #include "tone/kernels/cmyk_kernels.h"
+#include "tone/kernels/kernel_services.h"
 
 namespace cmyk_test {
 

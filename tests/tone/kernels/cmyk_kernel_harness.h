@@ -10,7 +10,7 @@
 
 #include "tests/tone/kernels/cmyk_reference.h"
 #include "tests/tone/kernels/kernel_harness.h"
-#include "tone/engine/kernel_types.h"
+#include "tone/kernels/kernel_types.h"
 
 namespace cmyk_test {
 

@@ -9,9 +9,9 @@
 
 #include "hwy/targets.h"
 #include "tests/tone/kernels/cmyk_kernel_harness.h"
-#include "tone/engine/kernel_services.h"
 #include "tone/kernels/cmyk_block_plan.h"
 #include "tone/kernels/cmyk_kernels.h"
+#include "tone/kernels/kernel_services.h"
 
 namespace {
 

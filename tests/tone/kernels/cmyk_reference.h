@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "tone/engine/kernel_types.h"
+#include "tone/kernels/kernel_types.h"
 
 namespace cmyk_reference {
 

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "tests/support/kernel_fixture.h"
-#include "tone/engine/line_buf.h"
+#include "tone/kernels/line_buf.h"
 
 namespace kernel_test {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tone/engine/kernel_types.h"
+#include "tone/kernels/kernel_types.h"
 
 namespace kernel_test {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "tone/engine/kernel_types.h"
-#include "tone/engine/line_buf.h"
+#include "tone/kernels/kernel_types.h"
+#include "tone/kernels/line_buf.h"
 
 namespace kernel_reference {
 

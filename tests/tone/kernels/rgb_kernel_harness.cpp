@@ -1,7 +1,7 @@
 #include "tests/tone/kernels/rgb_kernel_harness.h"
 
-#include "tone/engine/kernel_services.h"
-#include "tone/engine/line_buf.h"
+#include "tone/kernels/kernel_services.h"
+#include "tone/kernels/line_buf.h"
 #include "tone/kernels/rgb_kernels.h"
 
 namespace rgb_test {

@@ -12,7 +12,7 @@
 #include "tests/support/kernel_fixture.h"
 #include "tests/tone/kernels/kernel_harness.h"
 #include "tests/tone/kernels/rgb_reference.h"
-#include "tone/engine/kernel_types.h"
+#include "tone/kernels/kernel_types.h"
 
 namespace rgb_test {
 

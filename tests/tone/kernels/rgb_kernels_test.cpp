@@ -8,7 +8,7 @@
 
 #include "hwy/targets.h"
 #include "tests/tone/kernels/rgb_kernel_harness.h"
-#include "tone/engine/kernel_services.h"
+#include "tone/kernels/kernel_services.h"
 #include "tone/kernels/rgb_kernels.h"
 
 namespace {

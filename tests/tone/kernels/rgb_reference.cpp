@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "tests/tone/kernels/reference_common.h"
-#include "tone/engine/line_buf.h"
+#include "tone/kernels/line_buf.h"
 
 namespace rgb_reference {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "tone/engine/kernel_types.h"
+#include "tone/kernels/kernel_types.h"
 
 namespace rgb_reference {
 

@@ -1,6 +1,0 @@
-// The engine's thirteen interface functions as the table the front end binds.
-#pragma once
-
-#include "tone/engine/qce_engine.h"
-
-const QCE_ENGINE_OPS* QceEngineOps();
