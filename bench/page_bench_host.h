@@ -82,41 +82,9 @@ class SampleInstance {
   KOLOHANDLE handle_ = nullptr;
 };
 
-// One page of the chart from KOLO_StartJob to KOLO_EndJob, sent in bands of
-// `band_lines` as kolo-print sends it; the bands are made outside the
-// clock. Adds the seconds spent in the calls to phases[0] (job and page
-// start), [1] (the bands) and [2] (page and job end). False when a call
-// failed or the chart could not be read.
-inline bool TimeChartPage(KOLOHANDLE h, kolo_test::PageRecords& page, kolo_print::TestChart& chart,
-                          int32_t band_lines, double phases[3]) {
-  const int32_t width = page.image.image_size_x;
-  const int32_t height = page.image.image_size_y;
-  const size_t stride = static_cast<size_t>(chart.RowBytes());
-  std::vector<uint8_t> pixels(stride * static_cast<size_t>(band_lines));
-  std::string error;
-  bool ok = chart.Rewind(&error);
-  auto timed = [&](int32_t phase, auto call) {
-    const auto start = std::chrono::steady_clock::now();
-    ok = ok && call() == 0;
-    phases[phase] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  timed(0, [&] { return KOLO_StartJob(h); });
-  timed(0, [&] { return KOLO_StartPage(h, &page.base, 1, &page.image, 1, &page.conv); });
-  for (int32_t top = 0; ok && top < height; top += band_lines) {
-    const int32_t lines = std::min(band_lines, height - top);
-    ok = chart.ReadRows(lines, pixels.data(), stride, &error);
-    const AREA_INFO area{RECT_INFO{0, top, width, top + lines}, RECT_INFO{-1, -1, -1, -1}};
-    const BANDBMP_INFO bitmap{pixels.data(), static_cast<int32_t>(stride), 0};
-    timed(1, [&] { return KOLO_BandOut(h, 1, &area, 1, &bitmap); });
-  }
-  timed(2, [&] { return KOLO_EndPage(h, 0); });
-  timed(2, [&] { return KOLO_EndJob(h); });
-  return ok;
-}
-
-// A job of `pages` pages of the chart, as TimeChartPage sends one:
-// page_start[p] gets the seconds of page p's start (with KOLO_StartJob for
-// the first page), phases as in TimeChartPage.
+// A job of `pages` pages of the chart, each sent as TimeChartPage sends
+// its one: page_start[p] gets the seconds of page p's start (with
+// KOLO_StartJob for the first page), phases as in TimeChartPage.
 inline bool TimeChartJob(KOLOHANDLE h, kolo_test::PageRecords& page, kolo_print::TestChart& chart,
                          int32_t band_lines, int32_t pages, double* page_start, double phases[3]) {
   const int32_t width = page.image.image_size_x;
@@ -148,6 +116,17 @@ inline bool TimeChartJob(KOLOHANDLE h, kolo_test::PageRecords& page, kolo_print:
   }
   timed(2, [&] { return KOLO_EndJob(h); });
   return ok;
+}
+
+// One page of the chart from KOLO_StartJob to KOLO_EndJob, sent in bands of
+// `band_lines` as kolo-print sends it; the bands are made outside the
+// clock. Adds the seconds spent in the calls to phases[0] (job and page
+// start), [1] (the bands) and [2] (page and job end). False when a call
+// failed or the chart could not be read.
+inline bool TimeChartPage(KOLOHANDLE h, kolo_test::PageRecords& page, kolo_print::TestChart& chart,
+                          int32_t band_lines, double phases[3]) {
+  double start = 0;
+  return TimeChartJob(h, page, chart, band_lines, 1, &start, phases);
 }
 
 }  // namespace kolo_bench
