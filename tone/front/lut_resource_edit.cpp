@@ -14,13 +14,15 @@ namespace {
 
 // The record lives in the store and every edit layer of the process reads
 // and writes it in place; instances set up side by side take turns here.
+struct RecordSection {
+  platform::CriticalSection lock;
+  RecordSection() { lock.Init(); }
+  ~RecordSection() { lock.Delete(); }
+};
+
 platform::CriticalSection& RecordLock() {
-  static platform::CriticalSection* lock = [] {
-    auto* section = new platform::CriticalSection;
-    section->Init();
-    return section;
-  }();
-  return *lock;
+  static RecordSection section;
+  return section.lock;
 }
 
 constexpr uint8_t kKecc[4] = {'K', 'E', 'C', 'C'};
