@@ -6,6 +6,8 @@
 // calls, not in making the chart's bands. Counters: input pixels per
 // second, the stream's bytes, the process's peak resident memory, and the
 // milliseconds of job and page start, of the bands and of page and job end.
+// Beside it, jobs of five pages in the print modes and input kinds the
+// tables differ for, with the start of the first and of the later pages.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -69,5 +71,62 @@ void BM_PageA4ChartPhoto(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PageA4ChartPhoto)->Arg(1)->Arg(8)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A job of five pages of the chart in a print mode (arg 0: 1 photo, 3
+// diffuse, 4 photo-edit), RGB or the CMYK chart through the CMYK colour
+// reproduction (arg 1: 1), on 1 or 8 workers (arg 2). The time is the
+// job's (job start to job end) per page; counters: the first page's start
+// (with the job's) and the mean start of pages 2 to 5, whose kolotone
+// instances and tables are kept from the first.
+constexpr int32_t kJobPages = 5;
+constexpr int32_t kCmykReproduction = 3;
+
+void BM_PageA4ChartJob(benchmark::State& state) {
+  const auto mode = static_cast<int32_t>(state.range(0));
+  const bool cmyk = state.range(1) != 0;
+  const auto workers = static_cast<int32_t>(state.range(2));
+  kolo_bench::SampleInstance instance(state,
+                                      std::string(KOLO_BENCH_DIR) + "/page_bench_job_" + std::to_string(mode) +
+                                          (cmyk ? "c" : "") + "_" + std::to_string(workers) + ".ini",
+                                      workers, mode);
+  const KOLOHANDLE h = instance.handle();
+  if (h == nullptr) return;
+  int32_t reproductions[8] = {};
+  int32_t count = 8;
+  if (!cmyk && KOLO_GetPmInfoValue(h, mode, kIdColorReproductions, reproductions, &count) != 0) {
+    state.SkipWithError("the print mode cannot be selected");
+    return;
+  }
+  kolo_test::PageRecords page(kWidth, kHeight, cmyk ? KOLO_DATA_TYPE_CMYK : KOLO_DATA_TYPE_RGB,
+                              cmyk ? KOLO_CH_CMYK : KOLO_CH_RGB, cmyk ? 4 : 3,
+                              cmyk ? kCmykReproduction : reproductions[0]);
+  kolo_print::TestChart chart(kWidth, kHeight, 8, cmyk);
+  double first_start = 0;
+  double later_start = 0;
+  for (auto _ : state) {
+    double phases[3] = {0, 0, 0};
+    double starts[kJobPages] = {};
+    if (!kolo_bench::TimeChartJob(h, page, chart, kBandLines, kJobPages, starts, phases)) {
+      state.SkipWithError("a call of the job failed");
+      return;
+    }
+    first_start += starts[0];
+    for (int32_t p = 1; p < kJobPages; ++p) later_start += starts[p] / (kJobPages - 1);
+    state.SetIterationTime((phases[0] + phases[1] + phases[2]) / kJobPages);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kWidth) * kHeight);
+  state.counters["page1_start_ms"] = first_start * 1e3 / n;
+  state.counters["later_start_ms"] = later_start * 1e3 / n;
+  state.counters["peak_rss_MB"] = kolo_bench::PeakResidentMb();
+}
+
+BENCHMARK(BM_PageA4ChartJob)
+    ->ArgNames({"mode", "cmyk", "workers"})
+    ->ArgsProduct({{kS4PrintModePhoto}, {0, 1}, {1, 8}})
+    ->ArgsProduct({{kS4PrintModeDiffuse, kS4PrintModePhotoEdit}, {0}, {1, 8}})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

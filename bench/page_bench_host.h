@@ -82,6 +82,42 @@ class SampleInstance {
   KOLOHANDLE handle_ = nullptr;
 };
 
+// A job of `pages` pages of the chart, each sent as TimeChartPage sends
+// its one: page_start[p] gets the seconds of page p's start (with
+// KOLO_StartJob for the first page), phases as in TimeChartPage.
+inline bool TimeChartJob(KOLOHANDLE h, kolo_test::PageRecords& page, kolo_print::TestChart& chart,
+                         int32_t band_lines, int32_t pages, double* page_start, double phases[3]) {
+  const int32_t width = page.image.image_size_x;
+  const int32_t height = page.image.image_size_y;
+  const size_t stride = static_cast<size_t>(chart.RowBytes());
+  std::vector<uint8_t> pixels(stride * static_cast<size_t>(band_lines));
+  std::string error;
+  bool ok = true;
+  auto timed = [&](int32_t phase, auto call) {
+    const auto start = std::chrono::steady_clock::now();
+    ok = ok && call() == 0;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    phases[phase] += seconds;
+    return seconds;
+  };
+  const double job_start = timed(0, [&] { return KOLO_StartJob(h); });
+  for (int32_t p = 0; ok && p < pages; ++p) {
+    ok = chart.Rewind(&error);
+    page_start[p] = timed(0, [&] { return KOLO_StartPage(h, &page.base, 1, &page.image, 1, &page.conv); });
+    if (p == 0) page_start[p] += job_start;
+    for (int32_t top = 0; ok && top < height; top += band_lines) {
+      const int32_t lines = std::min(band_lines, height - top);
+      ok = chart.ReadRows(lines, pixels.data(), stride, &error);
+      const AREA_INFO area{RECT_INFO{0, top, width, top + lines}, RECT_INFO{-1, -1, -1, -1}};
+      const BANDBMP_INFO bitmap{pixels.data(), static_cast<int32_t>(stride), 0};
+      timed(1, [&] { return KOLO_BandOut(h, 1, &area, 1, &bitmap); });
+    }
+    timed(2, [&] { return KOLO_EndPage(h, 0); });
+  }
+  timed(2, [&] { return KOLO_EndJob(h); });
+  return ok;
+}
+
 // One page of the chart from KOLO_StartJob to KOLO_EndJob, sent in bands of
 // `band_lines` as kolo-print sends it; the bands are made outside the
 // clock. Adds the seconds spent in the calls to phases[0] (job and page
@@ -89,29 +125,8 @@ class SampleInstance {
 // failed or the chart could not be read.
 inline bool TimeChartPage(KOLOHANDLE h, kolo_test::PageRecords& page, kolo_print::TestChart& chart,
                           int32_t band_lines, double phases[3]) {
-  const int32_t width = page.image.image_size_x;
-  const int32_t height = page.image.image_size_y;
-  const size_t stride = static_cast<size_t>(chart.RowBytes());
-  std::vector<uint8_t> pixels(stride * static_cast<size_t>(band_lines));
-  std::string error;
-  bool ok = chart.Rewind(&error);
-  auto timed = [&](int32_t phase, auto call) {
-    const auto start = std::chrono::steady_clock::now();
-    ok = ok && call() == 0;
-    phases[phase] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  timed(0, [&] { return KOLO_StartJob(h); });
-  timed(0, [&] { return KOLO_StartPage(h, &page.base, 1, &page.image, 1, &page.conv); });
-  for (int32_t top = 0; ok && top < height; top += band_lines) {
-    const int32_t lines = std::min(band_lines, height - top);
-    ok = chart.ReadRows(lines, pixels.data(), stride, &error);
-    const AREA_INFO area{RECT_INFO{0, top, width, top + lines}, RECT_INFO{-1, -1, -1, -1}};
-    const BANDBMP_INFO bitmap{pixels.data(), static_cast<int32_t>(stride), 0};
-    timed(1, [&] { return KOLO_BandOut(h, 1, &area, 1, &bitmap); });
-  }
-  timed(2, [&] { return KOLO_EndPage(h, 0); });
-  timed(2, [&] { return KOLO_EndJob(h); });
-  return ok;
+  double start = 0;
+  return TimeChartJob(h, page, chart, band_lines, 1, &start, phases);
 }
 
 }  // namespace kolo_bench

@@ -24,10 +24,6 @@ constexpr int32_t kParamLayerModulus = 0x623;                       // 1571
 constexpr int32_t kParamLayerShift = 0x62F;                         // 1583
 constexpr int32_t kParamLayerOffset = 0x630;                        // 1584
 constexpr int32_t kParamBitsPerColor = IDS32_H_PRT_BIT_P_COLOR;  // 1568
-// kolotone's edit layer keeps its shared record here: every instance that
-// attaches to it writes it, so instances with an edit layer are set up one
-// after another.
-constexpr int32_t kParamResourceCacheRecord = param_id::kResourceCacheRecord;  // 1627
 
 constexpr int32_t kSpoolTypeInkAmount = 2;  // ink-amount planes: colour conversion only
 // An image of this data type is given at the printer's resolution and takes
@@ -371,12 +367,13 @@ KOLO_RESULT KolotoneController::CreateInstances(const CPRTInfoSet& job) {
   setup_results_.assign(static_cast<size_t>(tasks), KOLO_OK);
 
   // The first instance alone: it fills what the others share (the store's
-  // records, the edit layer's tables). The rest may then run side by side
-  // unless they would all write the edit layer's record.
+  // records, the edit layer's tables, the tables kolotone shares). The rest
+  // then run side by side; kolotone serialises their use of the edit
+  // layer's record.
   setup_parallel_ = false;
   KOLO_RESULT r = RunSetupTasks(SetupStep::kInitialize, 0, 1);
   if (r != KOLO_OK) return r;
-  setup_parallel_ = tasks > 2 && gate_.ready && !HasValue(kParamResourceCacheRecord);
+  setup_parallel_ = tasks > 2 && gate_.ready;
   return RunSetupTasks(SetupStep::kInitialize, 1, tasks);
 }
 

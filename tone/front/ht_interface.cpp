@@ -144,6 +144,8 @@ KOLO_RESULT CHtInterface::Initialize(const HTIF_INIT_PARAM& init) {
 }
 
 void CHtInterface::DeleteEngine() {
+  proxy_.ReleaseTables(first_pass_tables_);
+  first_pass_tables_ = nullptr;
   if (engine_ == nullptr) return;
   trace_.Log("DeleteInstance()\n");
   if (job_started_ != 0) {
@@ -289,7 +291,9 @@ KOLO_RESULT CHtInterface::CreateEngineWithDual(const CHtParam& param, int32_t* d
       return HtMapEngineCode(code);
     }
     job_started_ = 0;
+    QCE_TABLES* first_pass = proxy_.HoldTables(engine_);
     DeleteEngine();
+    first_pass_tables_ = first_pass;
   }
   if (resources_) resources_->SetMode(CResourceManager::kModeEdit);
   trace_.Log("CreateInstance()\n");

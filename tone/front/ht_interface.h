@@ -179,6 +179,9 @@ class CHtInterface {
   std::unique_ptr<CHtSetup> setup_;
   QCE_HANDLE engine_ = nullptr;
   int32_t job_started_ = 0;
+  // The first pass's shared tables, kept while the engine lives so that the
+  // first passes of the conversion's other instances find them.
+  QCE_TABLES* first_pass_tables_ = nullptr;
   int32_t ht_mode_ = kHtModeHalftone;
   HT_ENGINE_RECORDS records_;
 

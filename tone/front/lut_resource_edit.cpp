@@ -3,12 +3,27 @@
 #include <cstring>
 #include <new>
 
+#include "platform/lock.h"
+
 #include "tone/ctab/lut_adjuster.h"
 #include "tone/front/ht_param_ids.h"
 #include "tone/front/resource_file.h"
 #include "tone/ink/ink_limiter.h"
 
 namespace {
+
+// The record lives in the store and every edit layer of the process reads
+// and writes it in place; instances set up side by side take turns here.
+struct RecordSection {
+  platform::CriticalSection lock;
+  RecordSection() { lock.Init(); }
+  ~RecordSection() { lock.Delete(); }
+};
+
+platform::CriticalSection& RecordLock() {
+  static RecordSection section;
+  return section.lock;
+}
 
 constexpr uint8_t kKecc[4] = {'K', 'E', 'C', 'C'};
 // The first seven bytes of both signatures of the packed form.
@@ -99,6 +114,7 @@ CLutResourceEdit::~CLutResourceEdit() {
   for (HT_CACHE_ENTRY& e : own_tables_) delete[] e.table;
   own_tables_.clear();
   if (!attached_) return;
+  platform::SectionGuard guard(&RecordLock());
   HT_RESOURCE_CACHE* record = StoredRecord();
   if (record == nullptr) return;
   if (record->edit_layers > 0) --record->edit_layers;
@@ -285,6 +301,7 @@ void* CLutResourceEdit::GetResource(int32_t key, int32_t id, int32_t* size) {
   if (size == nullptr) return nullptr;
   // Only the engine's resources are colour tables; other values pass.
   if (key != CResourceBase::kResourceKey) return resource_->Get(key, id, size);
+  platform::SectionGuard guard(&RecordLock());
   HT_RESOURCE_CACHE* record = EnsureCache();
   if (record == nullptr) return nullptr;
   const int32_t k = record->cached_num;
@@ -340,6 +357,7 @@ bool CLutResourceEdit::IsCached(const void* data) const {
   for (const HT_CACHE_ENTRY& e : own_tables_) {
     if (e.table == data) return true;
   }
+  platform::SectionGuard guard(&RecordLock());
   const HT_RESOURCE_CACHE* record = StoredRecord();
   if (record == nullptr) return false;
   for (int32_t i = 0; i < record->cached_num && i < kHtCacheEntryMax; ++i) {

@@ -6,7 +6,8 @@
 // conversion and worker thread) serves the tables the first one made.
 //
 // The record counts the edit layers using it; the last one destroyed frees
-// the kept tables and empties the parameter. A table beyond the record's 16
+// the kept tables and empties the parameter. Layers of instances set up side
+// by side use the record in turn (one lock for the library). A table beyond the record's 16
 // is served adjusted but kept by its layer alone (and freed with it). With
 // the total-ink switch (parameter 820) on, every edit is refused: the record
 // never carries the per-channel values that pass needs.

@@ -73,6 +73,14 @@ void CQceProxy::DeleteInstance(QCE_HANDLE job) {
   if (trace_) trace_->LeavePlain();
 }
 
+QCE_TABLES* CQceProxy::HoldTables(QCE_HANDLE job) {
+  return ops_ && ops_->HoldTables ? ops_->HoldTables(job) : nullptr;
+}
+
+void CQceProxy::ReleaseTables(QCE_TABLES* tables) {
+  if (tables && ops_ && ops_->ReleaseTables) ops_->ReleaseTables(tables);
+}
+
 int32_t CQceProxy::StartPage(QCE_HANDLE job, const HTIF_SWITCH_POS* ht_switch) {
   if (trace_) trace_->EnterStartPage("[QCE_StartPage]\n", "ht_switch", ht_switch);
   return Traced(ops_ ? ops_->StartPage(job, ht_switch) : kNoStartPageJob);

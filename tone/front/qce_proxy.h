@@ -53,6 +53,10 @@ class CQceProxy {
                          int32_t* dg_sml255);
   // Untraced.
   int32_t GetLastError();
+  // A holder of the job's shared tables that outlives the job, and its
+  // release (untraced; null without an engine that shares tables).
+  QCE_TABLES* HoldTables(QCE_HANDLE job);
+  void ReleaseTables(QCE_TABLES* tables);
 
  private:
   // Result record of an engine call: a failure also shows the last error.

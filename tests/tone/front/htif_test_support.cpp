@@ -284,7 +284,7 @@ const QCE_ENGINE_OPS kFakeOps = {
     FakeGetDefaultValue, FakeCreateInstanceEx, FakeSetValue,        FakeStartJob,
     FakeStartPage,       FakeHalftone,         FakeConvertColor,    FakeEndPage,
     FakeEndJob,          FakeDeleteInstance,   FakeGetOutputColorOrder, FakeGetDoubleGamma,
-    FakeGetLastError,
+    FakeGetLastError,    nullptr,              nullptr,
 };
 
 // Fills the records as far as the band path needs them.

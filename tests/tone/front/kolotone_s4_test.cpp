@@ -115,6 +115,24 @@ TEST_P(KolotoneS4Test, TheSameBandGivesTheSameDotsOnAnyInstanceThreadOrSplit) {
   }
 }
 
+// Eight instances of photo-edit are set up side by side: they share the
+// edit layer's adjusted table (and the colour tables built from it), and
+// every one halftones a band alike (one after another: the fixture has one
+// output buffer).
+TEST(KolotoneS4SideBySide, EightPhotoEditInstancesHalftoneAlike) {
+  S4Kolotone tone(kWidth, kS4PrintModePhotoEdit, 8, true);
+  ASSERT_EQ(tone.Error(), "");
+  const std::vector<uint8_t> rgb = Picture(kRows);
+  Rows first;
+  ASSERT_EQ(tone.Band(rgb.data(), 0, kRows, &first, 0), KOLO_OK);
+  ASSERT_GT(Dots(first[0]), 0);
+  for (int32_t slot = 1; slot < 8; ++slot) {
+    Rows rows;
+    ASSERT_EQ(tone.Band(rgb.data(), 0, kRows, &rows, slot), KOLO_OK) << slot;
+    EXPECT_EQ(rows, first) << slot;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PrintModes, KolotoneS4Test, ::testing::Values(kS4PrintModePhoto, kS4PrintModeDraft),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                            return info.param == kS4PrintModePhoto ? std::string("Photo") : std::string("Draft");

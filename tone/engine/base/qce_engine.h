@@ -1,4 +1,4 @@
-// The colour engine's interface: thirteen plain functions, prefix QCE_, and
+// The colour engine's interface: fifteen plain functions, prefix QCE_, and
 // the records they take. One engine instance is one job; every function
 // returns a decimal engine status (0 = success) unless it says otherwise.
 // The front end reaches these functions only through CQceProxy.
@@ -188,7 +188,15 @@ int32_t QCE_GetLastError(const char** message);
 // while the word is 0.
 void QCE_SetError(int32_t code);
 
-// The thirteen functions as one table, so the front end can run on whichever
+// Tables a job shares with other jobs built from the same inputs stay while
+// a job or a holder uses them. QCE_HoldTables gives a holder of the job's
+// shared tables that outlives the job (null when it uses none);
+// QCE_ReleaseTables gives it back (null does nothing).
+struct QCE_TABLES;
+QCE_TABLES* QCE_HoldTables(QCE_HANDLE job);
+void QCE_ReleaseTables(QCE_TABLES* tables);
+
+// The fifteen functions as one table, so the front end can run on whichever
 // engine is bound (see CQceProxy).
 struct QCE_ENGINE_OPS {
   decltype(&QCE_GetDefaultValue) GetDefaultValue;
@@ -204,4 +212,6 @@ struct QCE_ENGINE_OPS {
   decltype(&QCE_GetOutputColorOrder) GetOutputColorOrder;
   decltype(&QCE_GetDoubleGamma) GetDoubleGamma;
   decltype(&QCE_GetLastError) GetLastError;
+  decltype(&QCE_HoldTables) HoldTables;
+  decltype(&QCE_ReleaseTables) ReleaseTables;
 };

@@ -12,6 +12,7 @@ struct QCE_POOL;
 struct QCE_INK_SET;
 struct QCE_CONVERTER;
 struct QCE_PLANE_STAGES;
+struct QCE_TABLE_HOLD;
 
 // State word bits.
 constexpr int32_t kQceStateCreated = 2;
@@ -66,6 +67,9 @@ struct QCE_JOB {
   int32_t mode;
   QCE_JOB_PARAMS params;
   int32_t state;
+  // The shared tables the job uses (table_cache.h), given back when it is
+  // deleted.
+  QCE_TABLE_HOLD* table_holds;
 };
 
 // The duty-factor form of twelve calibration integers: 0 a valid record, 2

@@ -20,6 +20,7 @@ struct QCE_COLOR_RES;
 struct QCE_INK_SET;
 struct QCE_DEVICE_TABLE_BLOCK;
 struct QCE_GRAY_LUT;
+struct QCE_TABLE_HOLD;
 
 // ---- Tone tables -----------------------------------------------------------
 
@@ -192,11 +193,22 @@ struct QCE_LUT {
 QCE_LUT* Lut_Create(const QCE_COLOR_RES* resource, int32_t lut_type, int32_t grid_size,
                     const QCE_HALFTONE* halftone, const QCE_OPTION* option, int32_t clear_flag,
                     const QCE_INK_SET* ink_set, QCE_POOL* pool);
+// As Lut_Create, but the tables of a dense object (types 3 and 4) are those
+// shared by every job that builds them from the same resource bytes and
+// settings (table_cache.h; the job's holds get a reference): the job gets
+// its own DENSE_LUT, whose limit words and W-print table stay the job's.
+// Built privately where they cannot be shared (a resource record without
+// its bytes, no memory for the cache, a build that fails).
+QCE_LUT* Lut_CreateShared(const QCE_COLOR_RES* resource, int32_t lut_type, int32_t grid_size,
+                          const QCE_HALFTONE* halftone, const QCE_OPTION* option, int32_t clear_flag,
+                          const QCE_INK_SET* ink_set, const QCE_SERVICES* services, QCE_TABLE_HOLD** holds,
+                          QCE_POOL* pool);
 // A type-3 object holding only the tone tables of the colour pair (output_type
 // not 0) or the monochrome pair; for conversion types 1, 2 and 5 only.
 QCE_LUT* Lut_CreateFromDoubleGamma(const QCE_COLOR_RES* resource, int32_t conversion_type,
                                    const QCE_HALFTONE* halftone, QCE_POOL* pool);
 // 0, 6201 for null, 6202 for an unknown type, or the first free result.
+// Shared tables (Lut_CreateShared) stay; only the job's object goes.
 int32_t Lut_Free(QCE_LUT* lut, QCE_POOL* pool);
 
 // The object when the type matches, else null.

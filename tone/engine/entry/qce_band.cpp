@@ -1,8 +1,9 @@
 // The page and band calls, the queries of a started job, and the table of
-// the thirteen interface functions that kolotone binds.
+// the fifteen interface functions that kolotone binds.
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/base/qce_job.h"
+#include "tone/engine/base/table_cache.h"
 #include "tone/engine/entry/qce_engine_ops.h"
 #include "tone/engine/pipeline/job_pipeline.h"
 
@@ -96,12 +97,19 @@ int32_t QCE_GetDoubleGamma(QCE_HANDLE job, int32_t* dg_lut0, int32_t* dg_lut255,
   return 0;
 }
 
+QCE_TABLES* QCE_HoldTables(QCE_HANDLE job) {
+  if (!job) return nullptr;
+  return reinterpret_cast<QCE_TABLES*>(TableCache_Hold(job->table_holds, job->services.allocate, job->services.free));
+}
+
+void QCE_ReleaseTables(QCE_TABLES* tables) { TableCache_FreeHolder(reinterpret_cast<QCE_TABLE_HOLDER*>(tables)); }
+
 const QCE_ENGINE_OPS* QceEngineOps() {
   static const QCE_ENGINE_OPS ops = {
       QCE_GetDefaultValue, QCE_CreateInstanceEx, QCE_SetValue,        QCE_StartJob,
       QCE_StartPage,       QCE_Halftone,         QCE_ConvertColor,    QCE_EndPage,
       QCE_EndJob,          QCE_DeleteInstance,   QCE_GetOutputColorOrder, QCE_GetDoubleGamma,
-      QCE_GetLastError,
+      QCE_GetLastError,    QCE_HoldTables,       QCE_ReleaseTables,
   };
   return &ops;
 }

@@ -5,6 +5,7 @@
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/base/qce_job.h"
+#include "tone/engine/base/table_cache.h"
 
 const char kDutyFactorMarker[17] = "DUTY_FACTOR_MODE";
 
@@ -142,5 +143,6 @@ int32_t QCE_CreateInstanceEx(QCE_HANDLE* out, const QCE_IMAGE* image, const QCE_
 void QCE_DeleteInstance(QCE_HANDLE job) {
   if (!job) return;
   InkSet_ClearSource();
+  TableCache_ReleaseAll(&job->table_holds);
   Pool_Destroy(job->pool);
 }

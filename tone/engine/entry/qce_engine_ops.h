@@ -1,4 +1,4 @@
-// The engine's thirteen interface functions as the table the front end binds.
+// The engine's fifteen interface functions as the table the front end binds.
 #pragma once
 
 #include "tone/engine/base/qce_engine.h"

@@ -13,7 +13,7 @@ bool PlaneValid(const QCE_PLANE_STAGES* stages, int32_t plane) { return stages &
 
 }  // namespace
 
-int32_t PlaneStages_BuildLuts(QCE_PLANE_STAGES* stages, const QCE_JOB* job, const QCE_RESOURCE_SET* resources,
+int32_t PlaneStages_BuildLuts(QCE_PLANE_STAGES* stages, QCE_JOB* job, const QCE_RESOURCE_SET* resources,
                               const QCE_CONVERTER* converter) {
   if (!stages || !job || !resources || !converter) return 1;
   const QCE_CONVERSION* conversion = converter->conversion;
@@ -23,8 +23,10 @@ int32_t PlaneStages_BuildLuts(QCE_PLANE_STAGES* stages, const QCE_JOB* job, cons
     for (int32_t p = 0; p < planes && p < 2; ++p) {
       const QCE_COLOR_RES* color = ResSet_GetColorRes(resources, p);
       if (!color) continue;
-      stages->lut[p] = Lut_Create(color, Conversion_GetLutType(conversion), Conversion_GetGridSize(conversion),
-                                  &job->halftone, &job->option, clear_flags[p], job->ink_set, job->pool);
+      stages->lut[p] =
+          Lut_CreateShared(color, Conversion_GetLutType(conversion), Conversion_GetGridSize(conversion),
+                           &job->halftone, &job->option, clear_flags[p], job->ink_set, &job->services,
+                           &job->table_holds, job->pool);
     }
     if (!stages->lut[0]) return 1;
     if (job->option.user_spec_color) {

@@ -33,7 +33,7 @@ struct QCE_PLANE_STAGES {
 // user colour table when the option has a user_spec_color block; without
 // one, when the halftone front screens uniformly by method 4, the tone-only
 // LUTs of the double-gamma pairs. 0, or 1 when a required object fails.
-int32_t PlaneStages_BuildLuts(QCE_PLANE_STAGES* stages, const QCE_JOB* job, const QCE_RESOURCE_SET* resources,
+int32_t PlaneStages_BuildLuts(QCE_PLANE_STAGES* stages, QCE_JOB* job, const QCE_RESOURCE_SET* resources,
                               const QCE_CONVERTER* converter);
 
 // The tables the job's conversion binds; all null for a null pipeline.

@@ -282,6 +282,8 @@ QCE_COLOR_RES* ColorRes_Parse(const uint8_t* data, int32_t size, QCE_STRNCMP_FUN
   }
   ClearTables(record);
   if (!Parse(record, chunks, compare_memory)) return nullptr;
+  record->data = data;
+  record->size = size;
   return record;
 }
 

@@ -67,6 +67,8 @@ struct QCE_CTCN_PART {
 };
 
 struct QCE_COLOR_RES {
+  const uint8_t* data;  // the resource bytes the record was parsed from
+  int32_t size;
   QCE_CLUT_PART clut;
   QCE_MLUT_PART mlut;
   QCE_EGRY_PART egry;

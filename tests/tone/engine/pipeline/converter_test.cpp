@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "tests/tone/engine/front_fakes.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/base/qce_job.h"
+#include "tone/engine/base/table_cache.h"
 #include "tone/engine/pipeline/converter.h"
 #include "tone/engine/pipeline/job_pipeline.h"
 #include "tone/kernels/cmyk_kernels.h"
@@ -723,6 +725,141 @@ TEST_F(ConverterTest, CmykLimitValuesThroughSetValueChooseTheLimitKernels) {
     EXPECT_EQ(Record(job)->first.slot[0], c.first) << c.kind << " " << c.cyan_level << " " << c.white_clear;
     EXPECT_EQ(Record(job)->tag.slot[0], c.tag) << c.kind << " " << c.cyan_level << " " << c.white_clear;
   }
+}
+
+// ---- Shared tables ---------------------------------------------------------
+
+const DENSE_LUT* DenseLut(QCE_HANDLE job) {
+  const DENSE_LUT* rgb = PlaneStages_GetRgbLut(job->stages, 0);
+  return rgb ? rgb : PlaneStages_GetCmykLut(job->stages, 0);
+}
+
+// Jobs of the same inputs convert through one dense table; each has its own
+// LUT object (limit words of its own), and the table goes with the last job.
+TEST_F(ConverterTest, JobsOfTheSameInputsShareOneDenseTableUntilTheLastIsDeleted) {
+  for (const bool cmyk : {false, true}) {
+    Reset();
+    if (cmyk) UseCmyk();
+    const int32_t entries = TableCache_EntryCount();
+    const int64_t builds = TableCache_BuildCount();
+    QCE_HANDLE first = Create();
+    QCE_HANDLE second = Create();
+    ASSERT_EQ(QCE_StartJob(first), 0);
+    ASSERT_EQ(QCE_StartJob(second), 0);
+    const DENSE_LUT* a = DenseLut(first);
+    const DENSE_LUT* b = DenseLut(second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b) << cmyk;
+    EXPECT_EQ(a->nodes, b->nodes) << cmyk;
+    EXPECT_EQ(a->packed_clut, b->packed_clut) << cmyk;
+    EXPECT_EQ(TableCache_BuildCount(), builds + 1) << cmyk;
+    EXPECT_EQ(TableCache_EntryCount(), entries + 1) << cmyk;
+
+    jobs_.clear();
+    QCE_DeleteInstance(first);
+    EXPECT_EQ(TableCache_EntryCount(), entries + 1) << cmyk;
+    QCE_DeleteInstance(second);
+    EXPECT_EQ(TableCache_EntryCount(), entries) << cmyk;
+  }
+}
+
+// Whatever the table is built from, changed, gives a table of its own; the
+// unchanged job's table stays as it was.
+TEST_F(ConverterTest, AChangedSettingOrResourceBuildsAnotherDenseTable) {
+  struct Case {
+    const char* what;
+    void (*change)(ConverterTest&);
+  };
+  const Case cases[] = {
+      {"brightness", [](ConverterTest& t) { t.option_.color_adj.brightness = 20; }},
+      {"duty", [](ConverterTest& t) { t.option_.multi_duty[1] = 700; }},
+      {"clear flag", [](ConverterTest& t) { t.option_.clear_flag = 3; }},
+      {"table bytes",
+       [](ConverterTest& t) {
+         t.recipe_.value = [](int32_t r, int32_t g, int32_t b, int32_t k) {
+           return static_cast<uint8_t>(TableValue(r, g, b, k) / 2);
+         };
+         t.AddResources(t.host_);
+       }},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    QCE_HANDLE before = Started();
+    const int64_t builds = TableCache_BuildCount();
+    c.change(*this);
+    QCE_HANDLE after = Started();
+    ASSERT_NE(DenseLut(after), nullptr) << c.what;
+    EXPECT_EQ(TableCache_BuildCount(), builds + 1) << c.what;
+    EXPECT_NE(DenseLut(after)->nodes, DenseLut(before)->nodes) << c.what;
+    // The change again shares the changed table.
+    QCE_HANDLE again = Started();
+    EXPECT_EQ(DenseLut(again)->nodes, DenseLut(after)->nodes) << c.what;
+    EXPECT_EQ(TableCache_BuildCount(), builds + 1) << c.what;
+  }
+}
+
+// Jobs starting side by side build the table once and all use it.
+TEST_F(ConverterTest, JobsStartingOnEightThreadsBuildTheDenseTableOnce) {
+  // A host each: a host counts the resources it serves.
+  struct Start {
+    ConverterTest* test;
+    EngineHost host;
+    QCE_HANDLE job = nullptr;
+    int32_t status = 1;
+  };
+  const int64_t builds = TableCache_BuildCount();
+  std::vector<std::unique_ptr<Start>> starts;
+  std::vector<platform::Thread*> threads;
+  for (int32_t i = 0; i < 8; ++i) {
+    starts.push_back(std::make_unique<Start>());
+    starts.back()->test = this;
+    AddResources(starts.back()->host);
+  }
+  for (auto& s : starts) {
+    uint32_t id = 0;
+    platform::Thread* t = platform::StartThread(
+        [](void* argument) -> uint32_t {
+          Start& s = *static_cast<Start*>(argument);
+          s.job = s.test->Create(s.host);
+          s.status = s.job ? QCE_StartJob(s.job) : 1;
+          return 0;
+        },
+        s.get(), &id);
+    ASSERT_NE(t, nullptr);
+    threads.push_back(t);
+  }
+  for (platform::Thread* t : threads) {
+    platform::JoinThread(t);
+    platform::CloseThread(t);
+  }
+  for (auto& s : starts) {
+    ASSERT_EQ(s->status, 0);
+    EXPECT_EQ(DenseLut(s->job)->nodes, DenseLut(starts[0]->job)->nodes);
+  }
+  EXPECT_EQ(TableCache_BuildCount(), builds + 1);
+  for (auto& s : starts) QCE_DeleteInstance(s->job);
+}
+
+// A holder keeps a deleted job's tables for the next job of the same inputs.
+TEST_F(ConverterTest, AHolderKeepsTheTablesOfADeletedJob) {
+  const int32_t entries = TableCache_EntryCount();
+  QCE_HANDLE job = Create();
+  ASSERT_EQ(QCE_StartJob(job), 0);
+  const uint32_t* nodes = DenseLut(job)->nodes;
+  QCE_TABLES* held = QCE_HoldTables(job);
+  ASSERT_NE(held, nullptr);
+  jobs_.clear();
+  QCE_DeleteInstance(job);
+  EXPECT_EQ(TableCache_EntryCount(), entries + 1);
+  const int64_t builds = TableCache_BuildCount();
+  QCE_HANDLE next = Started();
+  EXPECT_EQ(DenseLut(next)->nodes, nodes);
+  EXPECT_EQ(TableCache_BuildCount(), builds);
+  QCE_ReleaseTables(held);
+  EXPECT_EQ(TableCache_EntryCount(), entries + 1);  // the next job holds them still
+  EXPECT_EQ(QCE_HoldTables(nullptr), nullptr);
+  QCE_ReleaseTables(nullptr);
 }
 
 }  // namespace
