@@ -22,6 +22,14 @@ struct HostSettings {
 // works from any folder. False with the reason in `error`.
 bool WriteHostIni(const std::string& sample_ini, const std::string& host_ini, const HostSettings& settings,
                   std::string* error);
+// The same with the worker count and the ring alone.
+inline bool WriteHostIni(const std::string& sample_ini, const std::string& host_ini, int32_t threads, int32_t ring_mb,
+                         std::string* error) {
+  HostSettings settings;
+  settings.threads = threads;
+  settings.ring_mb = ring_mb;
+  return WriteHostIni(sample_ini, host_ini, settings, error);
+}
 
 // A folder that only this user may enter, made in the system's temporary
 // folder, removed with all it holds when the object goes.
