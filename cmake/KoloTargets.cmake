@@ -9,11 +9,13 @@ function(kolo_static_library name)
 endfunction()
 
 # One of the three shared deliverables: the exports come from the given
-# static implementation library, linked whole so every export is kept.
+# static implementation library, linked whole so every export is kept. The
+# file is versioned by the project (libNAME.so.2.0.1, SONAME libNAME.so.2).
 function(kolo_shared_library name impl)
   add_library(${name} SHARED ${ARGN})
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${impl}>")
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 endfunction()
 
 # A GoogleTest executable registered with CTest.

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev liblcms2-dev libgs-common
-          icc-profiles-free colord-data libhwy-dev)
+          icc-profiles-free colord-data libhwy-dev libcups2-dev ghostscript)
 
 missing=()
 for p in "${packages[@]}"; do

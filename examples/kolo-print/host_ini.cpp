@@ -1,8 +1,10 @@
 #include "kolo-print/host_ini.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace kolo_print {
 namespace {
@@ -11,6 +13,7 @@ namespace fs = std::filesystem;
 
 constexpr char kThreadsKey[] = "HT_ThreadNum";
 constexpr char kRingKey[] = "MW_SpoolBufferSize";
+constexpr char kLogKey[] = "OR";
 // The longest path the core takes from an INI file.
 constexpr size_t kMaxPath = 259;
 
@@ -31,8 +34,11 @@ std::string Unquote(std::string value) {
 
 }  // namespace
 
-bool WriteHostIni(const std::string& sample_ini, const std::string& host_ini, int32_t threads, int32_t ring_mb,
+bool WriteHostIni(const std::string& sample_ini, const std::string& host_ini, const HostSettings& settings,
                   std::string* error) {
+  const int32_t threads = settings.threads;
+  const int32_t ring_mb = settings.ring_mb;
+  const bool log = !settings.log_dir.empty();
   std::ifstream in(sample_ini, std::ios::binary);
   if (!in) {
     *error = "cannot read " + sample_ini;
@@ -44,6 +50,15 @@ bool WriteHostIni(const std::string& sample_ini, const std::string& host_ini, in
   out << "// Written by kolo-print from " << sample_ini << "\n";
   if (threads > 0) out << kThreadsKey << "=" << threads << "\n";
   if (ring_mb >= 0) out << kRingKey << "=" << ring_mb << "\n";
+  if (log) {
+    const std::string folder_path = fs::absolute(settings.log_dir, ec).lexically_normal().string();
+    if (ec || folder_path.size() > kMaxPath) {
+      *error = "the log folder " + settings.log_dir + " has no absolute path of at most " + std::to_string(kMaxPath) +
+               " characters";
+      return false;
+    }
+    out << kLogKey << "=" << folder_path << "\n";
+  }
   std::string line;
   // Lines end at a line feed or a carriage return, as the core reads them.
   while (std::getline(in, line)) {
@@ -58,7 +73,8 @@ bool WriteHostIni(const std::string& sample_ini, const std::string& host_ini, in
       }
       const std::string key = Trim(content.substr(0, eq));
       const std::string value = Unquote(Trim(content.substr(eq + 1)));
-      if ((threads > 0 && key == kThreadsKey) || (ring_mb >= 0 && key == kRingKey)) continue;
+      if ((threads > 0 && key == kThreadsKey) || (ring_mb >= 0 && key == kRingKey) || (log && key == kLogKey))
+        continue;
       if (value.rfind("./", 0) != 0 && value.rfind("../", 0) != 0) {
         out << piece << "\n";
         continue;
@@ -79,6 +95,30 @@ bool WriteHostIni(const std::string& sample_ini, const std::string& host_ini, in
     *error = "cannot write " + host_ini;
     return false;
   }
+  return true;
+}
+
+PrivateFolder::~PrivateFolder() {
+  std::error_code ec;
+  if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
+bool PrivateFolder::Make(std::string* error) {
+  std::error_code ec;
+  const fs::path base = fs::temp_directory_path(ec);
+  if (ec) {
+    *error = "no temporary folder: " + ec.message();
+    return false;
+  }
+  // mkdtemp makes the folder with a name of its own, for this user alone.
+  std::string name = (base / "kolo-print-XXXXXX").string();
+  std::vector<char> buffer(name.begin(), name.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) {
+    *error = "cannot make a folder in " + base.string();
+    return false;
+  }
+  path_ = buffer.data();
   return true;
 }
 

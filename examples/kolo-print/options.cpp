@@ -32,6 +32,8 @@ bool ParseSize(const std::string& text, int32_t* width, int32_t* height) {
 }  // namespace
 
 ParseResult ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
+  static const char* const kWithValue[] = {"--ini",  "--mode", "--threads", "--spool", "--ring",  "--band", "--bits",
+                                           "--in",   "--chart", "--pages",  "--calib", "--media", "--log",  "-o"};
   Options o;
   bool have_out = false;
   for (int i = 1; i < argc; ++i) {
@@ -45,8 +47,14 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options, st
       o.gray = true;
       continue;
     }
+    bool known = false;
+    for (const char* option : kWithValue) known = known || name == option;
+    if (!known) {
+      *error = name.rfind("-", 0) == 0 ? "unknown option " + name : "unexpected argument " + name;
+      return ParseResult::kError;
+    }
     if (i + 1 >= argc) {
-      *error = name.rfind("-", 0) == 0 ? name + " needs a value" : "unexpected argument " + name;
+      *error = name + " needs a value";
       return ParseResult::kError;
     }
     const std::string value = argv[++i];
@@ -76,12 +84,11 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options, st
       o.calib = value;
     } else if (name == "--media") {
       o.media = value;
-    } else if (name == "-o") {
+    } else if (name == "--log") {
+      o.log_dir = value;
+    } else {
       o.out = value;
       have_out = true;
-    } else {
-      *error = "unknown option " + name;
-      return ParseResult::kError;
     }
     if (!ok || value.empty()) {
       *error = "bad value for " + name + ": '" + value + "'";
@@ -98,6 +105,8 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options, st
     *error = "--gray prints RGB input; it does not go with --cmyk";
   } else if (o.bits_given && !o.image.empty()) {
     *error = "--bits applies to --chart; an image has its own depth";
+  } else if (o.image == "-" && o.pages > 1) {
+    *error = "--pages needs a file: standard input is read once";
   } else if (o.calib.empty() != o.media.empty()) {
     // The core checks the data against the profile; either alone is never used.
     *error = "--calib and --media go together";

@@ -53,12 +53,29 @@ bool ParseNumber(const std::string& text, int32_t high, int32_t* value) {
 
 bool PamReader::Open(const std::string& path, std::string* error) {
   if (!OpenFile(path, error)) return false;
-  std::FILE* f = File();
   std::string line;
-  if (!ReadLine(f, &line) || line != "P7") {
+  if (!ReadLine(File(), &line) || line != "P7") {
     *error = path + " is not a PAM (P7) file";
     return false;
   }
+  return ReadHeader(error);
+}
+
+bool PamReader::Open(std::FILE* file, const std::string& name, bool owned, std::string* error) {
+  Adopt(file, name, owned);
+  std::string line;
+  // The rest of the magic number's line.
+  if (!ReadLine(file, &line) || !line.empty()) {
+    *error = name + " is not a PAM (P7) file";
+    return false;
+  }
+  return ReadHeader(error);
+}
+
+bool PamReader::ReadHeader(std::string* error) {
+  std::FILE* f = File();
+  const std::string& path = Path();
+  std::string line;
   auto broken = [&](const std::string& why) {
     *error = path + ": broken PAM header: " + why;
     return false;

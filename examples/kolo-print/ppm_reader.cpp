@@ -37,18 +37,27 @@ bool ReadNumber(std::FILE* f, int32_t high, int32_t* value) {
 
 bool PpmReader::Open(const std::string& path, std::string* error) {
   if (!OpenFile(path, error)) return false;
-  std::FILE* f = File();
   char magic[2] = {};
-  int32_t width = 0, height = 0, max_value = 0;
-  if (std::fread(magic, 1, 2, f) != 2 || magic[0] != 'P' || magic[1] != '6') {
+  if (std::fread(magic, 1, 2, File()) != 2 || magic[0] != 'P' || magic[1] != '6') {
     *error = path + " is not a binary PPM (P6) file";
     return false;
   }
+  return ReadHeader(error);
+}
+
+bool PpmReader::Open(std::FILE* file, const std::string& name, bool owned, std::string* error) {
+  Adopt(file, name, owned);
+  return ReadHeader(error);
+}
+
+bool PpmReader::ReadHeader(std::string* error) {
+  std::FILE* f = File();
+  int32_t width = 0, height = 0, max_value = 0;
   // The maximum value ends with exactly one blank; the pixels follow it.
   if (!SkipSeparator(f) || !ReadNumber(f, INT32_MAX, &width) || !SkipSeparator(f) ||
       !ReadNumber(f, INT32_MAX, &height) || !SkipSeparator(f) || !ReadNumber(f, 65535, &max_value) ||
       !IsBlank(std::fgetc(f))) {
-    *error = path + ": broken PPM header (width, height and maximum value 1 to 65535)";
+    *error = Path() + ": broken PPM header (width, height and maximum value 1 to 65535)";
     return false;
   }
   return StartPixels(width, height, 3, max_value, error);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "kolo-print/sample_file_reader.h"
@@ -14,6 +15,12 @@ class PpmReader : public SampleFileReader {
   // Reads and checks the header, and that the file holds every row; false
   // with the reason in `error`.
   bool Open(const std::string& path, std::string* error);
+  // The same from `file`, named `name`, whose first two bytes ("P6") the
+  // caller has read; closes it at the end when `owned`.
+  bool Open(std::FILE* file, const std::string& name, bool owned, std::string* error);
+
+ private:
+  bool ReadHeader(std::string* error);
 };
 
 }  // namespace kolo_print

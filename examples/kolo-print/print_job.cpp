@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "kolo-print/band_reader.h"
 #include "kolo-print/host_ini.h"
 #include "kolo-print/options.h"
 #include "kolo-print/output_sink.h"
-#include "kolo-print/pam_reader.h"
-#include "kolo-print/ppm_reader.h"
+#include "kolo-print/page_source.h"
 #include "kolo-print/test_chart.h"
 #include "kolo/kolocore.h"
 
@@ -33,14 +33,77 @@ constexpr int32_t kIdInkLimit = 636;            // total-ink limit in percent; n
 constexpr int32_t kIdCalibData = 2612;          // calibration data ...
 constexpr int32_t kIdMediaProfile = 2622;       // ... and the media profile it was made for
 constexpr int32_t kIdCalibMatch = 2623;         // 1 when the core found they belong together
+constexpr int32_t kIdResolutionX = 302;         // the print mode's resolution, dots per inch
+constexpr int32_t kIdResolutionY = 303;
 
 // The sample printer's colour reproduction of CMYK input, among those its
 // print modes list; RGB input takes the first one listed.
 constexpr int32_t kCmykReproduction = 3;
 
-// The host's images are at the printer's resolution; paper sizes count in
-// the same unit.
-constexpr int32_t kResolution = 720;
+// No calibration data or media profile comes near this size; a larger
+// file is not one (and a device is not read without end).
+constexpr int64_t kMaxSideFileBytes = int64_t{64} << 20;
+
+// The main codes' names, as kolo_result.h gives them.
+struct StatusName {
+  KOLO_RESULT code;
+  const char* name;
+};
+constexpr StatusName kStatusNames[] = {
+    {KOLO_ERR_SEQUENCE, "KOLO_ERR_SEQUENCE"},
+    {KOLO_ERR_BUFFER, "KOLO_ERR_BUFFER"},
+    {KOLO_ERR_PARAM_OUTRANGE, "KOLO_ERR_PARAM_OUTRANGE"},
+    {KOLO_ERR_PARAM_NOT_SUPPORT, "KOLO_ERR_PARAM_NOT_SUPPORT"},
+    {KOLO_ERR_PMI, "KOLO_ERR_PMI"},
+    {KOLO_ERR_FILE_OPEN, "KOLO_ERR_FILE_OPEN"},
+    {KOLO_ERR_FILE_READ, "KOLO_ERR_FILE_READ"},
+    {KOLO_ERR_FILE_WRITE, "KOLO_ERR_FILE_WRITE"},
+    {KOLO_ERR_MEMORY, "KOLO_ERR_MEMORY"},
+    {KOLO_ERR_PARAM, "KOLO_ERR_PARAM"},
+    {KOLO_ERR_RESOURCE, "KOLO_ERR_RESOURCE"},
+    {KOLO_ERR_OUTPUT, "KOLO_ERR_OUTPUT"},
+    {KOLO_ERR_INTERNAL, "KOLO_ERR_INTERNAL"},
+};
+
+// "0x06000000 (KOLO_ERR_FILE_OPEN)".
+std::string StatusText(KOLO_RESULT r) {
+  char hex[16];
+  std::snprintf(hex, sizeof(hex), "0x%08X", r);
+  const char* name = "an unknown main code";
+  for (const StatusName& s : kStatusNames)
+    if ((r & KOLO_MAIN_MASK) == s.code) name = s.name;
+  return std::string(hex) + " (" + name + ")";
+}
+
+// What is wrong with the INI file creation refused.
+std::string IniProblem(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!fs::exists(status)) return "the INI file " + path + " does not exist";
+  if (!fs::is_regular_file(status)) return "the INI file " + path + " is not a file";
+  return "the core refused the INI file " + path;
+}
+
+// A whole file of at most `max_bytes`; false with the reason.
+bool ReadSideFile(const std::string& path, int64_t max_bytes, std::vector<char>* bytes, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  bytes->clear();
+  char chunk[1 << 16];
+  while (in) {
+    in.read(chunk, sizeof(chunk));
+    bytes->insert(bytes->end(), chunk, chunk + in.gcount());
+    if (static_cast<int64_t>(bytes->size()) > max_bytes) {
+      *error = path + " is larger than " + std::to_string(max_bytes >> 20) + " MiB: not a file of that kind";
+      return false;
+    }
+  }
+  if (bytes->empty() || in.bad()) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
 
 // The print modes kolo-print knows by name, by what the print-mode
 // information says of them.
@@ -63,8 +126,8 @@ class Job {
   }
 
   bool Run();
-  int32_t Pages() const { return options_.pages; }
-  int64_t Pixels() const { return static_cast<int64_t>(source_->Width()) * source_->Height() * options_.pages; }
+  int32_t Pages() const { return pages_; }
+  int64_t Pixels() const { return pixels_; }
   int64_t Bytes() const { return sink_.Bytes(); }
   // Time spent in the job's calls, from KOLO_StartJob to KOLO_EndJob,
   // without the time spent reading or making the image.
@@ -86,17 +149,26 @@ class Job {
     return Check(call, r);
   }
   bool OpenSource();
+  bool CreateInstance();
   bool SelectPrintMode(int32_t* mode);
   bool SetCalibration();
   bool ReadPmInfo(int32_t mode, int32_t id, std::vector<int32_t>* values, bool report);
-  bool PrintPage(const IMAGE_INFO& image, const CONV_INFO& conv);
+  bool ReadResolution(int32_t mode);
+  bool CheckPage(const PageFormat& page);
+  bool PrintPage(BandReader* reader, const PageFormat& page, int32_t reproduction);
   bool DeleteInstance();
 
   const Options& options_;
   std::FILE* err_;
   OutputSink sink_;
-  std::unique_ptr<ImageSource> source_;
+  std::unique_ptr<PageSource> source_;
+  // Holds the INI file kolo-print writes; removed after the instance.
+  PrivateFolder ini_folder_;
   KOLOHANDLE handle_ = nullptr;
+  int32_t res_x_ = 0;  // the print mode's resolution
+  int32_t res_y_ = 0;
+  int32_t pages_ = 0;
+  int64_t pixels_ = 0;
   double seconds_ = 0;
 };
 
@@ -105,13 +177,13 @@ bool Job::Check(const char* call, KOLO_RESULT r) {
   int32_t category = 0;
   int32_t detail = 0;
   const char* message = nullptr;
-  std::fprintf(err_, "kolo-print: %s failed with status 0x%08X", call, r);
+  std::fprintf(err_, "kolo-print: %s failed with status %s", call, StatusText(r).c_str());
   if (handle_ != nullptr && KOLO_GetErrDetails(handle_, &category, &detail, &message) == kOk) {
     std::string line = message != nullptr ? message : "";
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    std::fprintf(err_, " (category 0x%08X, detail %d)\n", static_cast<unsigned>(category), detail);
+    std::fprintf(err_, ", category 0x%08X, detail %d\n", static_cast<unsigned>(category), detail);
     std::fprintf(err_, "kolo-print: error log: %s\n",
-                 line.empty() ? "(no line: the INI file names no log folder, key OR)" : line.c_str());
+                 line.empty() ? "(no line: the INI file names no log folder; --log DIR names one)" : line.c_str());
   } else {
     std::fprintf(err_, "\n");
   }
@@ -121,20 +193,48 @@ bool Job::Check(const char* call, KOLO_RESULT r) {
 
 bool Job::OpenSource() {
   std::string error;
-  if (options_.image.empty()) {
-    source_ = std::make_unique<TestChart>(options_.chart_width, options_.chart_height, options_.bits, options_.cmyk);
-  } else if (options_.cmyk) {
-    auto pam = std::make_unique<PamReader>();
-    if (!pam->Open(options_.image, &error)) return Fail(error);
-    source_ = std::move(pam);
-  } else {
-    auto ppm = std::make_unique<PpmReader>();
-    if (!ppm->Open(options_.image, &error)) return Fail(error);
-    source_ = std::move(ppm);
+  if (!options_.image.empty()) {
+    source_ = OpenPages(options_.image, options_.pages, &error);
+    return source_ != nullptr || Fail(error);
   }
-  // The core takes a row's size as a 32-bit count.
-  if (source_->RowBytes() > INT32_MAX) return Fail("the image is too wide");
+  // The chart's size against what a page can be, before anything is made:
+  // the core takes a row's size as a 32-bit count.
+  const int64_t row_bytes =
+      static_cast<int64_t>(options_.chart_width) * (options_.cmyk ? 4 : 3) * (options_.bits / 8);
+  if (row_bytes > INT32_MAX)
+    return Fail("a chart " + std::to_string(options_.chart_width) + " pixels wide has rows of " +
+                std::to_string(row_bytes) + " bytes; the core takes rows of at most " + std::to_string(INT32_MAX));
+  source_ = std::make_unique<RepeatedImage>(
+      std::make_unique<TestChart>(options_.chart_width, options_.chart_height, options_.bits, options_.cmyk),
+      options_.pages);
   return true;
+}
+
+bool Job::CreateInstance() {
+  std::string error;
+  std::string ini = options_.ini;
+  if (options_.NeedsHostIni()) {
+    if (!options_.log_dir.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(options_.log_dir, ec);
+      if (!std::filesystem::is_directory(options_.log_dir, ec))
+        return Fail("cannot make the log folder " + options_.log_dir);
+    }
+    if (!std::filesystem::is_regular_file(options_.ini)) return Fail(IniProblem(options_.ini));
+    if (!ini_folder_.Make(&error)) return Fail(error);
+    ini = ini_folder_.Path() + "/kolo.ini";
+    HostSettings settings;
+    settings.threads = options_.threads;
+    settings.ring_mb = options_.ring_mb;
+    settings.log_dir = options_.log_dir;
+    if (!WriteHostIni(options_.ini, ini, settings, &error)) return Fail(error);
+  }
+  const KOLO_RESULT r =
+      KOLO_CreateInstance2(&handle_, ini.c_str(), options_.spool, sink_.Callback(), sink_.UserData());
+  if (r == kOk) return true;
+  // No instance to ask for details: say what the file is.
+  handle_ = nullptr;
+  return Fail("KOLO_CreateInstance2 failed with status " + StatusText(r) + ": " + IniProblem(options_.ini));
 }
 
 bool Job::ReadPmInfo(int32_t mode, int32_t id, std::vector<int32_t>* values, bool report) {
@@ -184,14 +284,11 @@ bool Job::SelectPrintMode(int32_t* mode) {
 
 bool Job::SetCalibration() {
   if (options_.calib.empty()) return true;
-  const auto read = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  const std::vector<char> calib = read(options_.calib);
-  const std::vector<char> media = read(options_.media);
-  if (calib.empty()) return Fail("cannot read " + options_.calib);
-  if (media.empty()) return Fail("cannot read " + options_.media);
+  std::vector<char> calib, media;
+  std::string error;
+  if (!ReadSideFile(options_.calib, kMaxSideFileBytes, &calib, &error) ||
+      !ReadSideFile(options_.media, kMaxSideFileBytes, &media, &error))
+    return Fail(error);
   if (!Check("KOLO_SetValue (calibration data)",
              KOLO_SetValue(handle_, kIdCalibData, calib.data(), static_cast<int32_t>(calib.size()))) ||
       !Check("KOLO_SetValue (media profile)",
@@ -205,43 +302,88 @@ bool Job::SetCalibration() {
   return true;
 }
 
-bool Job::PrintPage(const IMAGE_INFO& image, const CONV_INFO& conv) {
+bool Job::ReadResolution(int32_t mode) {
+  std::vector<int32_t> x, y;
+  if (!ReadPmInfo(mode, kIdResolutionX, &x, true) || !ReadPmInfo(mode, kIdResolutionY, &y, true)) return false;
+  if (x.size() != 1 || y.size() != 1 || x[0] < 1 || y[0] < 1)
+    return Fail("print mode " + std::to_string(mode) + " states no resolution");
+  res_x_ = x[0];
+  res_y_ = y[0];
+  return true;
+}
+
+// A page of the input against the job: its colour space against the
+// colour reproduction, and the resolution it states against the print
+// mode's.
+bool Job::CheckPage(const PageFormat& page) {
+  const std::string which =
+      "page " + std::to_string(pages_ + 1) + " of " + (options_.image == "-" ? "standard input" : options_.image);
+  const char* space = page.channels == 4 ? "CMYK" : page.gray ? "gray (W)" : "RGB";
+  if (options_.cmyk && page.channels != 4) return Fail(which + " is " + space + ", not the CMYK --cmyk prints");
+  if (!options_.cmyk && page.channels == 4) return Fail(which + " is CMYK: print it with --cmyk");
+  if (page.gray && !options_.gray) return Fail(which + " is gray (W): print it with --gray");
+  if (page.res_x != 0 && (page.res_x != res_x_ || page.res_y != res_y_))
+    return Fail(which + " is at " + std::to_string(page.res_x) + "x" + std::to_string(page.res_y) +
+                " dpi; the print mode prints at " + std::to_string(res_x_) + "x" + std::to_string(res_y_) + " dpi");
+  return true;
+}
+
+bool Job::PrintPage(BandReader* reader, const PageFormat& page, int32_t reproduction) {
+  const bool wide = page.bits == 16;
+  int32_t channel = options_.cmyk ? KOLO_CH_CMYK : KOLO_CH_RGB;
+  IMAGE_INFO image{};
+  image.image_res_x = res_x_;
+  image.image_res_y = res_y_;
+  image.image_size_x = page.width;
+  image.image_size_y = page.height;
+  if (options_.cmyk)
+    image.data_type = wide ? KOLO_DATA_TYPE_CMYK16 : KOLO_DATA_TYPE_CMYK;
+  else
+    image.data_type = wide ? KOLO_DATA_TYPE_RGB16 : KOLO_DATA_TYPE_RGB;
+  image.data_ch_num = 1;
+  image.p_data_ch_code = &channel;
+  image.bytes_for_next_pixel = page.channels * page.bits / 8;
+  int32_t all_inks = KOLO_CH_SRC_ALL_INKS;
+  CONV_INFO conv{};
+  conv.image_index = 0;
+  conv.out_ink_num = 1;
+  conv.p_out_ink_code = &all_inks;
+  conv.color_reproduction = reproduction;
   BASE_INFO base{};
-  base.paper_size_x = image.image_size_x;
-  base.paper_size_y = image.image_size_y;
-  std::string error;
-  if (!source_->Rewind(&error)) return Fail(error);
+  base.paper_size_x = page.width;
+  base.paper_size_y = page.height;
+
   if (!Timed("KOLO_StartPage", [&] { return KOLO_StartPage(handle_, &base, 1, &image, 1, &conv); })) return false;
-  const int32_t height = source_->Height();
-  const int32_t band = std::min(options_.band_lines, height);
-  const size_t stride = static_cast<size_t>(source_->RowBytes());
-  std::vector<uint8_t> pixels(stride * static_cast<size_t>(band));
-  for (int32_t top = 0; top < height; top += band) {
-    const int32_t lines = std::min(band, height - top);
-    if (!source_->ReadRows(lines, pixels.data(), stride, &error)) return Fail(error);
-    const AREA_INFO area{RECT_INFO{0, top, image.image_size_x, top + lines}, RECT_INFO{-1, -1, -1, -1}};
-    const BANDBMP_INFO bitmap{pixels.data(), static_cast<int32_t>(stride), 0};
+  std::string error;
+  for (int32_t top = 0; top < page.height;) {
+    // The reader has this band ready, or brings it while the core is still
+    // on the one before; it reads the next while the core takes this one.
+    BandReader::Band band;
+    if (!reader->NextBand(&band, &error)) return Fail(error);
+    const AREA_INFO area{RECT_INFO{0, band.top, page.width, band.top + band.lines}, RECT_INFO{-1, -1, -1, -1}};
+    // KOLO_BandOut reads the rows only until it returns.
+    const BANDBMP_INFO bitmap{const_cast<uint8_t*>(band.rows), static_cast<int32_t>(band.stride), 0};
     if (!Timed("KOLO_BandOut", [&] { return KOLO_BandOut(handle_, 1, &area, 1, &bitmap); })) return false;
+    top = band.top + band.lines;
   }
   if (!Timed("KOLO_EndPage", [&] { return KOLO_EndPage(handle_, 0); })) return false;
+  ++pages_;
+  pixels_ += static_cast<int64_t>(page.width) * page.height;
   return sink_.EndPage(&error) || Fail(error);
 }
 
 bool Job::Run() {
   std::string error;
   if (!OpenSource()) return false;
-  std::string ini = options_.ini;
-  if (options_.NeedsHostIni()) {
-    // Beside the output, so it stays there to show what the run used.
-    ini = options_.out + ".ini";
-    if (!WriteHostIni(options_.ini, ini, options_.threads, options_.ring_mb, &error)) return Fail(error);
-  }
+  // From here the input is read or made on a thread of its own, while the
+  // instance is created and the job set up, and then one band ahead of the
+  // core.
+  BandReader reader(source_.get(), options_.band_lines);
+  if (!reader.Start(&error)) return Fail(error);
   if (!sink_.Open(options_.out, &error)) return Fail(error);
-  if (!Check("KOLO_CreateInstance2", KOLO_CreateInstance2(&handle_, ini.c_str(), options_.spool, sink_.Callback(),
-                                                          sink_.UserData())))
-    return false;
+  if (!CreateInstance()) return false;
   int32_t mode = 0;
-  if (!SelectPrintMode(&mode) || !SetCalibration()) return false;
+  if (!SelectPrintMode(&mode) || !SetCalibration() || !ReadResolution(mode)) return false;
   // The first colour reproduction the print mode takes, or the CMYK or the
   // gray one.
   std::vector<int32_t> reproductions;
@@ -259,30 +401,12 @@ bool Job::Run() {
     reproduction = kGrayReproduction;
   }
 
-  const bool wide = source_->Bits() == 16;
-  int32_t channel = options_.cmyk ? KOLO_CH_CMYK : KOLO_CH_RGB;
-  IMAGE_INFO image{};
-  image.image_res_x = kResolution;
-  image.image_res_y = kResolution;
-  image.image_size_x = source_->Width();
-  image.image_size_y = source_->Height();
-  if (options_.cmyk)
-    image.data_type = wide ? KOLO_DATA_TYPE_CMYK16 : KOLO_DATA_TYPE_CMYK;
-  else
-    image.data_type = wide ? KOLO_DATA_TYPE_RGB16 : KOLO_DATA_TYPE_RGB;
-  image.data_ch_num = 1;
-  image.p_data_ch_code = &channel;
-  image.bytes_for_next_pixel = source_->Channels() * source_->Bits() / 8;
-  int32_t all_inks = KOLO_CH_SRC_ALL_INKS;
-  CONV_INFO conv{};
-  conv.image_index = 0;
-  conv.out_ink_num = 1;
-  conv.p_out_ink_code = &all_inks;
-  conv.color_reproduction = reproduction;
-
   if (!Timed("KOLO_StartJob", [&] { return KOLO_StartJob(handle_); })) return false;
-  for (int32_t page = 0; page < options_.pages; ++page)
-    if (!PrintPage(image, conv)) return false;
+  PageFormat page;
+  while (reader.NextPage(&page, &error))
+    if (!CheckPage(page) || !PrintPage(&reader, page, reproduction)) return false;
+  if (!error.empty()) return Fail(error);
+  if (pages_ == 0) return Fail((options_.image == "-" ? "standard input" : options_.image) + " holds no page");
   if (!Timed("KOLO_EndJob", [&] { return KOLO_EndJob(handle_); })) return false;
   if (!DeleteInstance()) return false;
   return sink_.Close(&error) || Fail(error);
@@ -316,6 +440,7 @@ int KoloPrintMain(int argc, const char* const* argv, std::FILE* out, std::FILE* 
   switch (ParseOptions(argc, argv, &options, &error)) {
     case ParseResult::kHelp:
       std::fputs(kUsage, out);
+      std::fputs(kHelp, out);
       return 0;
     case ParseResult::kError:
       std::fprintf(err, "kolo-print: %s\n%s", error.c_str(), kUsage);

@@ -6,7 +6,13 @@
 namespace kolo_print {
 
 SampleFileReader::~SampleFileReader() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ != nullptr && owned_) std::fclose(file_);
+}
+
+void SampleFileReader::Adopt(std::FILE* file, const std::string& name, bool owned) {
+  file_ = file;
+  path_ = name;
+  owned_ = owned;
 }
 
 bool SampleFileReader::OpenFile(const std::string& path, std::string* error) {
@@ -31,17 +37,22 @@ bool SampleFileReader::StartPixels(int32_t width, int32_t height, int32_t channe
     *error = path_ + ": rows of " + std::to_string(width_) + " pixels are too wide";
     return false;
   }
-  data_offset_ = std::ftell(file_);
   const int64_t needed = row_bytes * height_;
-  if (data_offset_ < 0 || std::fseek(file_, 0, SEEK_END) != 0) {
-    *error = "cannot read " + path_;
-    return false;
-  }
-  const int64_t available = static_cast<int64_t>(std::ftell(file_)) - data_offset_;
-  if (available < needed) {
-    *error = path_ + " is truncated: " + std::to_string(available) + " bytes of pixels, " +
-             std::to_string(needed) + " needed";
-    return false;
+  data_offset_ = std::ftell(file_);
+  if (data_offset_ >= 0 && std::fseek(file_, 0, SEEK_END) == 0) {
+    const int64_t available = static_cast<int64_t>(std::ftell(file_)) - data_offset_;
+    if (available < needed) {
+      *error = path_ + " is truncated: " + std::to_string(available) + " bytes of pixels, " +
+               std::to_string(needed) + " needed";
+      return false;
+    }
+    if (std::fseek(file_, static_cast<long>(data_offset_), SEEK_SET) != 0) {
+      *error = "cannot read " + path_;
+      return false;
+    }
+  } else {
+    // A pipe: a short file shows as it is read.
+    data_offset_ = -1;
   }
   row_.resize(static_cast<size_t>(row_bytes));
   const int32_t full = bits_ == 8 ? 255 : 65535;
@@ -51,10 +62,14 @@ bool SampleFileReader::StartPixels(int32_t width, int32_t height, int32_t channe
       scale_[static_cast<size_t>(v)] =
           static_cast<uint16_t>((static_cast<int64_t>(v) * full + max_value / 2) / max_value);
   }
-  return Rewind(error);
+  return true;
 }
 
 bool SampleFileReader::Rewind(std::string* error) {
+  if (data_offset_ < 0) {
+    *error = path_ + " cannot be read again";
+    return false;
+  }
   if (file_ == nullptr || std::fseek(file_, static_cast<long>(data_offset_), SEEK_SET) != 0) {
     *error = "cannot read " + path_;
     return false;
@@ -64,6 +79,19 @@ bool SampleFileReader::Rewind(std::string* error) {
 
 bool SampleFileReader::ReadRows(int32_t lines, uint8_t* out, size_t stride, std::string* error) {
   const size_t samples = static_cast<size_t>(width_) * static_cast<size_t>(channels_);
+  if (lines < 0) {
+    *error = "cannot read " + path_;
+    return false;
+  }
+  if (bits_ == 8 && scale_.empty() && stride == row_.size()) {
+    // The rows as the file holds them: straight into the band.
+    const size_t bytes = row_.size() * static_cast<size_t>(lines);
+    if (std::fread(out, 1, bytes, file_) != bytes) {
+      *error = path_ + " is truncated";
+      return false;
+    }
+    return true;
+  }
   for (int32_t y = 0; y < lines; ++y, out += stride) {
     if (std::fread(row_.data(), 1, row_.size(), file_) != row_.size()) {
       *error = path_ + " is truncated";

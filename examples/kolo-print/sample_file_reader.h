@@ -2,7 +2,8 @@
 // by row, so a page never has to be in memory whole. Samples come out as
 // the core takes them, 8 bits (maximum value below 256) or 16 bits in host
 // byte order, scaled to full range when the file's maximum value is not
-// 255 or 65535.
+// 255 or 65535. A stream that cannot seek (standard input, a pipe) is read
+// once: its size is not known before, and it cannot be rewound.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,9 @@ class SampleFileReader : public ImageSource {
 
   // Opens the file for its header, which the reader then reads from File().
   bool OpenFile(const std::string& path, std::string* error);
+  // Reads from `file` instead, named `name` in messages; closes it at the
+  // end when `owned`.
+  void Adopt(std::FILE* file, const std::string& name, bool owned);
   std::FILE* File() const { return file_; }
   const std::string& Path() const { return path_; }
   // After the header, at the first pixel byte: takes the size, the samples
@@ -37,8 +41,9 @@ class SampleFileReader : public ImageSource {
 
  private:
   std::FILE* file_ = nullptr;
+  bool owned_ = true;
   std::string path_;
-  int64_t data_offset_ = 0;
+  int64_t data_offset_ = -1;  // -1: the stream cannot seek
   std::vector<uint8_t> row_;     // one row as the file holds it
   std::vector<uint16_t> scale_;  // sample -> full range, when the maximum value is not full scale
 };

@@ -246,7 +246,8 @@ TEST_F(DiffuseGrayRunTest, GrayInDiffuseFailsAtJobStart) {
   std::filesystem::create_directories(File("log"));
   const RunResult r = Run({"--mode", "diffuse", "--gray", "--chart", "32x8", "-o", File("page.prn")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("kolo-print: KOLO_StartPage failed with status 0x7F000000 (category 0x00100000, detail 20211)\n"
+  EXPECT_NE(r.err.find("kolo-print: KOLO_StartPage failed with status 0x7F000000 (KOLO_ERR_INTERNAL), category 0x00100000, "
+                       "detail 20211\n"
                        "kolo-print: error log: HT: Halftone Module StartJob Error(20211:0)\n"),
             std::string::npos)
       << r.err;

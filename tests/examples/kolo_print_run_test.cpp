@@ -7,6 +7,7 @@
 // nonzero exit status.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,11 +135,6 @@ TEST_F(KoloPrintRunTest, TheStreamIsTheSameForAnyBandHeightWorkersAndRing) {
     for (const std::string& a : v) name += a + " ";
     EXPECT_TRUE(Stream(args) == stream) << name;
   }
-  // The workers and the ring came from the INI file written beside the
-  // output, which names the resources by their absolute paths.
-  const std::string ini = kolo_test::ReadFile(File("page.prn.ini"));
-  EXPECT_NE(ini.find("\nHT_ThreadNum=3\n"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("\nMW_SpoolBufferSize=2\n"), std::string::npos) << ini;
 }
 
 TEST_F(KoloPrintRunTest, PrintsPpmFilesLikeTheChartAndSeveralPages) {
@@ -174,36 +170,74 @@ TEST_F(KoloPrintRunTest, PrintsPpmFilesLikeTheChartAndSeveralPages) {
   }
 }
 
+// The status in words, and the line of the error log: from a log folder
+// the INI file names, or one --log names.
 TEST_F(KoloPrintRunTest, ReportsFailuresWithTheErrorLogLine) {
-  fs::create_directories(File("log"));
-  kolo_test::IniWriter()
-      .Line(kolo_test::ReadFile(File("kolo.ini")))
-      .Key("OR", File("log"))
-      .Save(File("kolo.ini"));
+  const std::string sample_ini = kolo_test::ReadFile(File("kolo.ini"));
   // The double fails the step that outputs row 40, in the second band.
   platform::DynLib tone;
   std::string why;
   ASSERT_TRUE(tone.Open(KOLO_TONE_DOUBLE, &why)) << why;
   auto fail_at_row = reinterpret_cast<void (*)(int32_t, KOLO_RESULT)>(tone.Symbol("ToneDouble_FailAtRow", &why));
   ASSERT_NE(fail_at_row, nullptr) << why;
+  for (const bool by_option : {false, true}) {
+    SCOPED_TRACE(by_option ? "--log" : "key OR");
+    const std::string log = File(by_option ? "log-option" : "log-key");
+    std::vector<std::string> args = {"--chart", "20x60", "--band", "32", "-o", File("page.prn")};
+    if (by_option) {
+      args.insert(args.end(), {"--log", log});
+    } else {
+      fs::create_directories(log);
+      kolo_test::IniWriter().Line(sample_ini).Key("OR", log).Save(File("kolo.ini"));
+    }
+    fail_at_row(40, 0x7F100123);
+    const RunResult r = Run(args);
+    fail_at_row(-1, 0);
+    kolo_test::WriteFile(File("kolo.ini"), sample_ini);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find("kolo-print: KOLO_BandOut failed with status 0x7F000000 (KOLO_ERR_INTERNAL), "
+                         "category 0x00100000, detail 291\n"
+                         "kolo-print: error log: "),
+              std::string::npos)
+        << r.err;
+    bool error_log = false;
+    for (const std::string& name : kolo_test::ListDir(log))
+      if (name.find("ErrStrInfo.log") != std::string::npos) {
+        error_log = true;
+        const std::string first = kolo_test::ReadFile(log + "/" + name);
+        EXPECT_NE(r.err.find("error log: " + first.substr(0, first.find('\n')) + "\n"), std::string::npos) << r.err;
+      }
+    EXPECT_TRUE(error_log);
+  }
+  // Without a log folder the line says how to get one.
   fail_at_row(40, 0x7F100123);
   const RunResult r = Run({"--chart", "20x60", "--band", "32", "-o", File("page.prn")});
   fail_at_row(-1, 0);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.out.empty()) << r.out;
-  EXPECT_NE(r.err.find("kolo-print: KOLO_BandOut failed with status 0x7F000000 (category 0x00100000, detail 291)\n"
-                       "kolo-print: error log: "),
+  EXPECT_NE(r.err.find("kolo-print: error log: (no line: the INI file names no log folder; --log DIR names one)\n"),
             std::string::npos)
       << r.err;
-  const std::vector<std::string> logs = kolo_test::ListDir(File("log"));
-  bool error_log = false;
-  for (const std::string& name : logs)
-    if (name.find("ErrStrInfo.log") != std::string::npos) {
-      error_log = true;
-      const std::string first = kolo_test::ReadFile(File("log/" + name));
-      EXPECT_NE(r.err.find("error log: " + first.substr(0, first.find('\n')) + "\n"), std::string::npos) << r.err;
-    }
-  EXPECT_TRUE(error_log);
+}
+
+// With --threads, --ring or --log kolo-print writes an INI file of its own:
+// into a private folder in $TMPDIR, gone when the job ends however it ends,
+// never beside the output.
+TEST_F(KoloPrintRunTest, TheHostIniLivesInAPrivateFolderForTheJobOnly) {
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  fs::create_directories(File("tmp"));
+  setenv("TMPDIR", File("tmp").c_str(), 1);
+  const RunResult ok = Run({"--chart", "20x60", "--threads", "3", "--ring", "2", "-o", File("page.prn")});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_TRUE(fs::is_empty(File("tmp")));
+  const RunResult failed = Run({"--chart", "20x60", "--threads", "3", "--mode", "poster", "-o", File("page.prn")});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_TRUE(fs::is_empty(File("tmp")));
+  if (old != nullptr)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_FALSE(fs::exists(File("page.prn.ini")));
 }
 
 // The generated calibration data and its media profile belong together; a
@@ -244,7 +278,17 @@ TEST_F(KoloPrintRunTest, ReportsWhatItCannotDo) {
       {{"--chart", "8x8", "--mode", "photo-edit", "--calib", std::string(KOLO_S4_DIR) + "/s4_media.icc", "--media",
         std::string(KOLO_S4_DIR) + "/s4_media.icc", "-o", File("x.prn")},
        1,
-       "KOLO_SetValue (calibration data) failed with status 0x03000000 (category 0x00000000, detail 0)"},
+       "KOLO_SetValue (calibration data) failed with status 0x03000000 (KOLO_ERR_PARAM_OUTRANGE), category "
+       "0x00000000, detail 0"},
+      // A device in place of a file is not read without end.
+      {{"--chart", "8x8", "--mode", "photo-edit", "--calib", "/dev/zero", "--media", "/dev/zero", "-o",
+        File("x.prn")},
+       1,
+       "/dev/zero is larger than 64 MiB: not a file of that kind"},
+      // Refused before anything is made.
+      {{"--chart", "2147483647x1", "-o", File("x.prn")},
+       1,
+       "a chart 2147483647 pixels wide has rows of 6442450941 bytes; the core takes rows of at most 2147483647"},
       {{"--chart", "8x8", "-o", File("no/folder/x.prn")}, 1, "cannot write " + File("no/folder/x.prn")},
       {{"--in", File("none.ppm"), "-o", File("x.prn")}, 1, "cannot open " + File("none.ppm")},
       {{"--chart", "8x8", "--spool", "4", "-o", File("x.prn")}, 2, "bad value for --spool: '4'"},
@@ -254,11 +298,35 @@ TEST_F(KoloPrintRunTest, ReportsWhatItCannotDo) {
     EXPECT_EQ(r.status, c.status) << c.error;
     EXPECT_NE(r.err.find("kolo-print: " + c.error + "\n"), std::string::npos) << r.err;
   }
-  // An INI file that does not exist: creation fails without an instance to
-  // ask for details.
-  const RunResult r = kolo_print_test::RunKoloPrint({"--ini", "/no/such.ini", "--chart", "8x8", "-o", "/dev/null"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "kolo-print: KOLO_CreateInstance2 failed with status 0x06000000\n");
+  // Creation fails without an instance to ask for details: kolo-print
+  // says what the INI file is.
+  kolo_test::WriteFile(File("empty.ini"), "");
+  kolo_test::WriteFile(File("noise.ini"), std::string("\x7f\x01\xfe\x80\x00\x13 =\xff\n\x02", 11));
+  const struct {
+    std::string ini;
+    std::string status;
+    std::string problem;
+  } creation[] = {
+      {"/no/such.ini", "0x06000000 (KOLO_ERR_FILE_OPEN)", "the INI file /no/such.ini does not exist"},
+      {Dir().Path(), "0x06000000 (KOLO_ERR_FILE_OPEN)", "the INI file " + Dir().Path() + " is not a file"},
+      {File("empty.ini"), "0x06000000 (KOLO_ERR_FILE_OPEN)", "the core refused the INI file " + File("empty.ini")},
+      {File("noise.ini"), "0x06000000 (KOLO_ERR_FILE_OPEN)", "the core refused the INI file " + File("noise.ini")},
+  };
+  for (const auto& c : creation)
+    for (const bool host_ini : {false, true}) {
+      std::vector<std::string> args = {"--ini", c.ini, "--chart", "8x8", "-o", File("x.prn")};
+      if (host_ini) args.insert(args.end(), {"--threads", "2"});
+      const RunResult r = kolo_print_test::RunKoloPrint(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err.rfind("kolo-print: ", 0), 0u) << r.err;
+      // Writing an INI file of its own, kolo-print finds what it cannot read
+      // before the core is asked.
+      if (!host_ini) {
+        EXPECT_NE(r.err.find("KOLO_CreateInstance2 failed with status " + c.status), std::string::npos) << r.err;
+      }
+      EXPECT_NE(r.err.find(c.problem + "\n"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
 }
 
 // The program itself: exit status 0 after a page, nonzero for a bad line.

@@ -22,7 +22,8 @@ TEST(OptionsTest, FillsEveryOption) {
   Options o;
   std::string error;
   ASSERT_EQ(Parse({"--ini", "a.ini", "--mode", "draft", "--threads", "16", "--spool", "3", "--ring", "0",
-                   "--band", "7", "--bits", "16", "--cmyk", "--chart", "5953x8419", "--pages", "2", "-o", "out"},
+                   "--band", "7", "--bits", "16", "--cmyk", "--chart", "5953x8419", "--pages", "2", "--log", "logs",
+                   "-o", "out"},
                   &o, &error),
             ParseResult::kRun)
       << error;
@@ -38,7 +39,13 @@ TEST(OptionsTest, FillsEveryOption) {
   EXPECT_EQ(o.chart_height, 8419);
   EXPECT_EQ(o.pages, 2);
   EXPECT_EQ(o.out, "out");
+  EXPECT_EQ(o.log_dir, "logs");
   // A ring of 0 MB is asked for, so the INI file must carry it.
+  EXPECT_TRUE(o.NeedsHostIni());
+  // So must a log folder alone.
+  ASSERT_EQ(Parse({"--ini", "a.ini", "--in", "-", "--log", "logs", "-o", "out"}, &o, &error), ParseResult::kRun)
+      << error;
+  EXPECT_EQ(o.image, "-");
   EXPECT_TRUE(o.NeedsHostIni());
 }
 
@@ -56,6 +63,7 @@ TEST(OptionsTest, DefaultsLeaveTheIniFileAsItIs) {
   EXPECT_FALSE(o.gray);
   EXPECT_TRUE(o.calib.empty());
   EXPECT_TRUE(o.media.empty());
+  EXPECT_TRUE(o.log_dir.empty());
   EXPECT_FALSE(o.NeedsHostIni());
 }
 
@@ -94,6 +102,33 @@ TEST(OptionsTest, HelpIsNoError) {
   EXPECT_EQ(Parse({"-h"}, &o, &error), ParseResult::kHelp);
 }
 
+// Every option the usage line names has a line of its own in the help,
+// and every option the parser knows is in the usage line.
+TEST(OptionsTest, TheHelpHasALinePerOption) {
+  const std::string usage = kolo_print::kUsage;
+  const std::string help = kolo_print::kHelp;
+  // `name` as a word of the usage, not the start of a longer one.
+  const auto in_usage = [&](const std::string& name) {
+    for (size_t at = usage.find(name); at != std::string::npos; at = usage.find(name, at + 1)) {
+      const char next = usage[at + name.size()];
+      if (next != '-' && (next < 'a' || next > 'z')) return true;
+    }
+    return false;
+  };
+  for (const char* name : {"--ini", "-o", "--in", "--chart", "--mode", "--cmyk", "--gray", "--bits", "--pages",
+                           "--band", "--threads", "--ring", "--spool", "--calib", "--log", "--help"}) {
+    EXPECT_TRUE(in_usage(name)) << name;
+    EXPECT_NE(help.find("\n  " + std::string(name) + " "), std::string::npos) << name;
+    Options o;
+    std::string error;
+    // Known to the parser: at most a missing value, never unknown.
+    Parse({name}, &o, &error);
+    EXPECT_EQ(error.find("unknown option"), std::string::npos) << name << ": " << error;
+  }
+  EXPECT_NE(help.find("(default"), std::string::npos);
+  EXPECT_NE(help.find("Examples:\n"), std::string::npos);
+}
+
 TEST(OptionsTest, RefusesBadLines) {
   const struct {
     std::vector<const char*> args;
@@ -109,6 +144,10 @@ TEST(OptionsTest, RefusesBadLines) {
       {{"--ini", "a", "--chart", "2x2", "-o"}, "-o needs a value"},
       {{"--ini", "a", "--chart", "2x2", "-o", "x", "stray"}, "unexpected argument stray"},
       {{"--ini", "a", "--chart", "2x2", "--colour", "x", "-o", "x"}, "unknown option --colour"},
+      {{"--ini", "a", "--chart", "2x2", "-o", "x", "--colour"}, "unknown option --colour"},
+      {{"--ini", "a", "--chart", "2x2", "-o", "x", "--log"}, "--log needs a value"},
+      {{"--ini", "a", "--in", "-", "--pages", "2", "-o", "x"}, "--pages needs a file"},
+      {{"--ini", "a", "--chart", "2x2", "--log", "", "-o", "x"}, "bad value for --log"},
       {{"--ini", "", "--chart", "2x2", "-o", "x"}, "bad value for --ini"},
       {{"--ini", "a", "--chart", "2x2", "--mode", "", "-o", "x"}, "bad value for --mode"},
       {{"--ini", "a", "--chart", "0x2", "-o", "x"}, "bad value for --chart"},

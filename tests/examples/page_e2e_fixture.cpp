@@ -8,7 +8,6 @@
 
 #include "kolo-print/host_ini.h"
 #include "kolo-print/test_chart.h"
-#include "tests/support/ini_writer.h"
 #include "tests/support/print_stream_decoder.h"
 
 #if !defined(KOLO_S4_INI)
@@ -126,11 +125,14 @@ int64_t Dots(const Plane& plane) {
 std::string PageTest::Ini(int32_t threads, int32_t ring_mb, bool log) {
   std::string error;
   const std::string ini = File("kolo.ini");
-  EXPECT_TRUE(kolo_print::WriteHostIni(KOLO_S4_INI, ini, threads, ring_mb, &error)) << error;
+  kolo_print::HostSettings settings;
+  settings.threads = threads;
+  settings.ring_mb = ring_mb;
   if (log) {
     fs::create_directories(File("log"));
-    kolo_test::IniWriter().Line(kolo_test::ReadFile(ini)).Key("OR", File("log")).Save(ini);
+    settings.log_dir = File("log");
   }
+  EXPECT_TRUE(kolo_print::WriteHostIni(KOLO_S4_INI, ini, settings, &error)) << error;
   return ini;
 }
 
