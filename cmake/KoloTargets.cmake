@@ -26,3 +26,11 @@ function(kolo_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${KT_PROPERTIES})
 endfunction()
+
+# A second CTest run of the test program `target`, only its cases that match
+# the GoogleTest filter, with the vector code switched off: the scalar paths
+# must give the same results.
+function(kolo_scalar_test name target filter)
+  add_test(NAME ${name} COMMAND ${target} --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT KOLO_NOSIMD=1)
+endfunction()

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/vector_code.h"
 #include "weave/mw_services.h"
 
 #if defined(__SSE2__)
@@ -121,7 +122,8 @@ class WordScanner {
 
 // Bit i set when p[i] == p[i + 1]; the bits past the line are clear, so
 // runs and windows end with it by themselves. The bits are read 56 at a
-// time by one unaligned load from any bit position.
+// time by one unaligned load from any bit position. The map is built from
+// words of eight bytes, or with the vector code on x86-64 sixteen at a time.
 template <int32_t kM>
 class MaskScanner {
  public:
@@ -133,12 +135,14 @@ class MaskScanner {
     uint8_t* out = bits_;
 #if defined(__SSE2__)
     // Sixteen neighbour compares per step; SSE2 is in every x86-64.
-    for (; i + 17 <= n; i += 16) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-      const auto lanes = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
-      std::memcpy(out, &lanes, sizeof(lanes));
-      out += sizeof(lanes);
+    if (VectorCodeEnabled()) {
+      for (; i + 17 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const auto lanes = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+        std::memcpy(out, &lanes, sizeof(lanes));
+        out += sizeof(lanes);
+      }
     }
 #endif
     for (; i + 9 <= n; i += 8) *out++ = EqualLanes(Load64(p + i) ^ Load64(p + i + 1));

@@ -5,15 +5,15 @@
 //
 // The family is compiled once per instruction-set target (the baseline and
 // AVX2) and chosen when the engine is made, so the corner sums run on the
-// widest vectors the processor has. Every target does the same IEEE double
-// operations in the same order, so all give the same results.
-#undef HWY_TARGET_INCLUDE
+// widest vectors the processor has; with the vector code switched off
+// (common/vector_code.h) the baseline's scalar members serve. Every target
+// and the scalar sums do the same IEEE double operations in the same order,
+// so all give the same results.
 #define HWY_TARGET_INCLUDE "tone/cmm/cmm_kernel_linear.cpp"
 #ifndef HWY_DISABLED_TARGETS
 #define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_SSE4 | HWY_AVX3 | HWY_AVX3_DL)
 #endif
-#include "hwy/foreach_target.h"  // IWYU pragma: keep
-#include "hwy/highway.h"
+#include "common/vector_targets.h"
 #include "tone/cmm/cmm_kernels.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -28,16 +28,13 @@ using NodeEntry = std::conditional_t<InBits == 8, CMM_NODE_ENTRY8, CMM_NODE_ENTR
 // axis, axis 0 first (pairs of corners that differ in bit 0, then bit 1...),
 // brought back to the entries' scale (total weight M per axis) and
 // truncated. Every product and every sum is rounded on its own, as in scalar
-// double arithmetic, on every target. Width is the member's channel count
-// (0 for the general members); four fill the vectors exactly.
-template <int InCh, int InBits, int Width>
-HWY_INLINE void Sums(const int32_t* p, const int32_t* corner, const double* g, const double* f, int32_t n,
-                     const int32_t* end, int32_t* out) {
+// double arithmetic, on every target. SumsScalar is the scalar path.
+template <int InCh, int InBits>
+HWY_INLINE void SumsScalar(const int32_t* p, const int32_t* corner, const double* g, const double* f, int32_t n,
+                           int32_t* out) {
   constexpr int kCorners = 1 << InCh;
   constexpr double kK = 1.0 / (InBits == 8 ? 255.0 : 65535.0);
   constexpr double kH = InBits == 8 ? 128.0 : 32768.0;
-#if HWY_TARGET == HWY_SCALAR
-  (void)end;
   for (int32_t j = 0; j < n; ++j) {
     double level[kCorners];
     for (int k = 0; k < kCorners; ++k) level[k] = static_cast<double>(p[corner[k] + j]);
@@ -49,7 +46,20 @@ HWY_INLINE void Sums(const int32_t* p, const int32_t* corner, const double* g, c
     const double s = level[0];
     out[j] = TruncSaturated(InCh == 3 ? (s * kK * kK + kH) * kK : (s * kK * kK * kK + kH) * kK);
   }
+}
+
+// Width is the member's channel count (0 for the general members); four
+// fill the vectors exactly.
+template <int InCh, int InBits, int Width>
+HWY_INLINE void Sums(const int32_t* p, const int32_t* corner, const double* g, const double* f, int32_t n,
+                     const int32_t* end, int32_t* out) {
+#if HWY_TARGET == HWY_SCALAR
+  (void)end;
+  SumsScalar<InCh, InBits>(p, corner, g, f, n, out);
 #else
+  constexpr int kCorners = 1 << InCh;
+  constexpr double kK = 1.0 / (InBits == 8 ? 255.0 : 65535.0);
+  constexpr double kH = InBits == 8 ? 128.0 : 32768.0;
   namespace hn = hwy::HWY_NAMESPACE;
   const hn::CappedTag<double, 4> d;
   const hn::Rebind<int32_t, decltype(d)> di;
@@ -93,8 +103,9 @@ HWY_INLINE void Sums(const int32_t* p, const int32_t* corner, const double* g, c
 enum class Rounding { kHalf, kLabRule, kTruncate };
 
 // OutCh 0 is the general member, whose channel count is the output
-// layout's (equal to the table's, which the selection checks).
-template <int InBits, int OutBits, int InCh, int OutCh>
+// layout's (equal to the table's, which the selection checks). kVector false
+// is the scalar member.
+template <int InBits, int OutBits, int InCh, int OutCh, bool kVector>
 struct Linear {
   static constexpr bool kGeneral = OutCh == 0;
   static constexpr int kMaxOut = kGeneral ? 15 : OutCh;
@@ -173,7 +184,10 @@ struct Linear {
         t = kSignedNoise ? NoiseSigned(word) : NoiseUnsigned(word);
       }
       int32_t result[kMaxOut];
-      Sums<InCh, InBits, OutCh>(table + base, corner, g, fr, n, end, result);
+      if constexpr (kVector)
+        Sums<InCh, InBits, OutCh>(table + base, corner, g, fr, n, end, result);
+      else
+        SumsScalar<InCh, InBits>(table + base, corner, g, fr, n, result);
       for (int j = 0; j < n; ++j) {
         const Out value = StoreValue<OutBits, OutCurves>(result[j], curves.out[j], t);
         d[o[j]] = value;
@@ -231,7 +245,7 @@ struct Direct {
   }
 };
 
-template <int InBits, int OutBits, int InCh>
+template <int InBits, int OutBits, int InCh, bool kVector>
 CmmStageKernel ByOutputs(int32_t outputs) {
   if constexpr (InCh == 1) {
     switch (outputs) {
@@ -242,28 +256,28 @@ CmmStageKernel ByOutputs(int32_t outputs) {
     }
   } else {
     switch (outputs) {
-      case 1: return RunRow<Linear<InBits, OutBits, InCh, 1>>;
-      case 3: return RunRow<Linear<InBits, OutBits, InCh, 3>>;
-      case 4: return RunRow<Linear<InBits, OutBits, InCh, 4>>;
-      default: return RunRow<Linear<InBits, OutBits, InCh, 0>>;
+      case 1: return RunRow<Linear<InBits, OutBits, InCh, 1, kVector>>;
+      case 3: return RunRow<Linear<InBits, OutBits, InCh, 3, kVector>>;
+      case 4: return RunRow<Linear<InBits, OutBits, InCh, 4, kVector>>;
+      default: return RunRow<Linear<InBits, OutBits, InCh, 0, kVector>>;
     }
   }
 }
 
-template <int InBits, int OutBits>
+template <int InBits, int OutBits, bool kVector>
 CmmStageKernel ByInputs(int32_t inputs, int32_t outputs) {
   switch (inputs) {
-    case 1: return ByOutputs<InBits, OutBits, 1>(outputs);
-    case 3: return ByOutputs<InBits, OutBits, 3>(outputs);
-    case 4: return ByOutputs<InBits, OutBits, 4>(outputs);
+    case 1: return ByOutputs<InBits, OutBits, 1, kVector>(outputs);
+    case 3: return ByOutputs<InBits, OutBits, 3, kVector>(outputs);
+    case 4: return ByOutputs<InBits, OutBits, 4, kVector>(outputs);
     default: return nullptr;
   }
 }
 
-}  // namespace
-
-// This target's member for the stage, or the status of a key without one.
-int32_t SelectLinear(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
+// This target's member for the stage (the scalar member with kVector
+// false), or the status of a key without one.
+template <bool kVector>
+int32_t SelectLinearOf(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
   const CMM_CLUT_PARAMS& clut = e->desc.clut_params;
   const int32_t in = e->format.in.bits;
   const int32_t outputs = clut.out_channels;
@@ -275,10 +289,18 @@ int32_t SelectLinear(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
   // every code.
   if (clut.in_channels == 1 && (in == 8 || in == 16) && clut.grid_points[0] < (1 << in)) return CMM_ENGINE_BAD_CLUT;
   *out = ByWidths(e, [&](auto i, auto o) {
-    return ByInputs<decltype(i)::value, decltype(o)::value>(clut.in_channels, outputs);
+    return ByInputs<decltype(i)::value, decltype(o)::value, kVector>(clut.in_channels, outputs);
   });
   return *out ? CMM_OK : CMM_ENGINE_BAD_CLUT;
 }
+
+}  // namespace
+
+int32_t SelectLinear(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) { return SelectLinearOf<true>(e, out); }
+#if HWY_ONCE
+// The scalar members, on the baseline only.
+int32_t SelectScalarLinear(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) { return SelectLinearOf<false>(e, out); }
+#endif
 
 }  // namespace HWY_NAMESPACE
 }  // namespace cmm_kernel
@@ -288,7 +310,8 @@ HWY_AFTER_NAMESPACE();
 namespace cmm_kernel {
 HWY_EXPORT(SelectLinear);
 int32_t SelectLinearForThisProcessor(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
-  return HWY_DYNAMIC_DISPATCH(SelectLinear)(e, out);
+  return VectorCodeEnabled() ? HWY_DYNAMIC_DISPATCH(SelectLinear)(e, out)
+                             : HWY_STATIC_DISPATCH(SelectScalarLinear)(e, out);
 }
 }  // namespace cmm_kernel
 

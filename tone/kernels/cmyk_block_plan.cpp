@@ -3,10 +3,8 @@
 // what does not fill a vector to the scalar planner.
 #include "tone/kernels/cmyk_block_plan.h"
 
-#undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "tone/kernels/cmyk_block_plan.cpp"
-#include "hwy/foreach_target.h"  // IWYU pragma: keep
-#include "hwy/highway.h"
+#include "common/vector_targets.h"
 #include "tone/kernels/plan_vectors-inl.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -15,19 +13,12 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
+// Plans the blocks of whole vectors from block 0 on; returns how many.
 #if HWY_TARGET == HWY_SCALAR
 // One lane: the scalar planner serves.
-void PlanBlocksVector(const BlockInputs<4>& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
-                      BlockPlan& plan) {
-  PlanBlocksScalar(in, 0, count, tag_nodes, curve, noise, plan);
-}
+int PlanBlocksVector(const BlockInputs<4>&, int, bool, const int32_t*, PlanNoise&, BlockPlan&) { return 0; }
 #else
-using kernel_chunks::HWY_NAMESPACE::ApartLanes;
-using kernel_chunks::HWY_NAMESPACE::BlockLanes;
-using kernel_chunks::HWY_NAMESPACE::DI;
-using kernel_chunks::HWY_NAMESPACE::Has;
-using kernel_chunks::HWY_NAMESPACE::SeedVectors;
-using kernel_chunks::HWY_NAMESPACE::VI;
+using namespace kernel_chunks::HWY_NAMESPACE;  // the planners' vector helpers
 
 // Five bits of each coordinate, cyan outermost.
 inline VI NodeIndex(const VI (&g)[4], VI offset) {
@@ -38,11 +29,6 @@ inline VI NodeIndex(const VI (&g)[4], VI offset) {
 
 inline VI Key(const VI (&s)[4]) {
   return hn::Or(hn::Or(s[0], hn::ShiftLeft<8>(s[1])), hn::Or(hn::ShiftLeft<16>(s[2]), hn::ShiftLeft<24>(s[3])));
-}
-
-inline VI KeyChannel(VI key, int ch) {
-  const DI d;
-  return hn::And(hn::ShiftRightSame(key, 8 * ch), hn::Set(d, 0xFF));
 }
 
 // The sample tests of two vectors of blocks at once, in 16-bit lanes (a
@@ -107,15 +93,12 @@ class BlockSums {
   VI sum_[4][2], first_[4][2], uniform_[2], class_[2];
 };
 
-void PlanBlocksVector(const BlockInputs<4>& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
-                      BlockPlan& plan) {
+int PlanBlocksVector(const BlockInputs<4>& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
+                     BlockPlan& plan) {
   const DI d;
   const int lanes = static_cast<int>(hn::Lanes(d));
   const int whole = count / lanes * lanes;
-  if (whole == 0 || lanes % 2 != 0) {
-    PlanBlocksScalar(in, 0, count, tag_nodes, curve, noise, plan);
-    return;
-  }
+  if (whole == 0 || lanes % 2 != 0) return 0;
   SeedVectors seeds(noise);
   const VI one = hn::Set(d, 1), three = hn::Set(d, 3);
 
@@ -164,44 +147,19 @@ void PlanBlocksVector(const BlockInputs<4>& in, int count, bool tag_nodes, const
     seeds.Step();
   }
 
-  // The decisions that look back one block, now that every block before is
-  // planned, and the node indices of the means (their curve lookups
-  // overlap the look-back work); the flags so far are read from their own
-  // copy, since reading back a vector just stored costs more than the copy.
-  const VI limits[4] = {hn::Set(d, 8), hn::Set(d, 8), hn::Set(d, 20), hn::Set(d, 8)};
-  const VI class_bit = hn::Set(d, static_cast<int32_t>(kPlanClass));
-  for (int j = 0; j < whole; j += lanes) {
-    const int s = j + 1;
-    const VI flags = hn::LoadU(d, own_flags + s);
-    const VI flags_before = hn::LoadU(d, own_flags + s - 1);
-    const VI key = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.key_a + s));
-    const VI key_before = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.key_a + s - 1));
-    const VI mean = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.key_mean + s));
-    const VI mean_before = hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.key_mean + s - 1));
-    const VI quarter = hn::ShiftRight<2>(hn::LoadU(d, reinterpret_cast<const int32_t*>(plan.offset + s)));
+  // With the look-back decisions, the node indices of the means: their curve
+  // lookups overlap the look-back work.
+  LookBackPass<4>(plan, own_flags, whole, [&](int s, VI mean) HWY_ATTR {
+    const VI quarter = hn::ShiftRight<2>(LoadWords(plan.offset + s));
     VI g[4];
     for (int ch = 0; ch < 4; ++ch) g[ch] = hn::Add(hn::GatherIndex(d, curve, KeyChannel(mean, ch)), quarter);
     for (int o = 0; o < 4; ++o) {
       hn::StoreU(NodeIndex(g, hn::Set(d, static_cast<int32_t>(o * kMeanStep))), d,
                  reinterpret_cast<int32_t*>(plan.node[o] + s));
     }
-    // Only a uniform block of the same class before counts.
-    const auto counts = hn::And(Has(flags_before, kPlanUniform),
-                                hn::Eq(hn::And(hn::Xor(flags, flags_before), class_bit), hn::Zero(d)));
-    VI apart = hn::Zero(d);
-    for (int ch = 0; ch < 4; ++ch) {
-      apart = hn::Or(apart, ApartLanes(KeyChannel(key, ch), KeyChannel(key_before, ch), limits[ch]));
-    }
-    const VI smooth = hn::AndNot(apart, hn::Set(d, static_cast<int32_t>(kPlanSmooth)));
-    const VI same_a = hn::IfThenElseZero(hn::Eq(mean, key_before), hn::Set(d, static_cast<int32_t>(kPlanSameA)));
-    const VI same_mean = hn::IfThenElseZero(hn::Eq(mean, mean_before), hn::Set(d, static_cast<int32_t>(kPlanSameMean)));
-    const VI looked_back = hn::IfThenElseZero(counts, hn::Or(smooth, hn::Or(same_a, same_mean)));
-    hn::StoreU(hn::Or(flags, looked_back), d, reinterpret_cast<int32_t*>(plan.flags + s));
-  }
-
-  // The scalar planner goes on where the vectors stopped.
+  });
   seeds.Finish(noise);
-  PlanBlocksScalar(in, whole, count, tag_nodes, curve, noise, plan);
+  return whole;
 }
 #endif
 
@@ -216,11 +174,8 @@ HWY_EXPORT(PlanBlocksVector);
 
 void PlanBlocks(const BlockInputs<4>& in, int count, bool tag_nodes, const int32_t* curve, PlanNoise& noise,
                 BlockPlan& plan) {
-  if (VectorCode()) {
-    HWY_DYNAMIC_DISPATCH(PlanBlocksVector)(in, count, tag_nodes, curve, noise, plan);
-  } else {
-    PlanBlocksScalar(in, 0, count, tag_nodes, curve, noise, plan);
-  }
+  const int done = KOLO_VECTOR_PART(PlanBlocksVector, in, count, tag_nodes, curve, noise, plan);
+  PlanBlocksScalar(in, done, count, tag_nodes, curve, noise, plan);
 }
 
 }  // namespace cmyk_kernel

@@ -19,40 +19,12 @@
 
 namespace cmyk_kernel {
 
-// Plan flags of a block.
-constexpr uint32_t kPlanUniform = 1;    // looked up as a whole
-constexpr uint32_t kPlanClass = 2;      // p0's tag class is 1
-constexpr uint32_t kPlanSmooth = 4;     // smoothed against the block before
-constexpr uint32_t kPlanSameA = 8;      // means and class equal the last uniform block's p0
-constexpr uint32_t kPlanSameMean = 16;  // means and class equal the last uniform block's means
-
 // The plan of a chunk: with the keys, the seed of each block and the nodes
 // of its four-node mean.
 struct BlockPlan : PlanKeys {
   uint32_t seed[kPlanBlocks + 1];     // the running seed at the block: its rounding bits
   uint32_t node[4][kPlanBlocks + 1];  // node indices of the four-node mean
 };
-
-// The smoothing test of p0 against the p0 of the block before: C, M and K
-// within 8, Y within 20.
-inline bool KeysSmooth(uint32_t key, uint32_t before) {
-  static constexpr int32_t kLimits[4] = {8, 8, 20, 8};
-  uint32_t apart = 0;
-  for (int ch = 0; ch < 4; ++ch) {
-    apart |= Apart(static_cast<int32_t>(KeyChannel(key, ch)), static_cast<int32_t>(KeyChannel(before, ch)), kLimits[ch]);
-  }
-  return apart == 0;
-}
-
-// The flags that look back at the block before slot s: only a uniform block
-// of the same class counts.
-inline uint32_t LookBackFlags(const BlockPlan& plan, int s) {
-  const uint32_t before = plan.flags[s - 1];
-  if ((before & kPlanUniform) == 0 || ((before ^ plan.flags[s]) & kPlanClass) != 0) return 0;
-  return (KeysSmooth(plan.key_a[s], plan.key_a[s - 1]) ? kPlanSmooth : 0) |
-         (plan.key_mean[s] == plan.key_a[s - 1] ? kPlanSameA : 0) |
-         (plan.key_mean[s] == plan.key_mean[s - 1] ? kPlanSameMean : 0);
-}
 
 // Uniform block test: for each channel p0 against p3, p1 against p0 and p2,
 // within 25, and one tag class; with tag_nodes no tag table pixel.
@@ -89,7 +61,7 @@ inline void PlanBlocksScalar(const BlockInputs<4>& in, int begin, int count, boo
     plan.key_a[s] = PackKey(p[0].s);
     plan.key_mean[s] = PackKey(mean);
     plan.flags[s] = (UniformBlock(p, tag_nodes) ? kPlanUniform : 0) | (p[0].cls != 0 ? kPlanClass : 0);
-    plan.flags[s] |= LookBackFlags(plan, s);
+    plan.flags[s] |= LookBackFlags<4>(plan, s);
   }
 }
 

@@ -35,7 +35,6 @@ inline uint32_t NodeIndex(uint32_t c, uint32_t m, uint32_t y, uint32_t k) {
 inline uint32_t PackKey(const uint32_t s[4]) {
   return s[0] | (s[1] << 8) | (s[2] << 16) | (s[3] << 24);
 }
-inline uint32_t KeyChannel(uint32_t key, int ch) { return (key >> (8 * ch)) & 0xFF; }
 
 struct Pixel {
   uint32_t s[4];  // C, M, Y, K

@@ -4,13 +4,8 @@
 // scalar code.
 #include "tone/kernels/kernel_chunks.h"
 
-#include <cstdlib>
-#include <cstring>
-
-#undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "tone/kernels/kernel_chunks.cpp"
-#include "hwy/foreach_target.h"  // IWYU pragma: keep
-#include "hwy/highway.h"
+#include "common/vector_targets.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace kernel_chunks {
@@ -18,15 +13,12 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
+// Each returns how many of the count it did.
 #if HWY_TARGET == HWY_SCALAR
 // One lane: the scalar writers serve.
-void WriteInkCellsVector(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count, int cells) {
-  WriteInkCellsScalar(lines, line_count, inks, lanes, 0, count, cells);
-}
-void DeinterleaveVector(const uint8_t* from, int count, int channels, uint8_t* const* to) {
-  DeinterleaveScalar(from, 0, count, channels, to);
-}
-void RepeatVector(const uint8_t* from, int count, int times, uint8_t* to) { RepeatScalar(from, 0, count, times, to); }
+int WriteInkCellsVector(uint8_t* const*, int, int, const uint32_t*, int, int) { return 0; }
+int DeinterleaveVector(const uint8_t*, int, int, uint8_t* const*) { return 0; }
+int RepeatVector(const uint8_t*, int, int, uint8_t*) { return 0; }
 #else
 // The writers work on 16-byte vectors on every target, so byte shuffles
 // stay within one vector.
@@ -54,7 +46,7 @@ constexpr CellPicks MakeCellPicks(int cells) {
 constexpr CellPicks kPicks[2] = {MakeCellPicks(1), MakeCellPicks(2)};
 
 template <int kCells>
-void WriteInkCellsOf(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count) {
+int WriteInkCellsOf(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count) {
   const D8 d8;
   const D32 d32;
   // Sixteen cells come from four lane words (twin cells) or sixteen.
@@ -73,20 +65,17 @@ void WriteInkCellsOf(uint8_t* const* lines, int line_count, int inks, const uint
       for (int l = 0; l < line_count; ++l) hn::StoreU(out, d8, lines[l * inks + k] + kCells * j);
     }
   }
-  WriteInkCellsScalar(lines, line_count, inks, lanes, whole, count, kCells);
+  return whole;
 }
 
-void WriteInkCellsVector(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count, int cells) {
-  if (cells == 2) {
-    WriteInkCellsOf<2>(lines, line_count, inks, lanes, count);
-  } else {
-    WriteInkCellsOf<1>(lines, line_count, inks, lanes, count);
-  }
+int WriteInkCellsVector(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count, int cells) {
+  return cells == 2 ? WriteInkCellsOf<2>(lines, line_count, inks, lanes, count)
+                    : WriteInkCellsOf<1>(lines, line_count, inks, lanes, count);
 }
 
 // Columns of 8-bit samples of three or four interleaved channels: position
 // o of each pixel into to[o].
-void DeinterleaveVector(const uint8_t* from, int count, int channels, uint8_t* const* to) {
+int DeinterleaveVector(const uint8_t* from, int count, int channels, uint8_t* const* to) {
   const hn::ScalableTag<uint8_t> d8;
   const int lanes = static_cast<int>(hn::Lanes(d8));
   int q = 0;
@@ -108,7 +97,7 @@ void DeinterleaveVector(const uint8_t* from, int count, int channels, uint8_t* c
       hn::StoreU(v3, d8, to[3] + q);
     }
   }
-  DeinterleaveScalar(from, q, count, channels, to);
+  return q;
 }
 
 // Sixteen columns, each kTimes times, from to on.
@@ -124,26 +113,23 @@ inline void StoreRepeated(hn::Vec<D8> columns, uint8_t* to) {
 }
 
 template <int kTimes>
-void RepeatOf(const uint8_t* from, int count, uint8_t* to) {
+int RepeatOf(const uint8_t* from, int count, uint8_t* to) {
   const D8 d8;
   int q = 0;
   for (; q + 16 <= count; q += 16) StoreRepeated<kTimes>(hn::LoadU(d8, from + q), to + q * kTimes);
-  RepeatScalar(from, q, count, kTimes, to);
+  return q;
 }
 
-void RepeatVector(const uint8_t* from, int count, int times, uint8_t* to) {
+int RepeatVector(const uint8_t* from, int count, int times, uint8_t* to) {
   switch (times) {
     case 2:
-      RepeatOf<2>(from, count, to);
-      break;
+      return RepeatOf<2>(from, count, to);
     case 4:
-      RepeatOf<4>(from, count, to);
-      break;
+      return RepeatOf<4>(from, count, to);
     case 8:
-      RepeatOf<8>(from, count, to);
-      break;
+      return RepeatOf<8>(from, count, to);
     default:
-      RepeatScalar(from, 0, count, times, to);
+      return 0;
   }
 }
 #endif
@@ -159,36 +145,17 @@ HWY_EXPORT(WriteInkCellsVector);
 HWY_EXPORT(DeinterleaveVector);
 HWY_EXPORT(RepeatVector);
 
-bool VectorCode() {
-  static const bool use = [] {
-    const char* off = std::getenv("KOLO_NOSIMD");
-    return off == nullptr || *off == '\0' || std::strcmp(off, "0") == 0;
-  }();
-  return use;
-}
-
 void WriteInkCells(uint8_t* const* lines, int line_count, int inks, const uint32_t* lanes, int count, int cells) {
-  if (VectorCode()) {
-    HWY_DYNAMIC_DISPATCH(WriteInkCellsVector)(lines, line_count, inks, lanes, count, cells);
-  } else {
-    WriteInkCellsScalar(lines, line_count, inks, lanes, 0, count, cells);
-  }
+  const int done = KOLO_VECTOR_PART(WriteInkCellsVector, lines, line_count, inks, lanes, count, cells);
+  WriteInkCellsScalar(lines, line_count, inks, lanes, done, count, cells);
 }
 
 void DeinterleaveColumns(const uint8_t* from, int count, int channels, uint8_t* const* to) {
-  if (VectorCode()) {
-    HWY_DYNAMIC_DISPATCH(DeinterleaveVector)(from, count, channels, to);
-  } else {
-    DeinterleaveScalar(from, 0, count, channels, to);
-  }
+  DeinterleaveScalar(from, KOLO_VECTOR_PART(DeinterleaveVector, from, count, channels, to), count, channels, to);
 }
 
 void RepeatColumns(const uint8_t* from, int count, int times, uint8_t* to) {
-  if (VectorCode()) {
-    HWY_DYNAMIC_DISPATCH(RepeatVector)(from, count, times, to);
-  } else {
-    RepeatScalar(from, 0, count, times, to);
-  }
+  RepeatScalar(from, KOLO_VECTOR_PART(RepeatVector, from, count, times, to), count, times, to);
 }
 
 }  // namespace kernel_chunks

@@ -12,8 +12,8 @@
 //
 // The vector code (kernel_chunks.cpp and the planners) is compiled for every
 // instruction set Highway targets and chosen at the first call for the
-// machine. KOLO_NOSIMD=1 in the environment (read once; a test switch) makes
-// every step take the scalar code.
+// machine; the switch of common/vector_code.h (KOLO_NOSIMD) makes every step
+// take the scalar code.
 #pragma once
 
 #include <cstddef>
@@ -420,6 +420,37 @@ struct PlanKeys {
   }
 };
 
+// The plan flags of a block in both input models; a model's own flags take
+// the bits from kPlanModelFlags up.
+constexpr uint32_t kPlanUniform = 1;    // looked up as a whole
+constexpr uint32_t kPlanClass = 2;      // p0's tag class is 1
+constexpr uint32_t kPlanSmooth = 4;     // smoothed against the block before
+constexpr uint32_t kPlanSameA = 8;      // means and class equal the last uniform block's p0
+constexpr uint32_t kPlanSameMean = 16;  // means and class equal the last uniform block's means
+constexpr uint32_t kPlanModelFlags = 32;
+
+// Channel ch of a key.
+inline uint32_t KeyChannel(uint32_t key, int ch) { return (key >> (8 * ch)) & 0xFF; }
+
+// How far each channel of p0 may lie from the p0 of the block before to be
+// smoothed against it: 20 for the third (blue or yellow), 8 for the others.
+constexpr int32_t kSmoothLimits[4] = {8, 8, 20, 8};
+
+// The flags of slot s that look back at the block before, for kChannels
+// input channels: only a uniform block of the same class counts.
+template <int kChannels>
+inline uint32_t LookBackFlags(const PlanKeys& plan, int s) {
+  const uint32_t before = plan.flags[s - 1];
+  if ((before & kPlanUniform) == 0 || ((before ^ plan.flags[s]) & kPlanClass) != 0) return 0;
+  uint32_t apart = 0;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    apart |= Apart(static_cast<int32_t>(KeyChannel(plan.key_a[s], ch)),
+                   static_cast<int32_t>(KeyChannel(plan.key_a[s - 1], ch)), kSmoothLimits[ch]);
+  }
+  return (apart == 0 ? kPlanSmooth : 0) | (plan.key_mean[s] == plan.key_a[s - 1] ? kPlanSameA : 0) |
+         (plan.key_mean[s] == plan.key_mean[s - 1] ? kPlanSameMean : 0);
+}
+
 // Plans a call's chunks one after the other through plan_blocks(count); the
 // last block of each chunk becomes the block before the next.
 template <class Plan, class PlanBlocks>
@@ -504,9 +535,6 @@ inline void RepeatScalar(const uint8_t* from, int first, int count, int times, u
     for (int i = 0; i < times; ++i) to[q * times + i] = from[q];
   }
 }
-
-// False when KOLO_NOSIMD is set to anything but 0.
-bool VectorCode();
 
 // The chunk loop of the block shape, over output cells x .. end - 1 in pairs
 // (blocks): reads a chunk's input columns (two per block with factor 1, an

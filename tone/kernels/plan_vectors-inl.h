@@ -88,6 +88,49 @@ struct BlockLanes {
   }
 };
 
+// Channel ch of keys.
+inline VI KeyChannel(VI key, int ch) { return hn::And(hn::ShiftRightSame(key, 8 * ch), hn::Set(DI(), 0xFF)); }
+
+inline VI LoadWords(const uint32_t* words) { return hn::LoadU(DI(), reinterpret_cast<const int32_t*>(words)); }
+
+// The planners' second pass over the whole vectors of a chunk (whole
+// blocks), now that every block before is planned: the decisions that look
+// back one block, as LookBackFlags makes them, into plan.flags, and before
+// them also(s, means) for the vector at slot s on and its block means. The
+// flags so far are read from own_flags, the planner's copy, since reading
+// back a vector just stored costs more than the copy.
+template <int kChannels, class Also>
+void LookBackPass(PlanKeys& plan, const int32_t* own_flags, int whole, Also&& also) {
+  const DI d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  VI limits[kChannels];
+  for (int ch = 0; ch < kChannels; ++ch) limits[ch] = hn::Set(d, kSmoothLimits[ch]);
+  const VI class_bit = hn::Set(d, static_cast<int32_t>(kPlanClass));
+  const VI smooth_bit = hn::Set(d, static_cast<int32_t>(kPlanSmooth));
+  const VI same_a_bit = hn::Set(d, static_cast<int32_t>(kPlanSameA));
+  const VI same_mean_bit = hn::Set(d, static_cast<int32_t>(kPlanSameMean));
+  for (int j = 0; j < whole; j += lanes) {
+    const int s = j + 1;
+    const VI flags = hn::LoadU(d, own_flags + s);
+    const VI flags_before = hn::LoadU(d, own_flags + s - 1);
+    const VI key = LoadWords(plan.key_a + s), key_before = LoadWords(plan.key_a + s - 1);
+    const VI mean = LoadWords(plan.key_mean + s), mean_before = LoadWords(plan.key_mean + s - 1);
+    also(s, mean);
+    // Only a uniform block of the same class before counts.
+    const auto counts = hn::And(Has(flags_before, kPlanUniform),
+                                hn::Eq(hn::And(hn::Xor(flags, flags_before), class_bit), hn::Zero(d)));
+    VI apart = hn::Zero(d);
+    for (int ch = 0; ch < kChannels; ++ch) {
+      apart = hn::Or(apart, ApartLanes(KeyChannel(key, ch), KeyChannel(key_before, ch), limits[ch]));
+    }
+    const VI smooth = hn::AndNot(apart, smooth_bit);
+    const VI same_a = hn::IfThenElseZero(hn::Eq(mean, key_before), same_a_bit);
+    const VI same_mean = hn::IfThenElseZero(hn::Eq(mean, mean_before), same_mean_bit);
+    const VI looked_back = hn::IfThenElseZero(counts, hn::Or(smooth, hn::Or(same_a, same_mean)));
+    hn::StoreU(hn::Or(flags, looked_back), d, reinterpret_cast<int32_t*>(plan.flags + s));
+  }
+}
+
 // The seeds of a vector's blocks and of the blocks before them, stepped a
 // whole vector at a time; the block before the first is found by stepping
 // back, but the first vector's first block takes the kept seed. Needs an

@@ -19,20 +19,14 @@
 
 namespace rgb_kernel {
 
-// Plan flags of a block.
-constexpr uint32_t kPlanUniform = 1;    // looked up as a whole
-constexpr uint32_t kPlanClass = 2;      // a's tag class is 1
-constexpr uint32_t kPlanRound22 = 4;    // rounding bit of the two-node mean
-constexpr uint32_t kPlanRound20 = 8;    // rounding bit of the smoothing
-constexpr uint32_t kPlanSmooth = 16;    // smoothed against the block before
-constexpr uint32_t kPlanSameA = 32;     // mean and class equal the last uniform block's a
-constexpr uint32_t kPlanSameMean = 64;  // mean and class equal the last uniform block's
+// Plan flags of an RGB block, beside those of kernel_chunks.h (p0 is a).
+constexpr uint32_t kPlanRound22 = kPlanModelFlags;      // rounding bit of the two-node mean
+constexpr uint32_t kPlanRound20 = kPlanModelFlags * 2;  // rounding bit of the smoothing
 
 // A block's colour and class in one word: r | g << 8 | b << 16 | class << 24.
 inline uint32_t PackKey(uint32_t r, uint32_t g, uint32_t b, uint32_t cls) {
   return r | (g << 8) | (b << 16) | (cls << 24);
 }
-inline int32_t KeyChannel(uint32_t key, int ch) { return static_cast<int32_t>((key >> (8 * ch)) & 0xFF); }
 
 // The plan of a chunk: with the keys, the nodes of each block's two-node
 // lookup.
@@ -40,22 +34,6 @@ struct BlockPlan : PlanKeys {
   uint32_t first[kPlanBlocks + 1];  // node indices of the two-node lookup
   uint32_t second[kPlanBlocks + 1];
 };
-
-// The smoothing test of a against the a of the block before.
-inline bool KeysSmooth(uint32_t key, uint32_t before) {
-  const uint32_t apart =
-      Apart(KeyChannel(key, 0), KeyChannel(before, 0), 8) | Apart(KeyChannel(key, 1), KeyChannel(before, 1), 8) |
-      Apart(KeyChannel(key, 2), KeyChannel(before, 2), 20) | static_cast<uint32_t>((key >> 24) != (before >> 24));
-  return apart == 0;
-}
-
-// The flags that look back at the block before slot s.
-inline uint32_t LookBackFlags(const BlockPlan& plan, int s) {
-  if ((plan.flags[s - 1] & kPlanUniform) == 0) return 0;
-  return (KeysSmooth(plan.key_a[s], plan.key_a[s - 1]) ? kPlanSmooth : 0) |
-         (plan.key_mean[s] == plan.key_a[s - 1] ? kPlanSameA : 0) |
-         (plan.key_mean[s] == plan.key_mean[s - 1] ? kPlanSameMean : 0);
-}
 
 // Plans blocks begin .. count - 1 one by one. tag_nodes: a block with a tag
 // table pixel is not uniform.
@@ -80,8 +58,8 @@ inline void PlanBlocksScalar(const BlockInputs<3>& in, int begin, int count, boo
     plan.key_a[s] = PackKey(static_cast<uint32_t>(a.r), static_cast<uint32_t>(a.g), static_cast<uint32_t>(a.b), cls);
     plan.key_mean[s] = PackKey(mr, mg, mb, cls);
     plan.flags[s] = (uniform ? kPlanUniform : 0) | (cls != 0 ? kPlanClass : 0) |
-                    (((seed >> 22) & 1) != 0 ? kPlanRound22 : 0) | (((seed >> 20) & 1) != 0 ? kPlanRound20 : 0) |
-                    LookBackFlags(plan, s);
+                    (((seed >> 22) & 1) != 0 ? kPlanRound22 : 0) | (((seed >> 20) & 1) != 0 ? kPlanRound20 : 0);
+    plan.flags[s] |= LookBackFlags<3>(plan, s);
   }
 }
 
@@ -100,7 +78,7 @@ struct PlannedLookup {
     cls = (flags & kPlanClass) != 0 ? 1 : 0;
     first = tables.nodes[cls] + static_cast<size_t>(plan.first[s]) * Inks<N>::kWords;
     second = tables.nodes[cls] + static_cast<size_t>(plan.second[s]) * Inks<N>::kWords;
-    for (int ch = 0; ch < 3; ++ch) mean[ch] = KeyChannel(plan.key_mean[s], ch);
+    for (int ch = 0; ch < 3; ++ch) mean[ch] = static_cast<int32_t>(KeyChannel(plan.key_mean[s], ch));
     round22 = (flags & kPlanRound22) != 0 ? 1 : 0;
     round20 = (flags & kPlanRound20) != 0 ? 1 : 0;
   }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/vector_code.h"
+#include "hwy/targets.h"
 #include "tone/kernels/kernel_types.h"
 
 namespace kernel_test {
@@ -67,6 +69,38 @@ struct Layout {
   int32_t tag_step;
 };
 void ApplyLayout(const Layout& layout, Scene& scene);
+
+// The ink counts every instruction set runs each family with: one ink where
+// the family has a member for it, one node word, a word and a part, two
+// whole words, three words.
+constexpr int kInstructionSetInks[] = {1, 4, 5, 8, 12};
+
+// Runs check(family, inks, factor, layout) for every family, each of its
+// factors, each of kInstructionSetInks it has a member for and each of
+// `layouts` input layouts, on every instruction set Highway built code for
+// that the machine has (with the vector code switched off, once on the
+// scalar code). check returns false on a difference, which ends the run;
+// the name of the instruction set it was found on is returned, or nullptr.
+template <class Family, class Check>
+const char* FirstInstructionSetDiffering(const std::vector<Family>& families, size_t layouts, Check&& check) {
+  const std::vector<int64_t> targets =
+      VectorCodeEnabled() ? hwy::SupportedAndGeneratedTargets() : std::vector<int64_t>{0};
+  for (int64_t target : targets) {
+    hwy::SetSupportedTargetsForTest(target);
+    bool same = true;
+    for (const Family& family : families) {
+      for (int32_t factor : family.factors) {
+        for (int inks : kInstructionSetInks) {
+          if (family.members.count(inks) == 0) continue;
+          for (size_t layout = 0; same && layout < layouts; ++layout) same = check(family, inks, factor, layout);
+        }
+      }
+    }
+    hwy::SetSupportedTargetsForTest(0);
+    if (!same) return target == 0 ? "scalar code" : hwy::TargetName(target);
+  }
+  return nullptr;
+}
 
 // The limits of inks 0 and 2 of both classes' tables; the other entries
 // carry values no kernel may read.

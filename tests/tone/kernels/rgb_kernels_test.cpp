@@ -6,7 +6,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "hwy/targets.h"
 #include "tests/tone/kernels/rgb_kernel_harness.h"
 #include "tone/kernels/kernel_services.h"
 #include "tone/kernels/rgb_kernels.h"
@@ -118,23 +117,16 @@ TEST(RgbKernelsTest, LongLinesMatchTheReferenceInEveryInputLayout) {
   }
 }
 
-// The block-shaped kernels split their work by instruction set; each one the
-// machine has must give the reference's bytes.
+// The kernels split their work by instruction set (planners, column
+// copies, cell writers); each one the machine has must give the reference's
+// bytes for every family, factor and node width.
 TEST(RgbKernelsTest, EveryInstructionSetMatchesTheReference) {
-  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
-    hwy::SetSupportedTargetsForTest(target);
-    for (const Family& family : AllFamilies()) {
-      if (!family.two_rows) continue;
-      for (int inks : {4, 8}) {
-        for (size_t i = 0; i < std::size(kLayouts); ++i) {
-          const uint32_t seed = static_cast<uint32_t>(inks * 7 + static_cast<int>(i));
-          EXPECT_TRUE(ExpectLongLineMatches(family, inks, family.factors.front(), kLayouts[i], seed))
-              << hwy::TargetName(target);
-        }
-      }
-    }
-  }
-  hwy::SetSupportedTargetsForTest(0);
+  const char* differing = kernel_test::FirstInstructionSetDiffering(
+      AllFamilies(), std::size(kLayouts), [](const Family& family, int inks, int32_t factor, size_t layout) {
+        const uint32_t seed = static_cast<uint32_t>(inks * 7 + factor * 3) + static_cast<uint32_t>(layout);
+        return ExpectLongLineMatches(family, inks, factor, kLayouts[layout], seed);
+      });
+  EXPECT_TRUE(differing == nullptr) << differing;
 }
 
 // Ranges at the ends of the line and around nothing to do: empty, reversed,

@@ -1,9 +1,7 @@
 #include "tone/engine/executors/gray_vector.h"
 
-#undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "tone/engine/executors/gray_vector.cpp"
-#include "hwy/foreach_target.h"  // IWYU pragma: keep
-#include "hwy/highway.h"
+#include "common/vector_targets.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace gray_vector {
@@ -48,7 +46,7 @@ HWY_EXPORT(GrayVector);
 
 int32_t GrayInterleaved(const uint8_t* pixels, int32_t pixel_bytes, int32_t count, uint8_t* out) {
   if (pixel_bytes != 3 && pixel_bytes != 4) return 0;
-  return HWY_DYNAMIC_DISPATCH(GrayVector)(pixels, pixel_bytes, count, out);
+  return KOLO_VECTOR_PART(GrayVector, pixels, pixel_bytes, count, out);
 }
 
 }  // namespace gray_vector
