@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/support/color_res_builder.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/colour/lut_build.h"
 #include "tone/engine/resources/color_res.h"
 #include "tools/resgen/s4_engine_ids.h"
+#include "tools/writers/color_res_builder.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/support/color_res_builder.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/resources/resource_unpack.h"
 #include "tools/resgen/packed_encoder.h"
 #include "tools/resgen/s4_engine_ids.h"
+#include "tools/writers/color_res_builder.h"
 
 namespace {
 

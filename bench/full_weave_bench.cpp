@@ -10,7 +10,7 @@
 
 #include "bench/halftone_rows.h"
 #include "tests/weave/weave_fixture.h"
-#include "tools/resgen/even_weave.h"
+#include "tools/writers/even_weave.h"
 #include "weave/mw_engine.h"
 
 namespace {

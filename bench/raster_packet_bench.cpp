@@ -18,7 +18,7 @@
 #include "core/params/param_store.h"
 #include "core/params/param_table.h"
 #include "tests/doubles/tone_double/tone_rig.h"
-#include "tests/support/comres_builder.h"
+#include "tools/writers/comres_builder.h"
 
 namespace {
 

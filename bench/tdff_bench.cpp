@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/tdff_builder.h"
+#include "tools/writers/tdff_builder.h"
 
 namespace {
 

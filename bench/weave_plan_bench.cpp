@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/weave/weave_fixture.h"
-#include "tools/resgen/even_weave.h"
+#include "tools/writers/even_weave.h"
 #include "weave/mw_logic.h"
 #include "weave/mw_resource.h"
 

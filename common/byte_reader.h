@@ -78,6 +78,7 @@ class ByteReader {
   }
 
   uint8_t U8() { return Next<1>(LoadU8); }
+  int8_t S8() { return static_cast<int8_t>(U8()); }
   uint16_t Le16() { return Next<2>(LoadLe16); }
   uint32_t Le32() { return Next<4>(LoadLe32); }
   uint64_t Le64() { return Next<8>(LoadLe64); }
@@ -97,6 +98,8 @@ class ByteReader {
   uint16_t Be16At(uint64_t offset) const { return At<2>(offset, LoadBe16); }
   uint32_t Be32At(uint64_t offset) const { return At<4>(offset, LoadBe32); }
   uint64_t Be64At(uint64_t offset) const { return At<8>(offset, LoadBe64); }
+  int16_t SLe16At(uint64_t offset) const { return static_cast<int16_t>(Le16At(offset)); }
+  int32_t SLe32At(uint64_t offset) const { return static_cast<int32_t>(Le32At(offset)); }
   // length bytes at offset in place; null (failed) when they do not fit.
   const uint8_t* PointerAt(uint64_t offset, uint64_t length) const {
     if (failed_ || !Fits(offset, length)) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/byte_reader.h"
 #include "common/file.h"
 #include "tdff/tdff_guard.h"
 #include "tdff/tdff_stream.h"
@@ -66,7 +67,7 @@ int TdffDocument::ReadHeader(TdffStream* stream) {
     if (!IsValidMagic()) return TDFF_ERR_FILE_READ;
     uint8_t mark[2];
     if ((rc = stream->ReadBytes(mark, 2)) != TDFF_OK) return rc;
-    byte_order_ = static_cast<uint16_t>(mark[0] + 256 * mark[1]);
+    byte_order_ = LoadLe16(mark);
     stream->SetByteOrder(byte_order_);
     uint8_t version[2];
     if ((rc = stream->ReadBytes(version, 2)) != TDFF_OK) return rc;

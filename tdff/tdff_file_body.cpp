@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/byte_reader.h"
 #include "common/file.h"
 #include "tdff/tdff_entry.h"
 #include "tdff/tdff_guard.h"
@@ -183,7 +184,7 @@ int TdffFileBody::OpenSource(Source* source, const TdffGroupHandle* start) const
   uint8_t mark[2];
   int rc = s->ReadBytes(mark, 2);
   if (rc != TDFF_OK) return rc;
-  s->SetByteOrder(static_cast<uint16_t>(mark[0] + 256 * mark[1]));
+  s->SetByteOrder(LoadLe16(mark));
   if (start) return s->Seek(*start) == TDFF_OK ? TDFF_OK : TDFF_ERR_UNKNOWN;
   if (s->Seek(8) != TDFF_OK) return TDFF_ERR_UNKNOWN;
   uint32_t root = 0;

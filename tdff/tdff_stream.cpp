@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "common/byte_reader.h"
 #include "tdff/tdff_guard.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
@@ -39,10 +40,10 @@ int ReadItems(TdffStream* s, void* buffer, uint32_t count) {
     auto* p = static_cast<uint8_t*>(buffer);
     for (uint32_t i = 0; i < count; ++i, p += kWidth) {
       if constexpr (kWidth == 2) {
-        uint16_t v = static_cast<uint16_t>(p[0] * 256 + p[1]);
+        const uint16_t v = LoadBe16(p);
         std::memcpy(p, &v, 2);
       } else {
-        uint32_t v = ((static_cast<uint32_t>(p[0]) * 256 + p[1]) * 256 + p[2]) * 256 + p[3];
+        const uint32_t v = LoadBe32(p);
         std::memcpy(p, &v, 4);
       }
     }

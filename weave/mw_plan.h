@@ -1,7 +1,7 @@
 // Inside the pass logic: pass planning (the phases of a page and where each
 // method's passes stand) and nozzle assignment (the nozzle map of one
 // pass), with the arithmetic of a method's feed and mask cycles that both
-// share.
+// share and the pattern, row and skip lookups of the logic's queries.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,27 @@ T* NewCleared(const MW_SERVICES* s, int64_t count) {
   auto* p = static_cast<T*>(s->alloc(static_cast<int32_t>(bytes)));
   if (p) s->mem_set(p, 0, static_cast<int32_t>(bytes));
   return p;
+}
+
+// The pattern a slot (0-3) selects; null when the slot has none.
+inline const MwPassPattern* SlotPattern(const MwLogicTable* logic, int32_t slot) {
+  if (slot < 0 || slot > 3 || logic->slot_pattern[slot] < 0 || logic->slot_pattern[slot] >= logic->pattern_count)
+    return nullptr;
+  return &logic->patterns[logic->slot_pattern[slot]];
+}
+
+// The row of an ink code; -1 when no row has it.
+inline int32_t RowOf(const MwLogicTable* logic, int32_t code) {
+  for (int32_t n = 0; n < logic->row_count; ++n)
+    if (logic->row_ink_codes[n] == code) return n;
+  return -1;
+}
+
+// Whether pass `index` of the method `code` is one the pattern skips.
+inline bool Skipped(const MwPassPattern* p, int32_t code, int32_t index) {
+  for (int32_t j = 0; j < p->skip_count; ++j)
+    if (p->skip_kind[j] == code && p->skip_pass[j] == index) return true;
+  return false;
 }
 
 inline int32_t MethodType(const MwPassMethod* m) { return m->method_code % 20; }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "common/byte_reader.h"
+
 #include "weave/mw_resource_cache.h"
 #include "weave/mw_status.h"
 
@@ -14,54 +16,6 @@ constexpr int32_t kHeaderSize = 16;
 constexpr int32_t kLinkOffset = 14;
 constexpr int32_t kMarkOffset = 4;
 constexpr int32_t kCommandStringMax = 256;
-
-// Reads little-endian values byte by byte inside [0, size); a read past the
-// end marks the cursor bad and answers 0, so a caller checks once after a
-// group of fields.
-class Cursor {
- public:
-  Cursor() = default;
-  Cursor(const uint8_t* data, int32_t size, int64_t pos) : data_(data), size_(size), pos_(pos) {
-    if (pos < 0 || pos > size) bad_ = true;
-  }
-
-  bool Bad() const { return bad_; }
-  int64_t Pos() const { return pos_; }
-  // Whether n more bytes are there (n may come from the resource).
-  bool Has(int64_t n) const { return !bad_ && n >= 0 && n <= size_ - pos_; }
-  void Seek(int64_t pos) {
-    if (pos < 0 || pos > size_) bad_ = true;
-    else pos_ = pos;
-  }
-  void Skip(int64_t n) { Seek(pos_ + n); }
-
-  uint8_t U8() {
-    if (!Has(1)) {
-      bad_ = true;
-      return 0;
-    }
-    return data_[pos_++];
-  }
-  int8_t S8() { return static_cast<int8_t>(U8()); }
-  int16_t Le16() {
-    const uint32_t lo = U8();
-    const uint32_t hi = U8();
-    return static_cast<int16_t>(lo | hi << 8);
-  }
-  int32_t Le32() {
-    const uint32_t b0 = U8();
-    const uint32_t b1 = U8();
-    const uint32_t b2 = U8();
-    const uint32_t b3 = U8();
-    return static_cast<int32_t>(b0 | b1 << 8 | b2 << 16 | b3 << 24);
-  }
-
- private:
-  const uint8_t* data_ = nullptr;
-  int32_t size_ = 0;
-  int64_t pos_ = 0;
-  bool bad_ = false;
-};
 
 bool ValidPair(int32_t v, int32_t i) {
   return (v == 1 && i >= 0 && i <= 2) || (v == 2 && i == 0) || (v == 3 && i >= 0 && i <= 4);
@@ -109,7 +63,7 @@ struct Parser {
   // count elements into a new list: `fail` for a count below 1 or no
   // memory, 190 when the resource ends first.
   template <typename T>
-  int32_t List(Cursor& c, int64_t count, T** out, int32_t fail) const {
+  int32_t List(ByteReader& c, int64_t count, T** out, int32_t fail) const {
     if (count <= 0) return fail;
     if (!c.Has(count * static_cast<int64_t>(sizeof(T)))) return kResInvalid;
     *out = New<T>(count);
@@ -118,65 +72,65 @@ struct Parser {
     return 0;
   }
   template <typename T>
-  static T Read(Cursor& c) {
+  static T Read(ByteReader& c) {
     if constexpr (sizeof(T) == 1) return static_cast<T>(c.U8());
-    else if constexpr (sizeof(T) == 2) return static_cast<T>(c.Le16());
-    else return static_cast<T>(c.Le32());
+    else if constexpr (sizeof(T) == 2) return static_cast<T>(c.SLe16());
+    else return static_cast<T>(c.SLe32());
   }
-  int32_t Bytes(Cursor& c, int64_t count, uint8_t** out, int32_t fail) const { return List(c, count, out, fail); }
-  int32_t Words(Cursor& c, int64_t count, int16_t** out, int32_t fail) const { return List(c, count, out, fail); }
-  int32_t Longs(Cursor& c, int64_t count, int32_t** out, int32_t fail) const { return List(c, count, out, fail); }
+  int32_t Bytes(ByteReader& c, int64_t count, uint8_t** out, int32_t fail) const { return List(c, count, out, fail); }
+  int32_t Words(ByteReader& c, int64_t count, int16_t** out, int32_t fail) const { return List(c, count, out, fail); }
+  int32_t Longs(ByteReader& c, int64_t count, int32_t** out, int32_t fail) const { return List(c, count, out, fail); }
   // Element r of a per-source list of S values.
-  int32_t SourceLong(Cursor& c) const {
+  int32_t SourceLong(ByteReader& c) const {
     int32_t value = 0;
     for (int32_t i = 0; i < sources; ++i) {
-      const int32_t v = c.Le32();
+      const int32_t v = c.SLe32();
       if (i == rank) value = v;
     }
     return value;
   }
-  int32_t SourceWord(Cursor& c) const {
+  int32_t SourceWord(ByteReader& c) const {
     int32_t value = 0;
     for (int32_t i = 0; i < sources; ++i) {
-      const int16_t v = c.Le16();
+      const int16_t v = c.SLe16();
       if (i == rank) value = v;
     }
     return value;
   }
 
-  int32_t Head(Cursor& c);
+  int32_t Head(ByteReader& c);
   template <typename Matrix>
-  int32_t Matrices(Cursor& c, MwCounted<Matrix>& list, bool wide) const;
-  int32_t Strings(Cursor& c);
-  int32_t Logic(Cursor& c);
-  int32_t LogicEntry(Cursor& c);
-  int32_t OutputRules(Cursor& c, int16_t count);
-  int32_t LogicTables(Cursor& c, int16_t entry_word_8);
-  int32_t OutputOrder(Cursor& c, int16_t order_count, int16_t rule_count);
-  int32_t PatternIds(Cursor& c, uint16_t slot_mask);
-  int32_t Patterns(Cursor& c);
-  int32_t Pattern(Cursor& c, MwPassPattern* p);
-  int32_t Method(Cursor& c, MwPassMethod* m);
-  int32_t Command(Cursor& c);
+  int32_t Matrices(ByteReader& c, MwCounted<Matrix>& list, bool wide) const;
+  int32_t Strings(ByteReader& c);
+  int32_t Logic(ByteReader& c);
+  int32_t LogicEntry(ByteReader& c);
+  int32_t OutputRules(ByteReader& c, int16_t count);
+  int32_t LogicTables(ByteReader& c, int16_t entry_word_8);
+  int32_t OutputOrder(ByteReader& c, int16_t order_count, int16_t rule_count);
+  int32_t PatternIds(ByteReader& c, uint16_t slot_mask);
+  int32_t Patterns(ByteReader& c);
+  int32_t Pattern(ByteReader& c, MwPassPattern* p);
+  int32_t Method(ByteReader& c, MwPassMethod* m);
+  int32_t Command(ByteReader& c);
 };
 
 // ---------------------------------------------------------------------------
 // Head and strings sections
 
-int32_t Parser::Head(Cursor& c) {
+int32_t Parser::Head(ByteReader& c) {
   MwHeadTable* h = res->head;
   MwLogicTable* l = res->logic;
-  const int16_t base = c.Le16();
-  const int32_t trailing = c.Le32();
-  const int16_t blocks = c.Le16();
-  const int16_t weights = c.Le16();
-  l->offarea_top = c.Le16();
-  l->offarea_bottom = c.Le16();
-  const uint16_t flags = static_cast<uint16_t>(c.Le16());
-  logic_key = c.Le32();
-  strings_key = c.Le32();
-  command_key = c.Le32();
-  if (c.Bad()) return kResInvalid;
+  const int16_t base = c.SLe16();
+  const int32_t trailing = c.SLe32();
+  const int16_t blocks = c.SLe16();
+  const int16_t weights = c.SLe16();
+  l->offarea_top = c.SLe16();
+  l->offarea_bottom = c.SLe16();
+  const uint16_t flags = static_cast<uint16_t>(c.SLe16());
+  logic_key = c.SLe32();
+  strings_key = c.SLe32();
+  command_key = c.SLe32();
+  if (!c.ok()) return kResInvalid;
   // Page-end and margin values are divided by it.
   if (base == 0) return kResInvalid;
   h->base_resolution = l->base_resolution = base;
@@ -189,17 +143,17 @@ int32_t Parser::Head(Cursor& c) {
   if (r != 0) return r;
 
   const bool wide = (flags & 0x8000) == 0;
-  h->head_list_1.count = static_cast<int16_t>((flags & 0x1) ? c.Le16() : 0);
-  h->head_list_2.count = static_cast<int16_t>((flags & 0x2) ? c.Le16() : 0);
-  h->head_list_4.count = static_cast<int16_t>((flags & 0x4) ? c.Le16() : 0);
-  h->head_bytes_8.count = static_cast<int16_t>((flags & 0x8) && wide ? c.Le16() : 0);
-  h->head_bytes_10.count = static_cast<int16_t>((flags & 0x10) && wide ? c.Le16() : 0);
-  h->head_tables_100.count = static_cast<int16_t>((flags & 0x100) ? c.Le16() : 0);
-  h->head_tables_200.count = static_cast<int16_t>((flags & 0x200) ? c.Le16() : 0);
-  h->head_bytes_20.count = static_cast<int16_t>((flags & 0x20) ? c.Le16() : 0);
-  h->head_bytes_40.count = static_cast<int16_t>((flags & 0x40) && wide ? c.Le16() : 0);
-  h->head_bytes_80.count = static_cast<int16_t>((flags & 0x80) && OldHead() ? c.Le16() : 0);
-  if (c.Bad()) return kResInvalid;
+  h->head_list_1.count = static_cast<int16_t>((flags & 0x1) ? c.SLe16() : 0);
+  h->head_list_2.count = static_cast<int16_t>((flags & 0x2) ? c.SLe16() : 0);
+  h->head_list_4.count = static_cast<int16_t>((flags & 0x4) ? c.SLe16() : 0);
+  h->head_bytes_8.count = static_cast<int16_t>((flags & 0x8) && wide ? c.SLe16() : 0);
+  h->head_bytes_10.count = static_cast<int16_t>((flags & 0x10) && wide ? c.SLe16() : 0);
+  h->head_tables_100.count = static_cast<int16_t>((flags & 0x100) ? c.SLe16() : 0);
+  h->head_tables_200.count = static_cast<int16_t>((flags & 0x200) ? c.SLe16() : 0);
+  h->head_bytes_20.count = static_cast<int16_t>((flags & 0x20) ? c.SLe16() : 0);
+  h->head_bytes_40.count = static_cast<int16_t>((flags & 0x40) && wide ? c.SLe16() : 0);
+  h->head_bytes_80.count = static_cast<int16_t>((flags & 0x80) && OldHead() ? c.SLe16() : 0);
+  if (!c.ok()) return kResInvalid;
 
   auto longs = [&](MwCounted<int32_t>& list) {
     return list.count != 0 ? Longs(c, list.count, &list.items, kResHeadList) : 0;
@@ -225,13 +179,13 @@ int32_t Parser::Head(Cursor& c) {
 // A counted list of matrices: rows (signed byte), columns (signed byte, or
 // LE16 when wide), rows x columns bytes.
 template <typename Matrix>
-int32_t Parser::Matrices(Cursor& c, MwCounted<Matrix>& list, bool wide) const {
+int32_t Parser::Matrices(ByteReader& c, MwCounted<Matrix>& list, bool wide) const {
   if (list.count == 0) return 0;
   if (list.count < 0 || !(list.items = New<Matrix>(list.count))) return kResHeadList;
   for (int32_t i = 0; i < list.count; ++i) {
     const int8_t rows = c.S8();
-    const int16_t columns = wide ? c.Le16() : c.S8();
-    if (c.Bad()) return kResInvalid;
+    const int16_t columns = wide ? c.SLe16() : c.S8();
+    if (!c.ok()) return kResInvalid;
     // Two negatives would pass a test of the product alone.
     if (rows < 1 || columns < 1) return kResHeadList;
     list.items[i].rows = static_cast<uint8_t>(rows);
@@ -242,10 +196,10 @@ int32_t Parser::Matrices(Cursor& c, MwCounted<Matrix>& list, bool wide) const {
   return 0;
 }
 
-int32_t Parser::Strings(Cursor& c) {
+int32_t Parser::Strings(ByteReader& c) {
   MwHeadTable* h = res->head;
-  h->strings_length = c.Le16();
-  if (c.Bad()) return kResInvalid;
+  h->strings_length = c.SLe16();
+  if (!c.ok()) return kResInvalid;
   int32_t r = Bytes(c, h->strings_length, &h->strings_a, kResStrings);
   if (r == 0) r = Bytes(c, h->strings_length, &h->strings_b, kResStrings);
   return r;
@@ -261,17 +215,17 @@ struct UnitTable {
   int64_t end = 0;
 };
 
-int32_t ReadUnitTable(Cursor& c, uint8_t unit_no, UnitTable* out) {
-  const int16_t n = c.Le16();
-  if (c.Bad()) return kResInvalid;
+int32_t ReadUnitTable(ByteReader& c, uint8_t unit_no, UnitTable* out) {
+  const int16_t n = c.SLe16();
+  if (!c.ok()) return kResInvalid;
   if (n <= 0) return 0;
   if (!c.Has(static_cast<int64_t>(n) * 5)) return kResInvalid;
   int32_t found = -1;
   for (int32_t i = 0; i < n; ++i)
     if (c.U8() == unit_no && found < 0) found = i;
-  int64_t offset = c.Pos() + static_cast<int64_t>(n) * 4;
+  int64_t offset = static_cast<int64_t>(c.pos()) + static_cast<int64_t>(n) * 4;
   for (int32_t i = 0; i < n; ++i) {
-    const int32_t size = c.Le32();
+    const int32_t size = c.SLe32();
     if (size < 0) return kResInvalid;
     if (i == found) out->entry = offset;
     offset += size;
@@ -280,55 +234,55 @@ int32_t ReadUnitTable(Cursor& c, uint8_t unit_no, UnitTable* out) {
   return 0;
 }
 
-int32_t Parser::Logic(Cursor& c) {
-  pattern_key = c.Le32();
+int32_t Parser::Logic(ByteReader& c) {
+  pattern_key = c.SLe32();
   UnitTable units;
   int32_t r = ReadUnitTable(c, res->identifier->unit_no, &units);
   if (r != 0) return r;
   if (units.entry < 0) return kResNoLogicEntry;
   c.Seek(units.entry);
-  if (c.Bad()) return kResInvalid;
+  if (!c.ok()) return kResInvalid;
   r = LogicEntry(c);
   if (r != 0) return r;
   c.Seek(units.end);
-  return c.Bad() ? kResInvalid : 0;
+  return !c.ok() ? kResInvalid : 0;
 }
 
-int32_t Parser::OutputRules(Cursor& c, int16_t count) {
+int32_t Parser::OutputRules(ByteReader& c, int16_t count) {
   MwHeadTable* h = res->head;
   h->output_rule_count = count;
   if (count <= 0 || !(h->output_rules = New<MwOutputRule>(count))) return kResOutputRules;
   for (int32_t i = 0; i < count; ++i) {
     MwOutputRule& rule = h->output_rules[i];
-    rule.rule_flags = static_cast<uint16_t>(c.Le16());
-    rule.rule_count = c.Le16();
-    if (c.Bad()) return kResInvalid;
+    rule.rule_flags = static_cast<uint16_t>(c.SLe16());
+    rule.rule_count = c.SLe16();
+    if (!c.ok()) return kResInvalid;
     if ((rule.rule_flags & 0x420C) == 0 && rule.rule_count > 0) {
       const int32_t r = Words(c, rule.rule_count, &rule.rule_values, kResOutputRules);
       if (r != 0) return r;
     }
     if (rule.rule_flags & 0x40) {
       if (!(rule.rule_ext4 = New<MwRuleExt4>(1))) return kResOutputRules;
-      rule.rule_ext4->value = c.Le16();
+      rule.rule_ext4->value = c.SLe16();
       rule.rule_ext4->first = c.U8();
       rule.rule_ext4->second = c.U8();
     }
     if (rule.rule_flags & 0x4000) {
       if (!(rule.rule_ext6 = New<MwRuleExt6>(1))) return kResOutputRules;
-      for (int16_t& v : rule.rule_ext6->values) v = c.Le16();
+      for (int16_t& v : rule.rule_ext6->values) v = c.SLe16();
     }
     if (rule.rule_flags & 0x200) {
       if (!(rule.rule_ext3 = New<MwRuleExt3>(1))) return kResRuleExt3;
-      rule.rule_ext3->value = c.Le16();
+      rule.rule_ext3->value = c.SLe16();
       rule.rule_ext3->byte = c.U8();
     }
-    if (c.Bad()) return kResInvalid;
+    if (!c.ok()) return kResInvalid;
   }
   return 0;
 }
 
 // Rows 27-32, each by its logic_flags bit.
-int32_t Parser::LogicTables(Cursor& c, int16_t entry_word_8) {
+int32_t Parser::LogicTables(ByteReader& c, int16_t entry_word_8) {
   MwHeadTable* h = res->head;
   MwLogicTable* l = res->logic;
   const uint16_t flags = l->logic_flags;
@@ -340,9 +294,9 @@ int32_t Parser::LogicTables(Cursor& c, int16_t entry_word_8) {
   }
   if (flags & 0x2000) {
     if (!(h->table_2000 = New<MwTable2000>(1))) return kResTable2000;
-    h->table_2000->first = c.Le16();
-    h->table_2000->n = c.Le16();
-    if (c.Bad()) return kResInvalid;
+    h->table_2000->first = c.SLe16();
+    h->table_2000->n = c.SLe16();
+    if (!c.ok()) return kResInvalid;
     const int16_t n = h->table_2000->n;
     r = Words(c, n, &h->table_2000->values, kResTable2000);
     if (r == 0) r = Words(c, static_cast<int64_t>(entry_word_8) * n, &h->table_2000->phase_values, kResTable2000);
@@ -350,18 +304,18 @@ int32_t Parser::LogicTables(Cursor& c, int16_t entry_word_8) {
   }
   if (flags & kMwLogicTable400) {
     if (!(h->table_400 = New<MwTable400>(1))) return kResTable400;
-    for (int32_t& v : h->table_400->values) v = c.Le32();
-    h->table_400->period = c.Le16();
-    h->table_400->m = c.Le16();
-    if (c.Bad()) return kResInvalid;
+    for (int32_t& v : h->table_400->values) v = c.SLe32();
+    h->table_400->period = c.SLe16();
+    h->table_400->m = c.SLe16();
+    if (!c.ok()) return kResInvalid;
     r = Bytes(c, h->table_400->m, &h->table_400->bytes, kResTable400);
     if (r != 0) return r;
   }
   if (flags & kMwLogicColumnMap) {
     if (!(h->column_map = New<MwColumnMap>(1))) return kResColumnMap;
     h->column_map->first = c.U8();
-    const int16_t k = h->column_map->k = c.Le16();
-    if (c.Bad()) return kResInvalid;
+    const int16_t k = h->column_map->k = c.SLe16();
+    if (!c.ok()) return kResInvalid;
     r = Bytes(c, static_cast<int64_t>(l->block_count) * l->row_count * k, &h->column_map->bytes, kResColumnMap);
     if (r != 0) return r;
     // Each block's nozzles and overlaps count k columns.
@@ -378,9 +332,9 @@ int32_t Parser::LogicTables(Cursor& c, int16_t entry_word_8) {
   }
   if (flags & 0x100) {
     if (!(h->table_100 = New<MwTable100>(1))) return kResTable100;
-    h->table_100->first = c.Le16();
-    h->table_100->n = c.Le16();
-    if (c.Bad()) return kResInvalid;
+    h->table_100->first = c.SLe16();
+    h->table_100->n = c.SLe16();
+    if (!c.ok()) return kResInvalid;
     r = Words(c, h->table_100->n, &h->table_100->values, kResTable100);
     if (r != 0) return r;
   }
@@ -388,9 +342,9 @@ int32_t Parser::LogicTables(Cursor& c, int16_t entry_word_8) {
     if (!(l->ink_layout = New<MwInkLayout>(1))) return kResInkLayout;
     h->ink_layout = l->ink_layout;
     MwInkLayout* layout = l->ink_layout;
-    layout->first = c.Le16();
-    layout->n = c.Le16();
-    if (c.Bad()) return kResInvalid;
+    layout->first = c.SLe16();
+    layout->n = c.SLe16();
+    if (!c.ok()) return kResInvalid;
     r = Bytes(c, layout->n, &layout->layout_codes, kResInkLayout);
     if (r == 0) r = Bytes(c, layout->n, &layout->layout_inks, kResInkLayout);
     if (r == 0) r = Words(c, layout->n, &layout->layout_offsets, kResInkLayout);
@@ -399,7 +353,7 @@ int32_t Parser::LogicTables(Cursor& c, int16_t entry_word_8) {
   return 0;
 }
 
-int32_t Parser::OutputOrder(Cursor& c, int16_t order_count, int16_t rule_count) {
+int32_t Parser::OutputOrder(ByteReader& c, int16_t order_count, int16_t rule_count) {
   MwHeadTable* h = res->head;
   const MwLogicTable* l = res->logic;
   int64_t count = 0;
@@ -417,18 +371,18 @@ int32_t Parser::OutputOrder(Cursor& c, int16_t order_count, int16_t rule_count) 
   return 0;
 }
 
-int32_t Parser::PatternIds(Cursor& c, uint16_t slot_mask) {
+int32_t Parser::PatternIds(ByteReader& c, uint16_t slot_mask) {
   MwLogicTable* l = res->logic;
   const int32_t per_source = PopCount(slot_mask & 0xF);
   int32_t ids[4] = {-1, -1, -1, -1};
   for (int32_t source = 0; source < sources; ++source) {
     for (int32_t b = 0; b < 4; ++b) {
       if ((slot_mask & (1u << b)) == 0) continue;
-      const int32_t id = c.Le32();
+      const int32_t id = c.SLe32();
       if (source == rank) ids[b] = id;
     }
   }
-  if (c.Bad()) return kResInvalid;
+  if (!c.ok()) return kResInvalid;
   wanted = New<int32_t>(per_source);
   if (!wanted) return kResWantedPatterns;
   for (int32_t b = 0; b < 4; ++b) {
@@ -444,23 +398,23 @@ int32_t Parser::PatternIds(Cursor& c, uint16_t slot_mask) {
   return 0;
 }
 
-int32_t Parser::LogicEntry(Cursor& c) {
+int32_t Parser::LogicEntry(ByteReader& c) {
   MwHeadTable* h = res->head;
   MwLogicTable* l = res->logic;
   MwRasterBufferTable* rb = res->raster_buffer;
-  h->entry_word_0 = c.Le16();
-  h->vertical_resolution = l->vertical_resolution = c.Le16();
-  h->bits_per_pixel = c.Le16();
-  h->pass_cycle = l->pass_cycle = c.Le16();
-  const int16_t entry_word_8 = h->entry_word_8 = c.Le16();
-  l->entry_flags = c.Le32();
-  const int16_t rule_count = c.Le16();
-  h->extra_byte_count = static_cast<int16_t>(P3() ? c.Le16() : 0);
-  const int16_t row_count = h->row_count = l->row_count = c.Le16();
-  const uint16_t source_mask = static_cast<uint16_t>(c.Le16());
-  const uint16_t slot_mask = static_cast<uint16_t>(c.Le16());
-  const int16_t order_count = static_cast<int16_t>(P1() ? c.Le16() : 0);
-  if (c.Bad()) return kResInvalid;
+  h->entry_word_0 = c.SLe16();
+  h->vertical_resolution = l->vertical_resolution = c.SLe16();
+  h->bits_per_pixel = c.SLe16();
+  h->pass_cycle = l->pass_cycle = c.SLe16();
+  const int16_t entry_word_8 = h->entry_word_8 = c.SLe16();
+  l->entry_flags = c.SLe32();
+  const int16_t rule_count = c.SLe16();
+  h->extra_byte_count = static_cast<int16_t>(P3() ? c.SLe16() : 0);
+  const int16_t row_count = h->row_count = l->row_count = c.SLe16();
+  const uint16_t source_mask = static_cast<uint16_t>(c.SLe16());
+  const uint16_t slot_mask = static_cast<uint16_t>(c.SLe16());
+  const int16_t order_count = static_cast<int16_t>(P1() ? c.SLe16() : 0);
+  if (!c.ok()) return kResInvalid;
   if (rb && !res->skip) {
     rb->entry_word_0 = h->entry_word_0;
     rb->bits_per_pixel = h->bits_per_pixel;
@@ -483,10 +437,10 @@ int32_t Parser::LogicEntry(Cursor& c) {
   int32_t r = OutputRules(c, rule_count);
   if (r == 0 && h->extra_byte_count > 0) r = Bytes(c, h->extra_byte_count, &h->extra_bytes, kResExtraBytes);
   if (r != 0) return r;
-  if (slot_mask & 0x8) l->trailing_extra = c.Le32();
+  if (slot_mask & 0x8) l->trailing_extra = c.SLe32();
   if (slot_mask & 0x6) {
-    h->slot_range_first = c.Le32();
-    h->slot_range_last = c.Le32();
+    h->slot_range_first = c.SLe32();
+    h->slot_range_last = c.SLe32();
   }
   l->start_offset = SourceLong(c);
   l->start_mode = 0;
@@ -501,7 +455,7 @@ int32_t Parser::LogicEntry(Cursor& c) {
   l->source_value_3 = P3() ? SourceLong(c) : 0;
   l->source_value_4 = P33() ? SourceLong(c) : -2;
   const uint16_t logic_flags = static_cast<uint16_t>(SourceWord(c));
-  if (c.Bad()) return kResInvalid;
+  if (!c.ok()) return kResInvalid;
   res->logic_flags = h->logic_flags = l->logic_flags = logic_flags;
   l->correction_on = (logic_flags & kMwLogicCorrection) ? 1 : 0;
 
@@ -534,7 +488,7 @@ int32_t Parser::LogicEntry(Cursor& c) {
     l->source_value_5 = SourceLong(c);
     l->source_value_6 = SourceLong(c);
     l->source_value_7 = SourceLong(c);
-    if (c.Bad()) return kResInvalid;
+    if (!c.ok()) return kResInvalid;
     h->use_head.num = l->block_count;
     r = Bytes(c, l->block_count, &h->use_head.p_enable, kResBlockBytes);
     if (r != 0) return r;
@@ -565,23 +519,23 @@ int32_t Parser::LogicEntry(Cursor& c) {
 // ---------------------------------------------------------------------------
 // Pattern section
 
-int32_t Parser::Method(Cursor& c, MwPassMethod* m) {
-  m->method_code = c.Le16();
-  m->method_start = c.Le32();
-  m->method_end = c.Le32();
-  m->step_count = c.Le16();
-  m->mask_count = c.Le16();
-  m->mask2_count = c.Le16();
-  m->has_rule_index = c.Le16();
-  if (c.Bad()) return kResInvalid;
+int32_t Parser::Method(ByteReader& c, MwPassMethod* m) {
+  m->method_code = c.SLe16();
+  m->method_start = c.SLe32();
+  m->method_end = c.SLe32();
+  m->step_count = c.SLe16();
+  m->mask_count = c.SLe16();
+  m->mask2_count = c.SLe16();
+  m->has_rule_index = c.SLe16();
+  if (!c.ok()) return kResInvalid;
   const int16_t n = m->step_count;
   int32_t r = Words(c, n, &m->feed, kResMethodLists);
   if (r != 0) return r;
   if (!c.Has(static_cast<int64_t>(n) * 4)) return kResInvalid;
   if (!(m->nozzle_range = New<MwNozzleRange>(n))) return kResMethodLists;
   for (int32_t i = 0; i < n; ++i) {
-    m->nozzle_range[i].first = c.Le16();
-    m->nozzle_range[i].end = c.Le16();
+    m->nozzle_range[i].first = c.SLe16();
+    m->nozzle_range[i].end = c.SLe16();
   }
   r = Words(c, m->mask_count, &m->mask, kResMethodLists);
   if (r == 0) r = Words(c, m->mask2_count, &m->mask2, kResMethodLists);
@@ -601,15 +555,15 @@ int32_t Parser::Method(Cursor& c, MwPassMethod* m) {
   return 0;
 }
 
-int32_t Parser::Pattern(Cursor& c, MwPassPattern* p) {
-  p->nozzle_pitch = c.Le16();
-  p->position_shift = c.Le16();
-  p->method_count = c.Le32();
-  p->tail_count = c.Le16();
-  p->pattern_flags = static_cast<uint16_t>(c.Le16());
-  p->pattern_word = c.Le16();
-  if (P3()) p->skip_count = c.Le32();
-  if (c.Bad()) return kResInvalid;
+int32_t Parser::Pattern(ByteReader& c, MwPassPattern* p) {
+  p->nozzle_pitch = c.SLe16();
+  p->position_shift = c.SLe16();
+  p->method_count = c.SLe32();
+  p->tail_count = c.SLe16();
+  p->pattern_flags = static_cast<uint16_t>(c.SLe16());
+  p->pattern_word = c.SLe16();
+  if (P3()) p->skip_count = c.SLe32();
+  if (!c.ok()) return kResInvalid;
   if (p->nozzle_pitch == 0) return kResInvalid;
   int32_t r = 0;
   if (P3() && p->skip_count > 0) {
@@ -621,10 +575,10 @@ int32_t Parser::Pattern(Cursor& c, MwPassPattern* p) {
       else ++p->skip_count_other;
     }
   }
-  p->cycle_a_count = c.Le16();
-  p->cycle_b_count = c.Le16();
-  p->cycle_c_count = c.Le16();
-  if (c.Bad()) return kResInvalid;
+  p->cycle_a_count = c.SLe16();
+  p->cycle_b_count = c.SLe16();
+  p->cycle_c_count = c.SLe16();
+  if (!c.ok()) return kResInvalid;
   if (p->method_count <= 0) return kResMethods;
   // Every method takes at least its 18 bytes of fixed fields.
   if (!c.Has(static_cast<int64_t>(p->method_count) * 18)) return kResInvalid;
@@ -634,9 +588,9 @@ int32_t Parser::Pattern(Cursor& c, MwPassPattern* p) {
     if (r != 0) return r;
   }
   const bool shift = P34() && (p->pattern_flags & 0x40);
-  if (shift) p->shift_base = c.Le16();
-  if (shift && (p->pattern_flags & 0x21) == 0x21) p->shift_count = c.Le16();
-  if (c.Bad()) return kResInvalid;
+  if (shift) p->shift_base = c.SLe16();
+  if (shift && (p->pattern_flags & 0x21) == 0x21) p->shift_count = c.SLe16();
+  if (!c.ok()) return kResInvalid;
   // The planner reads the last tail element; the cycles may be absent.
   if (p->tail_count <= 0 || p->cycle_a_count < 0 || p->cycle_b_count < 0 || p->cycle_c_count < 0)
     return kResTailCycle;
@@ -655,13 +609,13 @@ int32_t Parser::Pattern(Cursor& c, MwPassPattern* p) {
   return r;
 }
 
-int32_t Parser::Patterns(Cursor& c) {
+int32_t Parser::Patterns(ByteReader& c) {
   MwLogicTable* l = res->logic;
-  const int16_t n = c.Le16();
-  if (c.Bad()) return kResInvalid;
+  const int16_t n = c.SLe16();
+  if (!c.ok()) return kResInvalid;
   if (n <= 0) return kResPatternLists;
   if (!c.Has(static_cast<int64_t>(n) * 8)) return kResInvalid;
-  const int64_t ids_at = c.Pos();
+  const int64_t ids_at = static_cast<int64_t>(c.pos());
   const int64_t sizes_at = ids_at + static_cast<int64_t>(n) * 4;
   const int64_t entries_at = sizes_at + static_cast<int64_t>(n) * 4;
   int64_t* offsets = New<int64_t>(n);
@@ -669,7 +623,7 @@ int32_t Parser::Patterns(Cursor& c) {
   int64_t end = entries_at;
   for (int32_t i = 0; i < n; ++i) {
     c.Seek(sizes_at + static_cast<int64_t>(i) * 4);
-    const int32_t size = c.Le32();
+    const int32_t size = c.SLe32();
     if (size < 0) {
       Free(offsets);
       return kResInvalid;
@@ -683,24 +637,24 @@ int32_t Parser::Patterns(Cursor& c) {
     int32_t found = -1;
     c.Seek(ids_at);
     for (int32_t i = 0; i < n; ++i)
-      if (c.Le32() == wanted[w]) found = i;  // the last entry with the id wins
+      if (c.SLe32() == wanted[w]) found = i;  // the last entry with the id wins
     if (found < 0) {
       r = kResPatternMissing;
       break;
     }
     c.Seek(offsets[found]);
-    r = c.Bad() ? kResInvalid : Pattern(c, &l->patterns[w]);
+    r = !c.ok() ? kResInvalid : Pattern(c, &l->patterns[w]);
   }
   Free(offsets);
   if (r != 0) return r;
   c.Seek(end);
-  return c.Bad() ? kResInvalid : 0;
+  return !c.ok() ? kResInvalid : 0;
 }
 
 // ---------------------------------------------------------------------------
 // Command section
 
-int32_t Parser::Command(Cursor& c) {
+int32_t Parser::Command(ByteReader& c) {
   MwCommandTable* t = res->command;
   UnitTable units;
   int32_t r = ReadUnitTable(c, res->identifier->unit_no, &units);
@@ -711,13 +665,13 @@ int32_t Parser::Command(Cursor& c) {
   t->command_e = c.U8();
   t->command_m = c.U8();
   t->min_run = c.S8();
-  t->command_string_length = c.Le16();
-  t->base_resolution = static_cast<uint16_t>(c.Le16());
-  t->resolution_1 = static_cast<uint16_t>(c.Le16());
-  t->resolution_2 = static_cast<uint16_t>(c.Le16());
-  const int16_t divisor = c.Le16();
-  t->command_flags = static_cast<uint16_t>(c.Le16());
-  if (c.Bad()) return kResInvalid;
+  t->command_string_length = c.SLe16();
+  t->base_resolution = static_cast<uint16_t>(c.SLe16());
+  t->resolution_1 = static_cast<uint16_t>(c.SLe16());
+  t->resolution_2 = static_cast<uint16_t>(c.SLe16());
+  const int16_t divisor = c.SLe16();
+  t->command_flags = static_cast<uint16_t>(c.SLe16());
+  if (!c.ok()) return kResInvalid;
   // ESC ( D divides the base resolution by both.
   if (t->resolution_1 == 0 || t->resolution_2 == 0) return kResInvalid;
   res->head->command_flag_4 = (t->command_flags & kMwCommandBlockHeaders) ? 1 : 0;
@@ -732,8 +686,8 @@ int32_t Parser::Command(Cursor& c) {
     auto* pair = New<MwCommandPair>(1);
     if (!pair) return kResCommandPair;
     t->command_pair = pair;
-    pair->count = c.Le16();
-    if (c.Bad()) return kResInvalid;
+    pair->count = c.SLe16();
+    if (!c.ok()) return kResInvalid;
     uint8_t* codes = nullptr;
     uint8_t* replacements = nullptr;
     r = Bytes(c, pair->count, &codes, kResCommandPair);
@@ -856,21 +810,22 @@ void GiveBack(const MW_SERVICES* s, Fetched* f) {
 
 // A section resource of the split layout: its header pair must be valid;
 // the cursor stands at its section.
-int32_t OpenSection(const MW_SERVICES* s, int32_t key, Fetched* f, Cursor* c, int16_t* link) {
+int32_t OpenSection(const MW_SERVICES* s, int32_t key, Fetched* f, ByteReader* c, int16_t* link) {
   *f = Fetch(s, key);
   if (!f->data) return kResSectionMissing;
   if (f->size < kHeaderSize) return kResInvalid;
-  Cursor header(f->data, f->size, 0);
-  const int16_t v = header.Le16();
-  const int16_t i = header.Le16();
+  ByteReader header(f->data, static_cast<uint64_t>(f->size));
+  const int16_t v = header.SLe16();
+  const int16_t i = header.SLe16();
   if (!ValidPair(v, i)) return kResInvalid;
   header.Seek(kLinkOffset);
-  *link = header.Le16();
-  *c = Cursor(f->data, f->size, kHeaderSize);
+  *link = header.SLe16();
+  *c = ByteReader(f->data, static_cast<uint64_t>(f->size));
+  c->Seek(kHeaderSize);
   return 0;
 }
 
-int32_t ParseSplit(Parser* p, Fetched* key256, Cursor* c) {
+int32_t ParseSplit(Parser* p, Fetched* key256, ByteReader* c) {
   const MW_SERVICES* s = p->s;
   int32_t r = p->Head(*c);
   GiveBack(s, key256);
@@ -897,7 +852,7 @@ int32_t ParseSplit(Parser* p, Fetched* key256, Cursor* c) {
   return r;
 }
 
-int32_t ParseOnePiece(Parser* p, Cursor* c) {
+int32_t ParseOnePiece(Parser* p, ByteReader* c) {
   int32_t r = p->Head(*c);
   if (r == 0) r = p->Strings(*c);
   if (r == 0) r = p->Logic(*c);
@@ -909,9 +864,9 @@ int32_t ParseOnePiece(Parser* p, Cursor* c) {
 int32_t Build(Parser* p, Fetched* key256) {
   MwResource* res = p->res;
   if (key256->size < kHeaderSize) return kResInvalid;
-  Cursor c(key256->data, key256->size, 0);
-  p->version = c.Le16();
-  p->revision = c.Le16();
+  ByteReader c(key256->data, static_cast<uint64_t>(key256->size));
+  p->version = c.SLe16();
+  p->revision = c.SLe16();
   p->split = p->version < 2;
   if (!p->split) {
     if (!ValidPair(p->version, p->revision)) return kResInvalid;

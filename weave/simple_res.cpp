@@ -1,5 +1,6 @@
 #include "weave/simple_res.h"
 
+#include "common/byte_reader.h"
 #include "weave/mw_resource_cache.h"
 #include "weave/mw_status.h"
 
@@ -9,38 +10,34 @@ using namespace mw_status;
 
 constexpr int32_t kHeaderSize = 12;
 
-int32_t ReadLe32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
 }  // namespace
 
 int32_t SimpleResParse(const MW_SERVICES* services, const uint8_t* data, int32_t size, SIMPLE_RES* record) {
   if (!data || size < 2 || data[0] != 1 || data[1] != 0) return kSimpleResBadRecord;
   if (size < kHeaderSize) return kSimpleResBadRecord;
-  record->version = data[0];
-  record->second = data[1];
-  record->byte2 = data[2];
-  record->byte3 = data[3];
-  record->byte4 = data[4];
-  record->band_height = ReadLe32(data + 5);
-  record->min_run = static_cast<int8_t>(data[9]);
-  record->code_count = static_cast<int16_t>(data[10] | data[11] << 8);
+  ByteReader in(data, static_cast<uint64_t>(size));
+  record->version = in.U8();
+  record->second = in.U8();
+  record->byte2 = in.U8();
+  record->byte3 = in.U8();
+  record->byte4 = in.U8();
+  record->band_height = in.SLe32();
+  record->min_run = in.S8();
+  record->code_count = in.SLe16();
   // The engine divides by the band height and counts a band's lines in a
   // raster header.
   if (record->band_height < 1 || record->band_height > kSimpleResMaxBandHeight) return kSimpleResBandHeight;
   const int32_t count = record->code_count;
   if (count <= 0) return kSimpleResNoMemory;
-  if (kHeaderSize + 2 * count > size) return kSimpleResBadRecord;
+  if (!in.Has(2 * static_cast<uint64_t>(count))) return kSimpleResBadRecord;
   record->input_codes = static_cast<uint8_t*>(services->alloc(count));
   record->output_codes = static_cast<uint8_t*>(services->alloc(count));
   if (!record->input_codes || !record->output_codes) {
     SimpleResFreeRecord(services, record);
     return kSimpleResNoMemory;
   }
-  services->mem_copy(record->input_codes, data + kHeaderSize, count);
-  services->mem_copy(record->output_codes, data + kHeaderSize + count, count);
+  services->mem_copy(record->input_codes, in.Take(count), count);
+  services->mem_copy(record->output_codes, in.Take(count), count);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/byte_reader.h"
 #include "core/params/param_store.h"
 
 namespace {
@@ -100,8 +101,7 @@ int32_t ParamCommandElement::Render(uint8_t* destination, int32_t capacity, Sequ
       int64_t available = static_cast<int64_t>(v.count) * v.element_size;
       uint8_t word[4] = {};
       if (v.data) std::memcpy(word, v.data, available < 4 ? static_cast<size_t>(available) : 4);
-      number = static_cast<uint32_t>(word[0]) | static_cast<uint32_t>(word[1]) << 8 |
-               static_cast<uint32_t>(word[2]) << 16 | static_cast<uint32_t>(word[3]) << 24;
+      number = LoadLe32(word);
       break;
     }
     case kParamTypeByteArray:

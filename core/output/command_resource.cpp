@@ -4,46 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include "common/byte_reader.h"
 #include "common/file.h"
 #include "core/output/print_data_writer.h"
 
 namespace {
-
-// Checked little-endian reads over the file's bytes.
-class Cursor {
- public:
-  Cursor(const uint8_t* data, size_t size) : p_(data), left_(size) {}
-
-  bool Int(int32_t* out) {
-    if (left_ < 4) return false;
-    uint32_t v = static_cast<uint32_t>(p_[0]) | static_cast<uint32_t>(p_[1]) << 8 |
-                 static_cast<uint32_t>(p_[2]) << 16 | static_cast<uint32_t>(p_[3]) << 24;
-    *out = static_cast<int32_t>(v);
-    Skip(4);
-    return true;
-  }
-  bool Byte(uint8_t* out) {
-    if (left_ < 1) return false;
-    *out = *p_;
-    Skip(1);
-    return true;
-  }
-  // A length read from the file must lie within what is left of it.
-  bool Bytes(int32_t length, std::vector<uint8_t>* out) {
-    if (length < 0 || static_cast<size_t>(length) > left_) return false;
-    out->assign(p_, p_ + length);
-    Skip(static_cast<size_t>(length));
-    return true;
-  }
-
- private:
-  void Skip(size_t n) {
-    p_ += n;
-    left_ -= n;
-  }
-  const uint8_t* p_;
-  size_t left_;
-};
 
 // The version digits: an optional '-', then digits up to the first other
 // character.
@@ -59,29 +24,42 @@ int32_t ParseVersion(const uint8_t text[3]) {
   return negative ? -value : value;
 }
 
-bool ReadElement(Cursor* in, int32_t version, int32_t own_index, void* store, PARAM_GET_VALUE_FUNC get_value,
+// A length read from the file must lie within what is left of it.
+bool ReadBytes(ByteReader* in, int32_t length, std::vector<uint8_t>* out) {
+  const uint8_t* p = length >= 0 ? in->Take(static_cast<uint64_t>(length)) : nullptr;
+  if (!p) return false;
+  out->assign(p, p + length);
+  return true;
+}
+
+bool ReadElement(ByteReader* in, int32_t version, int32_t own_index, void* store, PARAM_GET_VALUE_FUNC get_value,
                  std::unique_ptr<CommandElement>* out) {
-  int32_t kind, format, optional = 0;
-  if (!in->Int(&kind) || !in->Int(&format)) return false;
-  if (version == CommandResource::kVersion101 && !in->Int(&optional)) return false;
+  const int32_t kind = in->SLe32();
+  const int32_t format = in->SLe32();
+  const int32_t optional = version == CommandResource::kVersion101 ? in->SLe32() : 0;
+  if (!in->ok()) return false;
   switch (kind) {
     case kCommandLiteral: {
-      int32_t length;
+      const int32_t length = in->SLe32();
       std::vector<uint8_t> bytes;
-      if (!in->Int(&length) || !in->Bytes(length, &bytes)) return false;
+      if (!in->ok() || !ReadBytes(in, length, &bytes)) return false;
       out->reset(new LiteralCommandElement(format, optional, std::move(bytes)));
       return true;
     }
     case kCommandParam: {
-      int32_t id, width;
-      uint8_t render_when_absent, pad;
-      if (!in->Int(&id) || !in->Int(&width) || !in->Byte(&render_when_absent) || !in->Byte(&pad)) return false;
+      const int32_t id = in->SLe32();
+      const int32_t width = in->SLe32();
+      const uint8_t render_when_absent = in->U8();
+      const uint8_t pad = in->U8();
+      if (!in->ok()) return false;
       out->reset(new ParamCommandElement(format, optional, store, get_value, id, width, render_when_absent, pad));
       return true;
     }
     case kCommandComputed: {
-      int32_t sub_kind, first, last;
-      if (!in->Int(&sub_kind) || !in->Int(&first) || !in->Int(&last)) return false;
+      const int32_t sub_kind = in->SLe32();
+      const int32_t first = in->SLe32();
+      const int32_t last = in->SLe32();
+      if (!in->ok()) return false;
       if (sub_kind == kCommandLength)
         out->reset(new LengthCommandElement(format, optional, first, last, own_index));
       else if (sub_kind == kCommandChecksum)
@@ -91,9 +69,10 @@ bool ReadElement(Cursor* in, int32_t version, int32_t own_index, void* store, PA
       return true;
     }
     case kCommandRepeat: {
-      int32_t length, count;
+      const int32_t length = in->SLe32();
+      const int32_t count = in->SLe32();
       std::vector<uint8_t> bytes;
-      if (!in->Int(&length) || !in->Int(&count) || !in->Bytes(length, &bytes)) return false;
+      if (!in->ok() || !ReadBytes(in, length, &bytes)) return false;
       out->reset(new RepeatCommandElement(format, optional, std::move(bytes), count));
       return true;
     }
@@ -102,20 +81,22 @@ bool ReadElement(Cursor* in, int32_t version, int32_t own_index, void* store, PA
   }
 }
 
-bool ReadBody(Cursor* in, int32_t version, void* store, PARAM_GET_VALUE_FUNC get_value,
+bool ReadBody(ByteReader* in, int32_t version, void* store, PARAM_GET_VALUE_FUNC get_value,
               std::vector<CommandGroup>* groups) {
   // Every count is consumed from the file as it is read, so a count larger
   // than the file ends the load at the first short read.
-  int32_t group_count;
-  if (!in->Int(&group_count)) return false;
+  const int32_t group_count = in->SLe32();
+  if (!in->ok()) return false;
   for (int32_t g = 0; g < group_count; ++g) {
-    int32_t id, sequence_count;
-    if (!in->Int(&id) || id == -1 || !in->Int(&sequence_count)) return false;
+    const int32_t id = in->SLe32();
+    if (!in->ok() || id == -1) return false;
+    const int32_t sequence_count = in->SLe32();
+    if (!in->ok()) return false;
     groups->emplace_back(id);
     std::vector<CommandSequence>& sequences = groups->back().Sequences();
     for (int32_t s = 0; s < sequence_count; ++s) {
-      int32_t element_count;
-      if (!in->Int(&element_count)) return false;
+      const int32_t element_count = in->SLe32();
+      if (!in->ok()) return false;
       sequences.emplace_back();
       CommandElementList& elements = sequences.back().Elements();
       for (int32_t e = 0; e < element_count; ++e) {
@@ -160,7 +141,7 @@ int32_t CommandResource::Load(const char* path, void* store, PARAM_GET_VALUE_FUN
       return 0;
     }
     version_ = version;
-    Cursor in(bytes.data() + kMagicLength + 3, bytes.size() - kMagicLength - 3);
+    ByteReader in(bytes.data() + kMagicLength + 3, bytes.size() - kMagicLength - 3);
     std::vector<CommandGroup> groups;
     if (!ReadBody(&in, version, store, get_value, &groups)) return 0;
     groups_ = std::move(groups);

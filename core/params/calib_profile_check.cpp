@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/byte_reader.h"
 #include "common/strings.h"
 #include "core/params/param_ids.h"
 
@@ -24,13 +25,6 @@ constexpr int32_t kTagEntrySize = 12;
 // Within a text description: the ASCII count, then the ASCII text.
 constexpr int64_t kDescCountOffset = 8;
 constexpr int64_t kDescTextOffset = 12;
-
-uint32_t BigEndian32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 // Size-query answer for `needed` elements of `element_bytes` at `source`.
 template <typename T>
@@ -61,8 +55,8 @@ const char kMsgNameDiffers[] =
 IccHeaderView::IccHeaderView(const uint8_t* data, int32_t size)
     : data_(data), size_(data && size > 0 ? size : 0) {}
 
-uint32_t IccHeaderView::U32(int32_t offset) const { return BigEndian32(data_ + offset); }
-uint16_t IccHeaderView::U16(int32_t offset) const { return BigEndian16(data_ + offset); }
+uint32_t IccHeaderView::U32(int32_t offset) const { return LoadBe32(data_ + offset); }
+uint16_t IccHeaderView::U16(int32_t offset) const { return LoadBe16(data_ + offset); }
 
 bool IccHeaderView::IsPrinterProfile() const {
   return size_ >= kHeaderSize && std::memcmp(data_ + kDeviceClassOffset, kPrinterClass, 4) == 0;
@@ -93,14 +87,15 @@ bool IccHeaderView::FindDescription(const uint8_t** text, uint32_t* count) const
   int64_t claimed = U32(kTagCountOffset);
   int64_t fits = (static_cast<int64_t>(size_) - kTagTableOffset) / kTagEntrySize;
   int64_t entries = claimed < fits ? claimed : fits;
+  const ByteReader in(data_, static_cast<uint64_t>(size_));
   int64_t desc_offset = -1;
   for (int64_t i = 0; i < entries; ++i) {
-    const uint8_t* entry = data_ + kTagTableOffset + i * kTagEntrySize;
-    if (std::memcmp(entry, kDescTag, 4) == 0) desc_offset = BigEndian32(entry + 4);
+    const int64_t entry = kTagTableOffset + i * kTagEntrySize;
+    if (std::memcmp(data_ + entry, kDescTag, 4) == 0) desc_offset = in.Be32At(entry + 4);
   }
-  if (desc_offset < 0 || desc_offset + kDescTextOffset > size_) return false;
-  uint32_t length = BigEndian32(data_ + desc_offset + kDescCountOffset);
-  if (desc_offset + kDescTextOffset + length > size_) return false;
+  if (desc_offset < 0 || !in.Fits(desc_offset, kDescTextOffset)) return false;
+  const uint32_t length = in.Be32At(desc_offset + kDescCountOffset);
+  if (!in.Fits(desc_offset + kDescTextOffset, length)) return false;
   *text = data_ + desc_offset + kDescTextOffset;
   *count = length;
   return true;
@@ -176,7 +171,7 @@ int32_t CCalibProfileCheck::Compare(const uint8_t* profile, int32_t size) {
   uint32_t profile_size = 0;
   int32_t count = 1;
   if (view.GetProfileSize(&profile_size, &count) != KOLO_OK ||
-      profile_size != BigEndian32(copy + kProfileSizeOffset)) {
+      profile_size != LoadBe32(copy + kProfileSizeOffset)) {
     SetMessage(kMsgSizeDiffers);
     return 0;
   }
@@ -185,7 +180,7 @@ int32_t CCalibProfileCheck::Compare(const uint8_t* profile, int32_t size) {
   count = IccHeaderView::kDateTimeCount;
   bool same_date = view.GetDateTime(stamp, &count) == KOLO_OK;
   for (int32_t i = 0; same_date && i < IccHeaderView::kDateTimeCount; ++i)
-    same_date = stamp[i] == BigEndian16(copy + kDateTimeOffset + 2 * i);
+    same_date = stamp[i] == LoadBe16(copy + kDateTimeOffset + 2 * i);
   if (!same_date) {
     SetMessage(kMsgDateDiffers);
     return 0;

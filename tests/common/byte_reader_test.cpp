@@ -20,6 +20,8 @@ TEST(ByteReaderTest, ReadsEveryWidthInBothOrders) {
   EXPECT_EQ(r.Le64At(0), 0x0807060504030201u);
   EXPECT_EQ(r.Be64At(0), 0x0102030405060708u);
   EXPECT_EQ(r.U8At(9), 0xFFu);
+  EXPECT_EQ(r.SLe16At(8), static_cast<int16_t>(0xFF80));
+  EXPECT_EQ(r.SLe32At(6), static_cast<int32_t>(0xFF800807));
   EXPECT_EQ(r.pos(), 0u);
 
   EXPECT_EQ(r.U8(), 0x01u);
@@ -32,6 +34,8 @@ TEST(ByteReaderTest, ReadsEveryWidthInBothOrders) {
 
   ByteReader s(kBytes + 8, 2);
   EXPECT_EQ(s.SBe16(), static_cast<int16_t>(0x80FF));
+  ByteReader b(kBytes + 8, 1);
+  EXPECT_EQ(b.S8(), -128);
 }
 
 TEST(ByteReaderTest, ShortReadsAnswerZeroAndTheFailureSticks) {

@@ -11,7 +11,7 @@
 
 #include "core/params/param_store.h"
 #include "core/pmi/pmi_layout.h"
-#include "tests/support/tdff_builder.h"
+#include "tools/writers/tdff_builder.h"
 
 namespace pmi_test {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "tests/fuzz/seed_writer.h"
-#include "tests/support/color_res_builder.h"
-#include "tests/support/halftone_res_builder.h"
 #include "tools/resgen/packed_encoder.h"
 #include "tools/resgen/s4_engine_ids.h"
+#include "tools/writers/color_res_builder.h"
+#include "tools/writers/halftone_res_builder.h"
 
 namespace {
 

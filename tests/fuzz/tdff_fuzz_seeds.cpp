@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/fuzz/seed_writer.h"
-#include "tests/support/tdff_builder.h"
 #include "tests/support/tdff_fixtures.h"
+#include "tools/writers/tdff_builder.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "tests/fuzz/seed_writer.h"
 #include "tests/fuzz/weave_resource_bundle.h"
-#include "tests/support/mwr_builder.h"
-#include "tools/resgen/even_weave.h"
-#include "tools/resgen/weave_writer.h"
+#include "tools/writers/even_weave.h"
+#include "tools/writers/mwr_builder.h"
+#include "tools/writers/weave_writer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // TDFF documents that the format tests and the fuzz seed writer share.
 #pragma once
 
-#include "tests/support/tdff_builder.h"
+#include "tools/writers/tdff_builder.h"
 
 namespace kolo_test {
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "tests/support/tdff_builder.h"
 #include "tests/tdff/tdff_test_util.h"
+#include "tools/writers/tdff_builder.h"
 
 namespace {
 

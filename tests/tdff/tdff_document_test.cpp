@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "tests/support/tdff_builder.h"
 #include "tests/support/tdff_fixtures.h"
 #include "tests/tdff/tdff_test_util.h"
+#include "tools/writers/tdff_builder.h"
 
 using kolo_test::RichTdffDocument;
 

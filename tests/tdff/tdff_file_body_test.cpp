@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tests/support/tdff_builder.h"
 #include "tests/tdff/tdff_test_util.h"
+#include "tools/writers/tdff_builder.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The stored bytes of documents, checked against images written out by hand.
 #include <gtest/gtest.h>
 
-#include "tests/support/tdff_builder.h"
 #include "tests/tdff/tdff_test_util.h"
+#include "tools/writers/tdff_builder.h"
 
 namespace {
 

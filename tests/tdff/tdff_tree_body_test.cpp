@@ -5,8 +5,8 @@
 
 #include "tdff/tdff_entry.h"
 #include "tdff/tdff_stream.h"
-#include "tests/support/tdff_builder.h"
 #include "tests/tdff/tdff_test_util.h"
+#include "tools/writers/tdff_builder.h"
 
 namespace {
 

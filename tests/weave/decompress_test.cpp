@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/support/mwr_builder.h"
+#include "tools/writers/mwr_builder.h"
 #include "weave/mw_decompress.h"
 #include "weave/mw_engine.h"
 #include "weave/mw_status.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/weave/full_engine_fixture.h"
-#include "tools/resgen/even_weave.h"
+#include "tools/writers/even_weave.h"
 #include "weave/mw_full_engine.h"
 #include "weave/mw_status.h"
 

@@ -9,7 +9,7 @@
 
 #include "tests/support/print_stream_decoder.h"
 #include "tests/weave/weave_fixture.h"
-#include "tools/resgen/weave_writer.h"
+#include "tools/writers/weave_writer.h"
 #include "weave/mw_engine.h"
 
 namespace weave_test {

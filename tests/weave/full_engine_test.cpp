@@ -10,7 +10,7 @@
 
 #include "tests/support/print_stream_decoder.h"
 #include "tests/weave/full_engine_fixture.h"
-#include "tools/resgen/even_weave.h"
+#include "tools/writers/even_weave.h"
 #include "weave/mw_status.h"
 
 namespace {

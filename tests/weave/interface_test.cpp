@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "common/logger.h"
-#include "tests/support/mwr_builder.h"
 #include "tests/support/print_stream_decoder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/weave/weave_fixture.h"
+#include "tools/writers/mwr_builder.h"
 #include "weave/mw_interface.h"
 #include "weave/mw_resource.h"
 #include "weave/mwif_exports.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/mwr_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/weave/weave_fixture.h"
+#include "tools/writers/mwr_builder.h"
 #include "weave/mw_resource_cache.h"
 #include "weave/mw_services.h"
 

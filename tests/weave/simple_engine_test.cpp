@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/mwr_builder.h"
 #include "tests/support/print_stream_decoder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/weave/weave_fixture.h"
+#include "tools/writers/mwr_builder.h"
 #include "weave/mw_engine.h"
 #include "weave/mw_status.h"
 #include "weave/simple_engine.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/mwr_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/weave/weave_fixture.h"
+#include "tools/writers/mwr_builder.h"
 #include "weave/mw_status.h"
 #include "weave/simple_res.h"
 

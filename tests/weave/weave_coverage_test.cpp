@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/weave/weave_logic_fixture.h"
-#include "tools/resgen/even_weave.h"
+#include "tools/writers/even_weave.h"
 #include "weave/mw_status.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/mwif_records.h"
-#include "tests/support/mwr_builder.h"
+#include "tools/writers/mwr_builder.h"
 #include "weave/mw_resource_cache.h"
 #include "weave/mw_services.h"
 

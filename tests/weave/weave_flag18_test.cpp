@@ -10,7 +10,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "tests/weave/weave_fixture.h"
-#include "tools/resgen/even_weave.h"
+#include "tools/writers/even_weave.h"
 #include "weave/mw_engine.h"
 #include "weave/mw_status.h"
 #include "weave/simple_engine.h"

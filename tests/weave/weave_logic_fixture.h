@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/weave/weave_fixture.h"
-#include "tools/resgen/weave_writer.h"
+#include "tools/writers/weave_writer.h"
 #include "weave/mw_logic.h"
 #include "weave/mw_resource.h"
 

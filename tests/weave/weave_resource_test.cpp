@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "tests/weave/weave_fixture.h"
-#include "tools/resgen/even_weave.h"
-#include "tools/resgen/weave_writer.h"
+#include "tools/writers/even_weave.h"
+#include "tools/writers/weave_writer.h"
 #include "weave/mw_decompress.h"
 #include "weave/mw_resource.h"
 #include "weave/mw_status.h"

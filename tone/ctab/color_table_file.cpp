@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "common/byte_reader.h"
+
 namespace {
 
 constexpr uint32_t kWiden = 257;
@@ -166,7 +168,7 @@ const int32_t* CColorTableFile::GetLutInts() {
   if (kind_ == kKind8Bit) {
     for (uint32_t i = 0; i < count; ++i) lut_cache_[i] = lut[i];
   } else {
-    for (uint32_t i = 0; i < count; ++i) lut_cache_[i] = lut[2 * i] | lut[2 * i + 1] << 8;
+    for (uint32_t i = 0; i < count; ++i) lut_cache_[i] = LoadLe16(lut + 2 * i);
   }
   lut_cache_count_ = count;
   return lut_cache_.get();

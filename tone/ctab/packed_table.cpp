@@ -5,15 +5,11 @@
 #include <new>
 #include <vector>
 
+#include "common/byte_reader.h"
 #include "tone/ctab/codec_memory.h"
 #include "tone/ctab/table_codec.h"
 
 namespace {
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 void WriteLe32(uint8_t* p, uint32_t v) {
   for (int32_t i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -40,6 +36,7 @@ constexpr uint32_t kTagCounts = 7;
 // Finds the LUT and checks that it lies within the data; 0 or a reorder
 // refusal.
 int32_t FindLut(const uint8_t* t, uint32_t length, LutPlace* place) {
+  const ByteReader in(t, length);
   if (length < 2 || t[0] != 'K' || t[1] != 'R') return kReorderErrMagic;
   if (length < 16) return kReorderErrLayout;
   uint64_t start = 0;
@@ -59,19 +56,19 @@ int32_t FindLut(const uint8_t* t, uint32_t length, LutPlace* place) {
     if (length < 17 || t[16] != '5') return kReorderErrVersion;
     uint64_t tag = 0;
     bool found = false;
-    for (uint32_t pos = 16; pos + 8 <= length; pos += 4) {
+    for (uint32_t pos = 16; in.Fits(pos, 8); pos += 4) {
       if (std::memcmp(t + pos, "clut", 4) == 0) {
-        tag = ReadLe32(t + pos + 4);
+        tag = in.Le32At(pos + 4);
         found = true;
         break;
       }
     }
     if (!found) return kReorderErrNoClut;
-    if (tag + kTagCounts > length || std::memcmp(t + tag, "clut", 4) != 0) return kReorderErrLayout;
+    if (!in.Fits(tag, kTagCounts) || std::memcmp(t + tag, "clut", 4) != 0) return kReorderErrLayout;
     const uint32_t d = t[tag + 4];
     channels = t[tag + 5];
     if (d != 3 && d != 4) return kReorderErrLayout;
-    if (tag + kTagCounts + d > length) return kReorderErrLayout;
+    if (!in.Fits(tag + kTagCounts, d)) return kReorderErrLayout;
     start = tag + kTagCounts + d + channels;
     for (uint32_t a = 0; a < d; ++a) {
       start += t[tag + kTagCounts + a];
@@ -79,7 +76,7 @@ int32_t FindLut(const uint8_t* t, uint32_t length, LutPlace* place) {
     }
   }
   // A LUT without channels has nothing to reorder and no node size.
-  if (channels == 0 || start + nodes * channels > length) return kReorderErrLayout;
+  if (channels == 0 || !in.Fits(start, nodes * channels)) return kReorderErrLayout;
   *place = {static_cast<uint32_t>(start), static_cast<uint32_t>(nodes), channels};
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "common/byte_reader.h"
 #include "tone/ctab/codec_memory.h"
 #include "tone/ctab/packed_table.h"
 
@@ -25,11 +26,6 @@ constexpr uint32_t kLookahead = 256;
 constexpr uint32_t kMaxDistance = 16127;  // older bytes may already hold lookahead
 constexpr uint32_t kHashRows = 1024;
 constexpr int32_t kHashSlots = 30;
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 int32_t BitLength(uint32_t v) {
   int32_t n = 0;
@@ -417,7 +413,7 @@ int32_t FreeDecoderContext(CDecoderContext* context) {
 uint32_t DecodeStream(CDecoderContext* context, const uint8_t* stream, uint32_t length, uint8_t* output,
                       uint32_t capacity) {
   if (context == nullptr || stream == nullptr || length < 4) return 0;
-  const uint32_t n = ReadLe32(stream);
+  const uint32_t n = LoadLe32(stream);
   if (n == 0) return length;
   if (output == nullptr) return 0;
 
@@ -466,9 +462,9 @@ int32_t UnpackBytes(CDecoderContext* context, const uint8_t* block, uint32_t len
   }
   // The stream must lie within the block and be long enough for its N.
   if (length < 16) return kCodecErrDecode;
-  const uint32_t p = ReadLe32(block + 8);
+  const uint32_t p = LoadLe32(block + 8);
   if (p < 4 || p > length - 12) return kCodecErrDecode;
-  const uint32_t n = ReadLe32(block + 12);
+  const uint32_t n = LoadLe32(block + 12);
   // A symbol takes at least one bit and yields at most 257 bytes.
   if (n > kMaxUnpackedLength || n > static_cast<uint64_t>(p - 4) * 8 * 257) return kCodecErrDecode;
   if (n > context->capacity) {

@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "common/byte_reader.h"
 
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
+namespace {
 
 // Byte 15 is the one format mark the container checks.
 constexpr uint32_t kMarkOffset = 15;
@@ -28,6 +25,7 @@ CTableContainer::~CTableContainer() = default;
 int32_t CTableContainer::Parse(int32_t size, const uint8_t* data, int32_t flag) {
   if (flag != 0 || data == nullptr || size <= 0) return 0;
   const uint32_t length = static_cast<uint32_t>(size);
+  const ByteReader in(data, length);
   if (length <= kMarkOffset || data[0] != 'K' || data[1] != 'R' || data[kMarkOffset] != '5') return 0;
   Clear();
   if (!header_->Parse(data, 0, length)) return 0;
@@ -42,8 +40,8 @@ int32_t CTableContainer::Parse(int32_t size, const uint8_t* data, int32_t flag) 
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t offset = table_->EntryOffset(i);
     // The tag's own code decides its layout: it must lie within the data.
-    if (offset >= length || length - offset < 4) return 0;
-    slots_[i] = CreateTag(ReadLe32(data + offset));
+    if (!in.Fits(offset, 4)) return 0;
+    slots_[i] = CreateTag(in.Le32At(offset));
     if (!slots_[i] || !slots_[i]->Parse(data + offset, 0, length - offset)) return 0;
   }
   return 1;

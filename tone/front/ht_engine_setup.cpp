@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/byte_reader.h"
 #include "tone/front/ht_interface.h"
 #include "tone/front/ht_param.h"
 #include "tone/front/ht_param_ids.h"
@@ -33,26 +34,22 @@ bool First(const CHtParam& param, int32_t id, int32_t* value) {
   return true;
 }
 
-uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); }
-
-uint32_t Le32(const uint8_t* p) { return Le16(p) | (Le16(p + 2) << 16); }
-
 // The engine copies each option block by the size its first bytes give: a
 // value shorter (or longer) than that size is refused here, so the copy
 // never reads past the value. An empty value is no block.
 bool PrinterIdFits(const uint8_t* id, int32_t length) {
   if (length == 0) return true;
   if (id[0] == 0x20) return length >= 2 && static_cast<int64_t>(id[1]) + 2 == length;
-  if (id[0] == 0x30) return length >= 3 && static_cast<int64_t>(Le16(id + 1)) + 3 == length;
+  if (id[0] == 0x30) return length >= 3 && static_cast<int64_t>(LoadLe16(id + 1)) + 3 == length;
   return true;  // no size of its own: the engine refuses it
 }
 
 bool CalibTableFits(const uint8_t* table, int32_t length) {
-  return length == 0 || (length >= 4 && Le32(table) == static_cast<uint32_t>(length));
+  return length == 0 || (length >= 4 && LoadLe32(table) == static_cast<uint32_t>(length));
 }
 
 bool SpotColorsFit(const uint8_t* table, int32_t length) {
-  return length == 0 || (length >= 4 && static_cast<int64_t>(table[0]) * Le16(table + 2) + 4 == length);
+  return length == 0 || (length >= 4 && static_cast<int64_t>(table[0]) * LoadLe16(table + 2) + 4 == length);
 }
 
 // The engine input type of the image: the first element of the parameter

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/byte_reader.h"
 #include "tone/front/ht_logger.h"
 #include "tone/front/ht_trace_writer.h"
 
@@ -18,7 +19,7 @@ void PrinterIdCount(const uint8_t* id, int32_t bytes, int32_t* count, int32_t* c
   if (bytes >= 2 && id[0] == 0x20) {
     *count = *cap = id[1] + 1;
   } else if (bytes >= 3 && id[0] == 0x30) {
-    *count = *cap = static_cast<uint16_t>((id[1] | (id[2] << 8)) + 1);
+    *count = *cap = static_cast<uint16_t>(LoadLe16(id + 1) + 1);
   } else {
     *count = 4;
     *cap = 3;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "common/byte_reader.h"
 #include "platform/lock.h"
-
 #include "tone/ctab/lut_adjuster.h"
 #include "tone/front/ht_param_ids.h"
 #include "tone/front/resource_file.h"
@@ -30,12 +30,6 @@ constexpr uint8_t kKecc[4] = {'K', 'E', 'C', 'C'};
 constexpr uint8_t kPackedPrefix[7] = {0x7A, 0xCF, 0x86, 0x5C, 0x7D, 0x90, 0x3C};
 constexpr int32_t kKeccHeaderLengthAt = 4;
 constexpr int32_t kKeccLengthAt = 284;
-
-int32_t Le32(const uint8_t* p) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | p[i];
-  return static_cast<int32_t>(v);
-}
 
 uint8_t FirstByte(const CHtParam& param, int32_t id) {
   const uint8_t* bytes = nullptr;
@@ -95,8 +89,9 @@ bool CalibrationPayload(const uint8_t* data, int32_t size, const uint8_t** paylo
   }
   if (std::memcmp(data, kKecc, sizeof kKecc) != 0) return false;
   // Both numbers come from the data: the payload must lie inside it.
-  const int64_t h = Le32(data + kKeccHeaderLengthAt);
-  const int64_t w = Le32(data + kKeccLengthAt);
+  const ByteReader in(data, static_cast<uint64_t>(size));
+  const int64_t h = in.SLe32At(kKeccHeaderLengthAt);
+  const int64_t w = in.SLe32At(kKeccLengthAt);
   if (h < 0 || 8 + h >= w || w > size) return false;
   *payload = data + 8 + h;
   *length = static_cast<int32_t>(w - h - 8);

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "kolo/kolocore.h"
-#include "tests/support/comres_builder.h"
 #include "tools/resgen/resgen.h"
+#include "tools/writers/comres_builder.h"
 
 namespace resgen {
 

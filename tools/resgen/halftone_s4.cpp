@@ -1,8 +1,8 @@
 // The halftone resource file of the sample printer s4: the engine's
 // resources in the "JAR" container.
-#include "tools/resgen/jar_writer.h"
 #include "tools/resgen/resgen.h"
 #include "tools/resgen/s4_engine_ids.h"
+#include "tools/writers/jar_writer.h"
 
 namespace resgen {
 

@@ -1,15 +1,15 @@
 // The microweave resource of the sample printer s4: the band record of the
 // band transform engine and, under key 256, the interleaving weave of the
-// sample head (tools/resgen/even_weave.h). The host's page leaves in bands
+// sample head (tools/writers/even_weave.h). The host's page leaves in bands
 // of 128 raster lines, run-length coded with a minimum run of 2 (variant
 // A), and each halftoned ink prints on its own nozzle row of the sample
 // head.
 #include <string>
 #include <vector>
 
-#include "tests/support/mwr_builder.h"
-#include "tools/resgen/even_weave.h"
 #include "tools/resgen/resgen.h"
+#include "tools/writers/even_weave.h"
+#include "tools/writers/mwr_builder.h"
 
 namespace resgen {
 

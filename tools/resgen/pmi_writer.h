@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/tdff_builder.h"
+#include "tools/writers/tdff_builder.h"
 
 namespace resgen {
 

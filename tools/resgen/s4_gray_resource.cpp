@@ -24,8 +24,8 @@
 
 #include <stdexcept>
 
-#include "tests/support/color_res_builder.h"
 #include "tools/resgen/s4_engine_ids.h"
+#include "tools/writers/color_res_builder.h"
 
 namespace resgen {
 namespace {

@@ -30,8 +30,8 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/support/halftone_res_builder.h"
 #include "tools/resgen/s4_engine_ids.h"
+#include "tools/writers/halftone_res_builder.h"
 
 namespace resgen {
 namespace {

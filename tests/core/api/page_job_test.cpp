@@ -19,8 +19,8 @@
 #include "kolo/kolocore.h"
 #include "tests/core/s4_fixture.h"
 #include "tests/support/ini_writer.h"
-#include "tests/support/tdff_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tools/writers/tdff_builder.h"
 
 #if !defined(KOLO_TONE_DOUBLE) || !defined(KOLO_MWIF_DOUBLE) || !defined(KOLO_S4_DIR)
 #error "the library and resource paths come from the build"

@@ -10,8 +10,8 @@
 #include "core/params/param_store.h"
 #include "core/pmi/pmi_layout.h"
 #include "core/trace/api_trace_log.h"
-#include "tests/support/tdff_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tools/writers/tdff_builder.h"
 
 #if !defined(KOLO_TONE_LIBRARY) || !defined(KOLO_WEAVE_LIBRARY) || !defined(KOLO_S4_MWR) || \
     !defined(KOLO_HTIF_DOUBLE_NO_DOUBLE_GAMMA) || !defined(KOLO_MWIF_DOUBLE_NO_MOVE_DOWN)

@@ -19,8 +19,8 @@
 #include "platform/dynlib.h"
 #include "tests/core/s4_fixture.h"
 #include "tests/doubles/htif_double.h"
-#include "tests/support/tdff_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tools/writers/tdff_builder.h"
 
 #if !defined(KOLO_TONE_LIBRARY) || !defined(KOLO_HTIF_DOUBLE) || !defined(KOLO_HTIF_DOUBLE_NO_DOUBLE_GAMMA)
 #error "the library paths come from the build"

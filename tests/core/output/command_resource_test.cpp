@@ -11,8 +11,8 @@
 #include "core/output/command_resource.h"
 #include "core/output/print_data_writer.h"
 #include "core/params/param_store.h"
-#include "tests/support/comres_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tools/writers/comres_builder.h"
 
 namespace {
 

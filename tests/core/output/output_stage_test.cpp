@@ -23,8 +23,8 @@
 #include "core/params/param_ids.h"
 #include "core/trace/api_trace_log.h"
 #include "tests/core/s4_fixture.h"
-#include "tests/support/comres_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tools/writers/comres_builder.h"
 
 namespace {
 

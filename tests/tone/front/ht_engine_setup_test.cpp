@@ -12,13 +12,13 @@
 #include "core/page/prt_info_set.h"
 #include "core/params/param_ids.h"
 #include "tests/core/s4_fixture.h"
-#include "tests/support/tdff_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tone/front/htif_test_support.h"
 #include "tone/front/ht_interface.h"
 #include "tone/front/ht_param_ids.h"
 #include "tone/front/htif_exports.h"
 #include "tools/resgen/s4_print_modes.h"
+#include "tools/writers/tdff_builder.h"
 
 namespace {
 

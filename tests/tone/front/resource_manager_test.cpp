@@ -15,15 +15,15 @@
 
 #include "core/pmi/pm_info_reader.h"
 #include "tdff/tdff_document.h"
-#include "tests/support/tdff_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tone/front/htif_test_support.h"
 #include "tone/front/ht_param.h"
 #include "tone/front/ht_param_ids.h"
 #include "tone/front/qce_services.h"
 #include "tone/front/resource_manager.h"
-#include "tools/resgen/jar_writer.h"
 #include "tools/resgen/s4_engine_resources.h"
+#include "tools/writers/jar_writer.h"
+#include "tools/writers/tdff_builder.h"
 
 #ifndef KOLO_S4_JAR
 #error "KOLO_S4_JAR names the generated halftone resource file"

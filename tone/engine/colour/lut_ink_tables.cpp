@@ -2,7 +2,7 @@
 // user_spec_color blob) and the duty-scaled W-print ink table.
 #include <cstring>
 
-#include "tone/engine/base/engine_bytes.h"
+#include "common/byte_reader.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/colour/color_adj.h"
@@ -25,7 +25,7 @@ int32_t UserColorBlob_Open(USER_COLOR_VIEW* view, const uint8_t* blob) {
   if (!blob) return 1;
   const int32_t inks = blob[0];
   if (inks < 1 || inks > kConvertInkMax) return 1;
-  const int32_t entries = ReadSigned16(blob + 2);
+  const int32_t entries = static_cast<int16_t>(LoadLe16(blob + 2));
   if (entries < 1 || entries > kTagNodes) {
     QCE_SetError(kErrBlobEntries);
     return 1;

@@ -1,7 +1,7 @@
 // Job creation and deletion, and the option defaults.
 #include <cstring>
 
-#include "tone/engine/base/engine_bytes.h"
+#include "common/byte_reader.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/base/qce_job.h"
@@ -29,14 +29,14 @@ constexpr int32_t kDutyFactorMax = 8192;
 // calibration block must at least hold its own size field.
 int64_t PrinterIdSize(const uint8_t* b) {
   if (b[0] == 0x20) return int64_t{b[1]} + 2;
-  if (b[0] == 0x30) return int64_t{ReadLe16(b + 1)} + 3;
+  if (b[0] == 0x30) return int64_t{LoadLe16(b + 1)} + 3;
   return -1;
 }
 int64_t CalibTableSize(const uint8_t* b) {
-  int64_t size = ReadLe32(b);
+  int64_t size = LoadLe32(b);
   return size >= 4 && size <= INT32_MAX ? size : -1;
 }
-int64_t UserColorSize(const uint8_t* b) { return int64_t{b[0]} * ReadLe16(b + 2) + 4; }
+int64_t UserColorSize(const uint8_t* b) { return int64_t{b[0]} * LoadLe16(b + 2) + 4; }
 
 // A pool copy of a block; true with *copy null for a null block.
 bool CopyBlock(QCE_JOB* job, const uint8_t* block, int64_t (*size_of)(const uint8_t*), const uint8_t** copy) {
@@ -73,7 +73,7 @@ bool ServicesComplete(const QCE_SERVICES& s) {
 
 int32_t DutyFactor_Check(const int32_t values[kQceInkMax]) {
   for (int32_t i = 0; i < 4; ++i)
-    if (static_cast<uint32_t>(values[i]) != ReadLe32(reinterpret_cast<const uint8_t*>(kDutyFactorMarker) + 4 * i))
+    if (static_cast<uint32_t>(values[i]) != LoadLe32(reinterpret_cast<const uint8_t*>(kDutyFactorMarker) + 4 * i))
       return 1;
   if (values[4] < kDutyFactorMin || values[4] > kDutyFactorMax) return 2;
   for (int32_t i = 5; i < kQceInkMax; ++i)

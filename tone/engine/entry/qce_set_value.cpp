@@ -3,7 +3,7 @@
 // refused call can leave its earlier values stored.
 #include <cstring>
 
-#include "tone/engine/base/engine_bytes.h"
+#include "common/byte_reader.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/base/qce_job.h"
@@ -123,7 +123,7 @@ int32_t* ReadReductionColumn(QCE_POOL* pool, const uint8_t* table, int32_t colum
   auto* out = static_cast<int32_t*>(Pool_Alloc(pool, kReductionEntries * static_cast<int32_t>(sizeof(int32_t))));
   if (!out) return nullptr;
   const uint8_t* p = table + kReductionHeader + static_cast<size_t>(column) * kReductionEntries * 2;
-  for (int32_t i = 0; i < kReductionEntries; ++i) out[i] = static_cast<int32_t>(ReadLe16(p + 2 * i));
+  for (int32_t i = 0; i < kReductionEntries; ++i) out[i] = static_cast<int32_t>(LoadLe16(p + 2 * i));
   return out;
 }
 
@@ -144,7 +144,7 @@ int32_t SetReductionInk(QCE_JOB* job, const QCE_W_PRINT_REDUCTION_INK& v) {
   const uint8_t* t = v.reduction_table;
   if (!t) return kErrWPrintReduction;
   const int32_t columns = t[0];
-  if (columns < 1 || ReadLe16(t + 1) != kReductionEntries || t[3] != 2 || t[4] != 12) return kErrWPrintReduction;
+  if (columns < 1 || LoadLe16(t + 1) != kReductionEntries || t[3] != 2 || t[4] != 12) return kErrWPrintReduction;
   if (v.reduction_color_idx < 0 || v.reduction_color_idx >= columns || v.reduction_white_idx < 0 ||
       v.reduction_white_idx >= columns)
     return kErrWPrintReduction;

@@ -10,7 +10,7 @@
 // stored.
 #include "tone/engine/export/device_block.h"
 
-#include "tone/engine/base/engine_bytes.h"
+#include "tone/engine/base/parse_fail.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/base/qce_job.h"

@@ -4,7 +4,7 @@
 // device header can hold.
 #include <cstring>
 
-#include "tone/engine/base/engine_bytes.h"
+#include "tone/engine/base/parse_fail.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/colour/gray_lut.h"
 #include "tone/engine/colour/lut_build.h"

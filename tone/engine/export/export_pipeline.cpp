@@ -2,7 +2,6 @@
 // dither stages, and giving the stages back.
 #include "tone/engine/export/export_pipeline.h"
 
-#include "tone/engine/base/engine_bytes.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/qce_job.h"
 #include "tone/engine/colour/lut_build.h"

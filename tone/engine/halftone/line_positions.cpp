@@ -3,6 +3,7 @@
 // state, one entry of full density from the line itself.
 #include <cstring>
 
+#include "common/byte_reader.h"
 #include "tone/engine/halftone/band_context.h"
 
 namespace {
@@ -23,9 +24,7 @@ const uint8_t* Record(const QCE_LINE_POSITIONS* table, int32_t line, int32_t ink
   return table->records + at;
 }
 
-int32_t Source(const uint8_t* record, int32_t entry) {
-  return int32_t{record[2 * entry]} | int32_t{record[2 * entry + 1]} << 8;
-}
+int32_t Source(const uint8_t* record, int32_t entry) { return LoadLe16(record + 2 * entry); }
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "tone/engine/base/engine_bytes.h"
+#include "tone/engine/base/parse_fail.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/colour/lut_build.h"

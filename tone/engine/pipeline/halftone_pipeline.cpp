@@ -3,7 +3,7 @@
 // the dither stage the engine screens with and, where the front screens by
 // multi-level maps, the screen stage; then the LUT limit words of the plane
 // levels the host set.
-#include "tone/engine/base/engine_bytes.h"
+#include "tone/engine/base/parse_fail.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/base/qce_job.h"

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "tone/engine/base/engine_bytes.h"
+#include "common/byte_reader.h"
 #include "tone/engine/base/engine_pool.h"
+#include "tone/engine/base/parse_fail.h"
 
 namespace {
 
@@ -29,18 +30,6 @@ enum Chunk { kClut, kMlut, kEgry, kCdbg, kMdbg, kGama, kEncd, kInkd, kAbwp, kCtc
 constexpr char kTags[kChunkCount][5] = {"clut", "mlut", "egry", "cdbg", "mdbg",
                                         "gama", "encd", "inkd", "abwp", "ctcn"};
 
-// A chunk and the bytes from its start to the end of the resource.
-struct View {
-  const uint8_t* p = nullptr;
-  size_t size = 0;
-  bool Has(size_t offset, size_t length) const { return Fits(size, offset, length); }
-};
-
-bool Fail(int32_t code) {
-  if (code) QCE_SetError(code);
-  return false;
-}
-
 // Starts with 0, ends with 255, never decreases.
 bool ValidNodes(const uint8_t* nodes, int32_t n) {
   if (n < 1 || nodes[0] != 0 || nodes[n - 1] != 255) return false;
@@ -56,85 +45,87 @@ int32_t CodeCount(const uint8_t* codes, int32_t c) {
   return c;
 }
 
-bool ParseClut(const View& v, QCE_CLUT_PART* t, QCE_MEMCMP_FUNC compare_memory) {
-  if (!v.Has(0, 7)) return false;
-  const int32_t d = v.p[4];
-  if (d != 3 && d != 4) return Fail(kErrClutDims);
-  const int32_t c = v.p[5];
-  if (!v.Has(7, static_cast<size_t>(d) + c)) return false;
-  const int32_t n = v.p[7];
+bool ParseClut(const ByteReader& v, QCE_CLUT_PART* t, QCE_MEMCMP_FUNC compare_memory) {
+  if (!v.Fits(0, 7)) return false;
+  const int32_t d = v.U8At(4);
+  if (d != 3 && d != 4) return ParseFail(kErrClutDims);
+  const int32_t c = v.U8At(5);
+  if (!v.Fits(7, static_cast<size_t>(d) + c)) return false;
+  const int32_t n = v.U8At(7);
   for (int32_t i = 1; i < d; ++i)
-    if (v.p[7 + i] != n) return Fail(kErrClutCounts);
+    if (v.U8At(7 + i) != n) return ParseFail(kErrClutCounts);
   const size_t lists = 7 + static_cast<size_t>(d) + c;
-  if (!v.Has(lists, static_cast<size_t>(d) * n)) return false;
+  if (!v.Fits(lists, static_cast<size_t>(d) * n)) return false;
   for (int32_t i = 1; i < d; ++i)
-    if (compare_memory(v.p + lists, v.p + lists + static_cast<size_t>(i) * n, n) != 0) return Fail(kErrClutLists);
-  if (!ValidNodes(v.p + lists, n)) return Fail(kErrClutNodes);
+    if (compare_memory(v.data() + lists, v.data() + lists + static_cast<size_t>(i) * n, n) != 0)
+      return ParseFail(kErrClutLists);
+  if (!ValidNodes(v.data() + lists, n)) return ParseFail(kErrClutNodes);
   size_t entries = 1;
   for (int32_t i = 0; i < d; ++i) entries *= static_cast<size_t>(n);
   const size_t table = lists + static_cast<size_t>(d) * n;
-  if (!v.Has(table, entries * c)) return false;
-  *t = {d, c, v.p[6], n, v.p + 7 + d, v.p + lists, v.p + table};
+  if (!v.Fits(table, entries * c)) return false;
+  *t = {d, c, v.U8At(6), n, v.data() + 7 + d, v.data() + lists, v.data() + table};
   return true;
 }
 
-bool ParseMlut(const View& v, QCE_MLUT_PART* t) {
-  if (!v.Has(0, 8)) return false;
-  const int32_t c = v.p[5];
-  const int32_t n = v.p[7];
-  if (!v.Has(8, static_cast<size_t>(n))) return false;
-  if (!ValidNodes(v.p + 8, n)) return Fail(kErrMlutNodes);
-  if (!v.Has(8 + static_cast<size_t>(n), static_cast<size_t>(n) * c)) return false;
-  *t = {v.p[4], c, v.p[6], n, 0, v.p + 8, v.p + 8 + n};
+bool ParseMlut(const ByteReader& v, QCE_MLUT_PART* t) {
+  if (!v.Fits(0, 8)) return false;
+  const int32_t c = v.U8At(5);
+  const int32_t n = v.U8At(7);
+  if (!v.Fits(8, static_cast<size_t>(n))) return false;
+  if (!ValidNodes(v.data() + 8, n)) return ParseFail(kErrMlutNodes);
+  if (!v.Fits(8 + static_cast<size_t>(n), static_cast<size_t>(n) * c)) return false;
+  *t = {v.U8At(4), c, v.U8At(6), n, 0, v.data() + 8, v.data() + 8 + n};
   return true;
 }
 
-bool ParseEgry(const View& v, QCE_EGRY_PART* t) {
-  if (!v.Has(0, 14)) return false;
-  const int32_t c = v.p[5];
-  const int32_t n = v.p[7];
-  if (v.p[11] >= 4) return Fail(kErrScaleOrForm);
+bool ParseEgry(const ByteReader& v, QCE_EGRY_PART* t) {
+  if (!v.Fits(0, 14)) return false;
+  const int32_t c = v.U8At(5);
+  const int32_t n = v.U8At(7);
+  if (v.U8At(11) >= 4) return ParseFail(kErrScaleOrForm);
   const size_t nodes = 14 + static_cast<size_t>(c);
-  if (!v.Has(14, static_cast<size_t>(c) + n)) return false;
-  if (!ValidNodes(v.p + nodes, n)) return Fail(kErrEgryNodes);
+  if (!v.Fits(14, static_cast<size_t>(c) + n)) return false;
+  if (!ValidNodes(v.data() + nodes, n)) return ParseFail(kErrEgryNodes);
   const size_t rows = nodes + n;
-  if (!v.Has(rows, static_cast<size_t>(n) * c * 2)) return false;
-  *t = {v.p[4], c, v.p[6], n, ReadSigned16(v.p + 8), kFullScales[v.p[11]], v.p + 14, v.p + nodes, v.p + rows};
+  if (!v.Fits(rows, static_cast<size_t>(n) * c * 2)) return false;
+  *t = {v.U8At(4), c, v.U8At(6), n, v.SLe16At(8), kFullScales[v.U8At(11)],
+        v.data() + 14, v.data() + nodes, v.data() + rows};
   return true;
 }
 
-bool ReadPair(const View& v, int32_t pair[2]) {
-  if (!v.Has(0, 8)) return false;
-  pair[0] = ReadSigned16(v.p + 4);
-  pair[1] = ReadSigned16(v.p + 6);
+bool ReadPair(const ByteReader& v, int32_t pair[2]) {
+  if (!v.Fits(0, 8)) return false;
+  pair[0] = v.SLe16At(4);
+  pair[1] = v.SLe16At(6);
   return true;
 }
 
-bool ParseInkd(const View& v, int32_t* value) {
-  if (!v.Has(0, 6)) return false;
-  const int32_t m = v.p[5];
-  if (m < 1 || !v.Has(6, static_cast<size_t>(m) * 3)) return false;
+bool ParseInkd(const ByteReader& v, int32_t* value) {
+  if (!v.Fits(0, 6)) return false;
+  const int32_t m = v.U8At(5);
+  if (m < 1 || !v.Fits(6, static_cast<size_t>(m) * 3)) return false;
   for (int32_t i = 0; i < m; ++i) {
-    if (v.p[6 + i] == kInkdCode) {
-      *value = ReadSigned16(v.p + 6 + m + 2 * i);
+    if (v.U8At(6 + i) == kInkdCode) {
+      *value = v.SLe16At(6 + m + 2 * i);
       return true;
     }
   }
   return false;
 }
 
-bool ParseAbwp(const View& v, QCE_ABWP_PART* t) {
-  if (!v.Has(0, 15)) return false;
-  if (v.p[4] != 1) return Fail(kErrScaleOrForm);
-  const int32_t c = v.p[5];
-  const int32_t n = ReadSigned16(v.p + 7);
-  const int32_t value = ReadSigned16(v.p + 9);
+bool ParseAbwp(const ByteReader& v, QCE_ABWP_PART* t) {
+  if (!v.Fits(0, 15)) return false;
+  if (v.U8At(4) != 1) return ParseFail(kErrScaleOrForm);
+  const int32_t c = v.U8At(5);
+  const int32_t n = v.SLe16At(7);
+  const int32_t value = v.SLe16At(9);
   // A row count of 0 or less would leave a table with no rows to read.
-  if (c > 12 || n <= 0 || value <= 0 || v.p[12] > 3) return false;
+  if (c > 12 || n <= 0 || value <= 0 || v.U8At(12) > 3) return false;
   const size_t nodes = 15 + static_cast<size_t>(c);
   const size_t rows = nodes + static_cast<size_t>(n);
-  if (!v.Has(15, static_cast<size_t>(c) + n) || !v.Has(rows, static_cast<size_t>(n) * c * 2)) return false;
-  *t = {1, c, 0, n, value, kFullScales[v.p[12]], v.p + 15, v.p + nodes, v.p + rows};
+  if (!v.Fits(15, static_cast<size_t>(c) + n) || !v.Fits(rows, static_cast<size_t>(n) * c * 2)) return false;
+  *t = {1, c, 0, n, value, kFullScales[v.U8At(12)], v.data() + 15, v.data() + nodes, v.data() + rows};
   return true;
 }
 
@@ -155,37 +146,37 @@ int32_t ToneSlot(int32_t type) {
 // Range of a tone entry type: types 1 and 4 the first, 2 and 5 the second, 3 the third.
 int32_t ToneRange(int32_t type) { return type == 3 ? 2 : (type == 2 || type == 5) ? 1 : 0; }
 
-bool ParseCtcn(const View& v, QCE_CTCN_PART* t) {
-  if (!v.Has(0, 8)) return false;
-  const int32_t n = v.p[4];
-  if (v.p[6] != 4) return false;
-  const int32_t form = v.p[7];
+bool ParseCtcn(const ByteReader& v, QCE_CTCN_PART* t) {
+  if (!v.Fits(0, 8)) return false;
+  const int32_t n = v.U8At(4);
+  if (v.U8At(6) != 4) return false;
+  const int32_t form = v.U8At(7);
   const size_t ranges = 8 + static_cast<size_t>(n);
   const size_t quads = ranges + 12;
   const size_t sextets = quads + 8 * static_cast<size_t>(n);
-  if (!v.Has(8, static_cast<size_t>(n)) || !v.Has(ranges, 12 + 20 * static_cast<size_t>(n))) return false;
+  if (!v.Fits(8, static_cast<size_t>(n)) || !v.Fits(ranges, 12 + 20 * static_cast<size_t>(n))) return false;
   t->form = form;
   t->values_per_quad = 4;
   for (int32_t r = 0; r < 3; ++r) {
-    if (ReadSigned16(v.p + ranges + 4 * r) != kToneRange || ReadSigned16(v.p + ranges + 4 * r + 2) != -kToneRange)
+    if (v.SLe16At(ranges + 4 * r) != kToneRange || v.SLe16At(ranges + 4 * r + 2) != -kToneRange)
       return false;
     t->ranges[r][0] = -kToneRange;
     t->ranges[r][1] = kToneRange;
   }
   for (int32_t e = 0; e < n; ++e) {
-    const int32_t type = v.p[8 + e];
+    const int32_t type = v.U8At(8 + e);
     const int32_t slot = ToneSlot(type);
     if (slot == -2) return false;
     if (slot < 0) continue;
-    const uint8_t* q = v.p + quads + 8 * static_cast<size_t>(e);
-    const uint8_t* s = v.p + sextets + 12 * static_cast<size_t>(e);
+    const size_t q = quads + 8 * static_cast<size_t>(e);
+    const size_t s = sextets + 12 * static_cast<size_t>(e);
     const int32_t* range = t->ranges[ToneRange(type)];
     for (int32_t i = 0; i < 4; ++i) {
-      int32_t value = ReadSigned16(q + 2 * i);
+      int32_t value = v.SLe16At(q + 2 * i);
       if (value < range[0] || value > range[1]) return false;
       t->quads[slot][i] = value;
     }
-    for (int32_t i = 0; i < 6; ++i) t->sextets[slot][i] = ReadSigned16(s + 2 * i);
+    for (int32_t i = 0; i < 6; ++i) t->sextets[slot][i] = v.SLe16At(s + 2 * i);
     if ((form == 1 || form == 2) && t->sextets[slot][2] != 0) return false;
   }
   return true;
@@ -199,23 +190,26 @@ void ClearTables(QCE_COLOR_RES* r) {
   r->gamma = -1;
 }
 
-bool Parse(QCE_COLOR_RES* r, const View chunks[kChunkCount], QCE_MEMCMP_FUNC compare_memory) {
-  if (chunks[kClut].p && !ParseClut(chunks[kClut], &r->clut, compare_memory)) return false;
-  if (chunks[kMlut].p && !ParseMlut(chunks[kMlut], &r->mlut)) return false;
-  if (chunks[kEgry].p && !ParseEgry(chunks[kEgry], &r->egry)) return false;
-  if (chunks[kCdbg].p && !ReadPair(chunks[kCdbg], r->dg)) return false;
-  if (chunks[kMdbg].p && !ReadPair(chunks[kMdbg], r->mono_dg)) return false;
-  if (chunks[kGama].p) {
-    if (!chunks[kGama].Has(0, 6)) return false;
-    r->gamma = ReadSigned16(chunks[kGama].p + 4);
+// A chunk reaches from its start to the end of the resource; an absent one
+// is an empty view.
+bool Parse(QCE_COLOR_RES* r, const ByteReader chunks[kChunkCount], QCE_MEMCMP_FUNC compare_memory) {
+  auto present = [&](Chunk k) { return chunks[k].data() != nullptr; };
+  if (present(kClut) && !ParseClut(chunks[kClut], &r->clut, compare_memory)) return false;
+  if (present(kMlut) && !ParseMlut(chunks[kMlut], &r->mlut)) return false;
+  if (present(kEgry) && !ParseEgry(chunks[kEgry], &r->egry)) return false;
+  if (present(kCdbg) && !ReadPair(chunks[kCdbg], r->dg)) return false;
+  if (present(kMdbg) && !ReadPair(chunks[kMdbg], r->mono_dg)) return false;
+  if (present(kGama)) {
+    if (!chunks[kGama].Fits(0, 6)) return false;
+    r->gamma = chunks[kGama].SLe16At(4);
   }
-  if (chunks[kAbwp].p) {
+  if (present(kAbwp)) {
     r->inkd_value = -1;
-    if (chunks[kInkd].p && !ParseInkd(chunks[kInkd], &r->inkd_value)) return false;
+    if (present(kInkd) && !ParseInkd(chunks[kInkd], &r->inkd_value)) return false;
     if (!ParseAbwp(chunks[kAbwp], &r->abwp)) return false;
-    if (chunks[kCtcn].p && !ParseCtcn(chunks[kCtcn], &r->ctcn)) return false;
+    if (present(kCtcn) && !ParseCtcn(chunks[kCtcn], &r->ctcn)) return false;
   }
-  if (chunks[kEgry].p && chunks[kGama].p && r->egry.gamma != r->gamma) return Fail(kErrGammaDiffers);
+  if (present(kEgry) && present(kGama) && r->egry.gamma != r->gamma) return ParseFail(kErrGammaDiffers);
   return true;
 }
 
@@ -255,18 +249,19 @@ QCE_COLOR_RES* ColorRes_Parse(const uint8_t* data, int32_t size, QCE_STRNCMP_FUN
     return nullptr;
   }
   if (length < kDirectoryOffset) return nullptr;
-  const size_t count = ReadLe32(data + 20);
-  if (!Fits(length, kDirectoryOffset, count * 8) || count > length) return nullptr;
+  const ByteReader in(data, length);
+  const size_t count = in.Le32At(20);
+  if (!in.Fits(kDirectoryOffset, count * 8) || count > length) return nullptr;
 
-  View chunks[kChunkCount];
+  ByteReader chunks[kChunkCount];
   for (size_t e = 0; e < count; ++e) {
-    const uint8_t* entry = data + kDirectoryOffset + 8 * e;
-    const size_t offset = ReadLe32(entry + 4);
-    if (!Fits(length, offset, 4)) continue;
+    const size_t entry = kDirectoryOffset + 8 * e;
+    const size_t offset = in.Le32At(entry + 4);
+    if (!in.Fits(offset, 4)) continue;
     for (int32_t k = 0; k < kChunkCount; ++k) {
-      if (compare_n(reinterpret_cast<const char*>(entry), kTags[k], 4) == 0 &&
+      if (compare_n(reinterpret_cast<const char*>(data + entry), kTags[k], 4) == 0 &&
           compare_n(reinterpret_cast<const char*>(data + offset), kTags[k], 4) == 0) {
-        chunks[k] = View{data + offset, length - offset};
+        chunks[k] = in.Sub(offset, length - offset);
         break;
       }
     }
@@ -356,7 +351,7 @@ int32_t ColorRes_GetGrayRow(const QCE_COLOR_RES* r, int32_t a, int32_t mode, int
   const int32_t c = r->egry.channels;
   if (mode != kEntryAll && !NodeInRange(channel, c)) return -1;
   const uint8_t* row = r->egry.rows + static_cast<size_t>(a) * c * 2;
-  for (int32_t i = 0; i < c; ++i) out[i] = Keeps(mode, channel, i) ? ReadSigned16(row + 2 * i) : 0;
+  for (int32_t i = 0; i < c; ++i) out[i] = Keeps(mode, channel, i) ? static_cast<int16_t>(LoadLe16(row + 2 * i)) : 0;
   return 0;
 }
 
@@ -388,7 +383,7 @@ int32_t ColorRes_GetInkdValue(const QCE_COLOR_RES* r) { return r && r->inkd_valu
 int32_t ColorRes_GetAbwpRow(const QCE_COLOR_RES* r, int32_t a, int32_t* out) {
   if (!r || !out || r->abwp.form != 1 || !r->abwp.rows || !NodeInRange(a, r->abwp.rows_count)) return -1;
   const int32_t c = r->abwp.channels;
-  for (int32_t i = 0; i < c; ++i) out[i] = static_cast<int32_t>(ReadLe16(r->abwp.rows + (static_cast<size_t>(a) * c + i) * 2));
+  for (int32_t i = 0; i < c; ++i) out[i] = LoadLe16(r->abwp.rows + (static_cast<size_t>(a) * c + i) * 2);
   return 0;
 }
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "tone/engine/base/engine_bytes.h"
+#include "common/byte_reader.h"
 #include "tone/engine/base/engine_pool.h"
+#include "tone/engine/base/parse_fail.h"
 
 namespace {
 
@@ -33,28 +34,26 @@ constexpr char kTiledMagic[] = "\xE7\xCB\x0D\x1E";
 constexpr size_t kPlainHeader = 28;
 constexpr size_t kTiledHeader = 72;
 
-int32_t Read32(const uint8_t* data, size_t offset) { return static_cast<int32_t>(ReadLe32(data + offset)); }
-
 // Bytes that n thresholds of a plain matrix take.
 size_t PlainBytes(size_t n, int32_t bits) { return bits == 16 ? 2 * n : n == 0 ? 0 : (3 * (n - 1) + 4) / 2; }
 
 uint32_t PlainValue(const QCE_DITHER_MATRIX* m, size_t i) {
-  if (m->bits == 16) return std::min<uint32_t>(ReadLe16(m->data + 2 * i), kThresholdFullScale);
+  if (m->bits == 16) return std::min<uint32_t>(LoadLe16(m->data + 2 * i), kThresholdFullScale);
   const size_t byte = 3 * (i / 2);
-  return i % 2 == 0 ? ReadLe16(m->data + byte) & 0xFFF : ReadLe16(m->data + byte + 1) >> 4;
+  return i % 2 == 0 ? LoadLe16(m->data + byte) & 0xFFF : LoadLe16(m->data + byte + 1) >> 4;
 }
 
-bool ParsePlain(const uint8_t* data, size_t size, QCE_DITHER_MATRIX* m) {
-  if (!Fits(size, 0, kPlainHeader)) return false;
-  if (data[8] != 3 || data[9] != 3) return ParseFail(kErrForm);
-  const size_t offset = ReadLe16(data + 10);
-  m->width = static_cast<int32_t>(ReadLe16(data + 12));
-  m->height = static_cast<int32_t>(ReadLe16(data + 14));
-  m->full_scale = Read32(data, 16);
+bool ParsePlain(const ByteReader& in, QCE_DITHER_MATRIX* m) {
+  if (!in.Fits(0, kPlainHeader)) return false;
+  if (in.U8At(8) != 3 || in.U8At(9) != 3) return ParseFail(kErrForm);
+  const size_t offset = in.Le16At(10);
+  m->width = in.Le16At(12);
+  m->height = in.Le16At(14);
+  m->full_scale = in.SLe32At(16);
   if (m->width == 0 || m->height == 0) return ParseFail(kErrPlainSize);
   if (m->full_scale != kThresholdFullScale) return ParseFail(kErrPlainScale);
-  const int32_t bytes = data[22];
-  const int32_t bits = data[23];
+  const int32_t bytes = in.U8At(22);
+  const int32_t bits = in.U8At(23);
   if (bytes == 2 && bits == 0) {
     m->bits = 16;
   } else if (bytes == 1 && bits == 4) {
@@ -62,16 +61,16 @@ bool ParsePlain(const uint8_t* data, size_t size, QCE_DITHER_MATRIX* m) {
   } else {
     return ParseFail(kErrThresholdSize);
   }
-  const int32_t shift = static_cast<int32_t>(ReadLe16(data + 24));
-  if (data[26] > 1) return ParseFail(kErrShiftAxis);
-  m->x_shift = data[26] == 1 ? shift : 0;
-  m->y_shift = data[26] == 0 ? shift : 0;
-  if (data[27] != 0) return ParseFail(kErrByte27);
+  const int32_t shift = in.Le16At(24);
+  if (in.U8At(26) > 1) return ParseFail(kErrShiftAxis);
+  m->x_shift = in.U8At(26) == 1 ? shift : 0;
+  m->y_shift = in.U8At(26) == 0 ? shift : 0;
+  if (in.U8At(27) != 0) return ParseFail(kErrByte27);
   const size_t n = static_cast<size_t>(m->width) * static_cast<size_t>(m->height);
-  if (!Fits(size, offset, PlainBytes(n, m->bits))) return false;
-  m->data = data + offset;
+  if (!in.Fits(offset, PlainBytes(n, m->bits))) return false;
+  m->data = in.data() + offset;
   m->kind = 0;
-  m->reserved_byte = data[27];
+  m->reserved_byte = in.U8At(27);
   return true;
 }
 
@@ -80,47 +79,47 @@ bool ValidTileShape(int32_t entries, int32_t w, int32_t h) {
   return entries == 8 ? (w == 4 && h == 2) || (w == 2 && h == 4) : w == 4 && h == 4;
 }
 
-bool ParseTiled(const uint8_t* data, size_t size, QCE_DITHER_MATRIX* m) {
-  if (!Fits(size, 0, kTiledHeader)) return false;
-  if (Read32(data, 8) != 2) return ParseFail(kErrForm);
-  const int64_t offset = Read32(data, 12);
-  if (offset != static_cast<int64_t>(Read32(data, 68)) + static_cast<int64_t>(kTiledHeader))
+bool ParseTiled(const ByteReader& in, QCE_DITHER_MATRIX* m) {
+  if (!in.Fits(0, kTiledHeader)) return false;
+  if (in.SLe32At(8) != 2) return ParseFail(kErrForm);
+  const int64_t offset = in.SLe32At(12);
+  if (offset != static_cast<int64_t>(in.SLe32At(68)) + static_cast<int64_t>(kTiledHeader))
     return ParseFail(kErrDataOffset);
-  m->tile_entries = Read32(data, 16);
+  m->tile_entries = in.SLe32At(16);
   if (m->tile_entries != 8 && m->tile_entries != 16) return ParseFail(kErrTileEntries);
-  m->tile_width = Read32(data, 20);
-  m->tile_height = Read32(data, 24);
+  m->tile_width = in.SLe32At(20);
+  m->tile_height = in.SLe32At(24);
   if (!ValidTileShape(m->tile_entries, m->tile_width, m->tile_height)) return ParseFail(kErrTileShape);
-  m->tile_count = Read32(data, 28);
-  m->width = Read32(data, 32);
-  m->height = Read32(data, 36);
+  m->tile_count = in.SLe32At(28);
+  m->width = in.SLe32At(32);
+  m->height = in.SLe32At(36);
   const int64_t tiles = static_cast<int64_t>(m->width) * m->height / (m->tile_width * m->tile_height);
   if (m->tile_count != tiles) return ParseFail(kErrTileCount);
   if (m->width <= 0 || m->height <= 0) return ParseFail(kErrTiledSize);
   if (m->width % m->tile_width != 0) return ParseFail(kErrWidthMultiple);
   if (m->height % m->tile_height != 0) return ParseFail(kErrHeightMultiple);
-  m->full_scale = Read32(data, 40);
+  m->full_scale = in.SLe32At(40);
   if (m->full_scale != kThresholdFullScale) return ParseFail(kErrTiledScale);
-  m->x_shift = Read32(data, 52);
-  m->y_shift = Read32(data, 56);
+  m->x_shift = in.SLe32At(52);
+  m->y_shift = in.SLe32At(56);
   if (m->x_shift % m->tile_width != 0) return ParseFail(kErrXShiftMultiple);
   if (m->y_shift % m->tile_height != 0) return ParseFail(kErrYShiftMultiple);
   if (m->x_shift > 0 && m->y_shift > 0) return ParseFail(kErrBothShifts);
-  m->reserved_word = Read32(data, 60);
+  m->reserved_word = in.SLe32At(60);
   if (m->reserved_word != 0) return ParseFail(kErrWord60);
   const size_t entries = static_cast<size_t>(m->tile_count) * static_cast<size_t>(m->tile_entries);
-  if (offset < 0 || !Fits(size, static_cast<size_t>(offset), 2 * entries)) return false;
-  m->data = data + offset;
+  if (offset < 0 || !in.Fits(static_cast<size_t>(offset), 2 * entries)) return false;
+  m->data = in.data() + offset;
   // A rank names the entry of its tile that holds the position's threshold.
   for (size_t i = 0; i < entries; ++i)
-    if (static_cast<int32_t>(ReadLe16(m->data + 2 * i) >> 12) >= m->tile_entries) return false;
+    if (static_cast<int32_t>(LoadLe16(m->data + 2 * i) >> 12) >= m->tile_entries) return false;
   m->kind = 1;
   m->bits = 0;
   return true;
 }
 
 uint32_t TileEntry(const QCE_DITHER_MATRIX* m, int64_t tile, int32_t k) {
-  return ReadLe16(m->data + 2 * (static_cast<size_t>(tile) * static_cast<size_t>(m->tile_entries) +
+  return LoadLe16(m->data + 2 * (static_cast<size_t>(tile) * static_cast<size_t>(m->tile_entries) +
                                  static_cast<size_t>(k)));
 }
 
@@ -129,17 +128,17 @@ uint32_t TileEntry(const QCE_DITHER_MATRIX* m, int64_t tile, int32_t k) {
 QCE_DITHER_MATRIX* DitherMatrix_Parse(const uint8_t* data, int32_t size, QCE_STRNCMP_FUNC compare_n,
                                       QCE_POOL* pool) {
   if (!data || size < 0 || !compare_n) return nullptr;
-  const size_t n = static_cast<size_t>(size);
+  const ByteReader in(data, static_cast<uint64_t>(size));
   const char* magic = reinterpret_cast<const char*>(data + 4);
   bool plain = false;
-  if (Fits(n, 4, 4) && compare_n(magic, kPlainMagic, 4) == 0) {
+  if (in.Fits(4, 4) && compare_n(magic, kPlainMagic, 4) == 0) {
     plain = true;
-  } else if (!Fits(n, 4, 4) || compare_n(magic, kTiledMagic, 4) != 0) {
+  } else if (!in.Fits(4, 4) || compare_n(magic, kTiledMagic, 4) != 0) {
     ParseFail(kErrMagic);
     return nullptr;
   }
   QCE_DITHER_MATRIX m{};
-  if (!(plain ? ParsePlain(data, n, &m) : ParseTiled(data, n, &m))) return nullptr;
+  if (!(plain ? ParsePlain(in, &m) : ParseTiled(in, &m))) return nullptr;
   auto* matrix = Pool_New<QCE_DITHER_MATRIX>(pool);
   if (matrix) *matrix = m;
   return matrix;

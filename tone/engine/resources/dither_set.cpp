@@ -1,7 +1,8 @@
 #include "tone/engine/resources/dither_set.h"
 
-#include "tone/engine/base/engine_bytes.h"
+#include "common/byte_reader.h"
 #include "tone/engine/base/engine_pool.h"
+#include "tone/engine/base/parse_fail.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/resources/dither_matrix.h"
 #include "tone/engine/resources/resource_provider.h"
@@ -33,47 +34,47 @@ struct DitherIds {
   const uint8_t* levels[kDitherLevelMax];
 };
 
-bool ParseIds(const uint8_t* data, size_t size, QCE_STRNCMP_FUNC compare_n, DitherIds* ids) {
-  if (!Fits(size, 4, 4) || compare_n(reinterpret_cast<const char*>(data + 4), kIdsMagic, 4) != 0)
+bool ParseIds(const ByteReader& in, QCE_STRNCMP_FUNC compare_n, DitherIds* ids) {
+  if (!in.Fits(4, 4) || compare_n(reinterpret_cast<const char*>(in.data() + 4), kIdsMagic, 4) != 0)
     return ParseFail(kErrIdsMagic);
-  if (!Fits(size, 0, kIdsTable)) return false;
-  const int32_t form = data[8];
+  if (!in.Fits(0, kIdsTable)) return false;
+  const int32_t form = in.U8At(8);
   if (form != 1 && form != 2) return ParseFail(kErrIdsForm);
-  ids->ink_count = data[9];
+  ids->ink_count = in.U8At(9);
   if (ids->ink_count > kQceInkMax) return ParseFail(kErrIdsInkCount);
-  ids->level_count = form == 1 ? 1 : data[10];
+  ids->level_count = form == 1 ? 1 : in.U8At(10);
   if (ids->level_count < 1 || ids->level_count > kDitherLevelMax) return ParseFail(kErrIdsLevelCount);
   const size_t table_bytes = 2 * static_cast<size_t>(ids->ink_count);
   for (int32_t level = 0; level < ids->level_count; ++level) {
     size_t table = kIdsTable;
     if (form == 2) {
-      if (!Fits(size, kIdsTable + 4 * static_cast<size_t>(level), 4)) return false;
-      table = ReadLe32(data + kIdsTable + 4 * static_cast<size_t>(level));
+      if (!in.Fits(kIdsTable + 4 * static_cast<size_t>(level), 4)) return false;
+      table = in.Le32At(kIdsTable + 4 * static_cast<size_t>(level));
     }
-    if (!Fits(size, table, table_bytes)) return false;
-    ids->levels[level] = data + table;
+    if (!in.Fits(table, table_bytes)) return false;
+    ids->levels[level] = in.data() + table;
   }
   return true;
 }
 
-QCE_ORIGIN_TABLE* ParseOrigins(const uint8_t* data, size_t size, QCE_STRNCMP_FUNC compare_n, QCE_POOL* pool) {
-  if (!Fits(size, 4, 4) || compare_n(reinterpret_cast<const char*>(data + 4), kOriginsMagic, 4) != 0) {
+QCE_ORIGIN_TABLE* ParseOrigins(const ByteReader& in, QCE_STRNCMP_FUNC compare_n, QCE_POOL* pool) {
+  if (!in.Fits(4, 4) || compare_n(reinterpret_cast<const char*>(in.data() + 4), kOriginsMagic, 4) != 0) {
     ParseFail(kErrOriginsMagic);
     return nullptr;
   }
-  if (!Fits(size, 0, kOriginsHeader)) return nullptr;
-  if (ReadLe32(data + 8) != 1) {
+  if (!in.Fits(0, kOriginsHeader)) return nullptr;
+  if (in.Le32At(8) != 1) {
     ParseFail(kErrOriginsForm);
     return nullptr;
   }
-  const uint32_t records = ReadLe32(data + 12);
-  const uint32_t count = ReadLe32(data + 16);
-  if (!Fits(size, records, static_cast<size_t>(count) * kOriginBytes)) return nullptr;
+  const uint32_t records = in.Le32At(12);
+  const uint32_t count = in.Le32At(16);
+  if (!in.Fits(records, static_cast<size_t>(count) * kOriginBytes)) return nullptr;
   auto* table = Pool_New<QCE_ORIGIN_TABLE>(pool);
   if (!table) return nullptr;
   table->form = 1;
   table->ink_count = static_cast<int32_t>(count);
-  for (const uint8_t*& r : table->records) r = data + records;
+  for (const uint8_t*& r : table->records) r = in.data() + records;
   return table;
 }
 
@@ -110,11 +111,11 @@ int32_t Origin(const QCE_DITHER_SET* set, int32_t level, int32_t ink, int32_t ax
   return origin <= INT32_MAX ? static_cast<int32_t>(origin) : -1;
 }
 
-const uint8_t* Fetch(QCE_PROVIDER* provider, int32_t id, int32_t kind, size_t* size) {
+// A resource's bytes; an empty view when it is missing.
+ByteReader Fetch(QCE_PROVIDER* provider, int32_t id, int32_t kind) {
   int32_t n = 0;
   const uint8_t* data = Provider_GetResource(provider, id, kind, &n);
-  *size = static_cast<size_t>(n);
-  return data;
+  return ByteReader(data, static_cast<size_t>(n));
 }
 
 // The matrix id of every level and ink column; -1 where none.
@@ -122,12 +123,11 @@ bool FillIds(QCE_DITHER_SET* set, int32_t dither_id, int32_t ink_count, QCE_STRN
              QCE_PROVIDER* provider, int32_t ids[kDitherLevelMax][kQceInkMax]) {
   for (int32_t l = 0; l < kDitherLevelMax; ++l)
     for (int32_t c = 0; c < kQceInkMax; ++c) ids[l][c] = -1;
-  size_t size = 0;
-  const uint8_t* data = Fetch(provider, dither_id, kResKindDitherIds, &size);
-  if (!data) return false;
+  const ByteReader data = Fetch(provider, dither_id, kResKindDitherIds);
+  if (!data.data()) return false;
   const int32_t error_before = QCE_GetLastError(nullptr);
   DitherIds table{};
-  if (!ParseIds(data, size, compare_n, &table)) {
+  if (!ParseIds(data, compare_n, &table)) {
     // Not a table: the id names the one matrix of every ink. The parse's
     // own error is no failure.
     if (error_before == 0) QCE_SetError(0);
@@ -138,7 +138,7 @@ bool FillIds(QCE_DITHER_SET* set, int32_t dither_id, int32_t ink_count, QCE_STRN
   if (ink_count > table.ink_count) return ParseFail(kErrIdsColumn);
   set->level_count = table.level_count;
   for (int32_t l = 0; l < table.level_count; ++l)
-    for (int32_t c = 0; c < ink_count; ++c) ids[l][c] = static_cast<int32_t>(ReadLe16(table.levels[l] + 2 * c));
+    for (int32_t c = 0; c < ink_count; ++c) ids[l][c] = LoadLe16(table.levels[l] + 2 * c);
   return true;
 }
 
@@ -173,20 +173,18 @@ QCE_DITHER_SET* DitherSet_Create(int32_t dither_id, int32_t origin_id, const QCE
   for (int32_t l = 0; l < kDitherLevelMax; ++l) {
     for (int32_t c = 0; c < kQceInkMax; ++c) {
       if (ids[l][c] == -1) continue;
-      size_t size = 0;
-      const uint8_t* data = Fetch(provider, ids[l][c], kResKindMatrix, &size);
-      if (!data) return nullptr;
+      const ByteReader data = Fetch(provider, ids[l][c], kResKindMatrix);
+      if (!data.data()) return nullptr;
       set->matrix[l][c] = Earlier(set, ids, l, c);
       if (!set->matrix[l][c])
-        set->matrix[l][c] = DitherMatrix_Parse(data, static_cast<int32_t>(size), compare_n, pool);
+        set->matrix[l][c] = DitherMatrix_Parse(data.data(), static_cast<int32_t>(data.size()), compare_n, pool);
       if (!set->matrix[l][c]) return nullptr;
     }
   }
 
-  size_t size = 0;
-  const uint8_t* origins = Fetch(provider, origin_id, kResKindOrigins, &size);
-  if (!origins) return nullptr;
-  set->origins = ParseOrigins(origins, size, compare_n, pool);
+  const ByteReader origins = Fetch(provider, origin_id, kResKindOrigins);
+  if (!origins.data()) return nullptr;
+  set->origins = ParseOrigins(origins, compare_n, pool);
   return set->origins ? set : nullptr;
 }
 

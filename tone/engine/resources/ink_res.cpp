@@ -2,7 +2,7 @@
 // the offset of a line segment that values are interpolated through.
 #include <limits>
 
-#include "tone/engine/base/engine_bytes.h"
+#include "common/byte_reader.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/resources/dot_resources.h"
 
@@ -21,35 +21,34 @@ constexpr size_t kSegmentBytes = 8;
 
 size_t RowBytes(const QCE_INK_RES* r) { return (static_cast<size_t>(r->columns) + 1) * 2; }
 
-const uint8_t* Row(const QCE_INK_RES* r, int32_t row) {
-  return r->data + kRowsOffset + static_cast<size_t>(row) * RowBytes(r);
-}
+// Where a row starts: its ink code, then a segment offset per column.
+size_t Row(const QCE_INK_RES* r, int32_t row) { return kRowsOffset + static_cast<size_t>(row) * RowBytes(r); }
 
 }  // namespace
 
 QCE_INK_RES* InkRes_Parse(const uint8_t* data, int32_t size, QCE_STRNCMP_FUNC compare_n, QCE_POOL* pool) {
   if (!data || size < 0 || !compare_n) return nullptr;
-  const size_t n = static_cast<size_t>(size);
-  if (!Fits(n, 0, 8) || compare_n(reinterpret_cast<const char*>(data), kMagic, 8) != 0) {
+  const ByteReader in(data, static_cast<uint64_t>(size));
+  if (!in.Fits(0, 8) || compare_n(reinterpret_cast<const char*>(data), kMagic, 8) != 0) {
     QCE_SetError(kErrMagic);
     return nullptr;
   }
-  if (!Fits(n, 0, kRowsOffset)) return nullptr;
-  if (ReadLe16(data + 8) != 1) {
+  if (!in.Fits(0, kRowsOffset)) return nullptr;
+  if (in.Le16At(8) != 1) {
     QCE_SetError(kErrVersion);
     return nullptr;
   }
-  if (data[20] != 1) {
+  if (in.U8At(20) != 1) {
     QCE_SetError(kErrType);
     return nullptr;
   }
-  QCE_INK_RES probe{data, size, ReadSigned16(data + 16), data[20], data[18], data[19]};
-  if (!Fits(n, kRowsOffset, static_cast<size_t>(probe.rows) * RowBytes(&probe))) return nullptr;
+  QCE_INK_RES probe{data, size, in.SLe16At(16), in.U8At(20), in.U8At(18), in.U8At(19)};
+  if (!in.Fits(kRowsOffset, static_cast<size_t>(probe.rows) * RowBytes(&probe))) return nullptr;
   // Every segment a row names lies inside the resource.
   for (int32_t row = 0; row < probe.rows; ++row) {
     for (int32_t c = 0; c < probe.columns; ++c) {
-      const int32_t offset = ReadSigned16(Row(&probe, row) + 2 + 2 * static_cast<size_t>(c));
-      if (offset != 0 && (offset < 0 || !Fits(n, static_cast<size_t>(offset), kSegmentBytes))) return nullptr;
+      const int32_t offset = in.SLe16At(Row(&probe, row) + 2 + 2 * static_cast<size_t>(c));
+      if (offset != 0 && (offset < 0 || !in.Fits(static_cast<size_t>(offset), kSegmentBytes))) return nullptr;
     }
   }
   auto* record = Pool_New<QCE_INK_RES>(pool);
@@ -65,13 +64,15 @@ int32_t InkRes_GetSegment(const QCE_INK_RES* record, QCE_INK_SEGMENT* segment, i
     QCE_SetError(kErrColumn);
     return 1;
   }
+  // The parse checked every row and segment against the size.
+  const ByteReader in(record->data, static_cast<uint64_t>(record->size));
   for (int32_t row = 0; row < record->rows; ++row) {
-    const uint8_t* p = Row(record, row);
-    if (ReadSigned16(p) != ink_code) continue;
-    const int32_t offset = ReadSigned16(p + 2 + 2 * static_cast<size_t>(column));
+    const size_t p = Row(record, row);
+    if (in.SLe16At(p) != ink_code) continue;
+    const int32_t offset = in.SLe16At(p + 2 + 2 * static_cast<size_t>(column));
     if (offset == 0) return 1;
-    const uint8_t* s = record->data + offset;
-    *segment = {ReadSigned16(s), ReadSigned16(s + 2), ReadSigned16(s + 4), ReadSigned16(s + 6)};
+    const size_t s = static_cast<size_t>(offset);
+    *segment = {in.SLe16At(s), in.SLe16At(s + 2), in.SLe16At(s + 4), in.SLe16At(s + 6)};
     return 0;
   }
   return 1;

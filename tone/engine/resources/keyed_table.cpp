@@ -1,6 +1,6 @@
 // The keyed table (kind 4, id 991): a small archive of data blocks found by
 // two key bytes and two names, each name standing for a value byte.
-#include "tone/engine/base/engine_bytes.h"
+#include "common/byte_reader.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/resources/dot_resources.h"
@@ -22,16 +22,16 @@ constexpr int32_t kAnyName = 255;
 
 // A name list: 1 when it lies inside the resource with unique names, 0
 // when it runs past the end, -1 when a name repeats.
-int32_t CheckNames(const uint8_t* data, size_t size, uint32_t offset, QCE_STRNCMP_FUNC compare_n) {
-  if (!Fits(size, offset, 1)) return 0;
-  const int32_t count = data[offset];
+int32_t CheckNames(const ByteReader& in, uint32_t offset, QCE_STRNCMP_FUNC compare_n) {
+  if (!in.Fits(offset, 1)) return 0;
+  const int32_t count = in.U8At(offset);
   const uint8_t* names[256];
   int32_t lengths[256];
-  size_t at = offset + 1;
+  size_t at = size_t{offset} + 1;
   for (int32_t i = 0; i < count; ++i) {
-    if (!Fits(size, at, 1) || !Fits(size, at + 1, static_cast<size_t>(data[at]) + 1)) return 0;
-    lengths[i] = data[at];
-    names[i] = data + at + 1;
+    if (!in.Fits(at, 1) || !in.Fits(at + 1, size_t{in.U8At(at)} + 1)) return 0;
+    lengths[i] = in.U8At(at);
+    names[i] = in.data() + at + 1;
     for (int32_t j = 0; j < i; ++j)
       if (lengths[j] == lengths[i] &&
           compare_n(reinterpret_cast<const char*>(names[j]), reinterpret_cast<const char*>(names[i]), lengths[i]) == 0)
@@ -57,35 +57,35 @@ int32_t NameValue(const uint8_t* list, const char* text, QCE_STRNCMP_FUNC compar
 
 QCE_KEYED_TABLE* Keyed_Parse(const uint8_t* data, int32_t size, QCE_STRNCMP_FUNC compare_n, QCE_POOL* pool) {
   if (!data || size < 0 || !compare_n) return nullptr;
-  const size_t n = static_cast<size_t>(size);
-  if (!Fits(n, 0, 4) || compare_n(reinterpret_cast<const char*>(data), "HL<c", 4) != 0) {
+  const ByteReader in(data, static_cast<uint64_t>(size));
+  if (!in.Fits(0, 4) || compare_n(reinterpret_cast<const char*>(data), "HL<c", 4) != 0) {
     QCE_SetError(kErrMagic);
     return nullptr;
   }
-  if (!Fits(n, 0, kHeaderSize)) return nullptr;
-  const uint32_t version = ReadLe16(data + 8);
+  if (!in.Fits(0, kHeaderSize)) return nullptr;
+  const uint32_t version = in.Le16At(8);
   if (version != 2 && version != 3) {
     QCE_SetError(kErrVersion);
     return nullptr;
   }
-  const uint32_t names_a = ReadLe32(data + 16);
-  const uint32_t names_b = ReadLe32(data + 20);
-  const uint32_t entries = ReadLe32(data + 24);
+  const uint32_t names_a = in.Le32At(16);
+  const uint32_t names_b = in.Le32At(20);
+  const uint32_t entries = in.Le32At(24);
   const struct {
     uint32_t offset;
     int32_t duplicate;
   } lists[2] = {{names_a, kErrNamesA}, {names_b, kErrNamesB}};
   for (const auto& list : lists) {
-    const int32_t names = CheckNames(data, n, list.offset, compare_n);
+    const int32_t names = CheckNames(in, list.offset, compare_n);
     if (names < 0) QCE_SetError(list.duplicate);
     if (names <= 0) return nullptr;
   }
-  if (!Fits(n, entries, 1) || !Fits(n, entries + 1, data[entries] * kEntryBytes)) return nullptr;
+  if (!in.Fits(entries, 1) || !in.Fits(entries + 1, in.U8At(entries) * kEntryBytes)) return nullptr;
   const uint8_t* e = data + entries + 1;
   for (int32_t i = 0; i < data[entries]; ++i) {
     const uint8_t* entry = e + i * kEntryBytes;
     // Every data block starts with its row and value counts.
-    if (!Fits(n, ReadLe32(entry + 4), 2)) return nullptr;
+    if (!in.Fits(LoadLe32(entry + 4), 2)) return nullptr;
     for (int32_t j = 0; j < i; ++j) {
       const uint8_t* other = e + j * kEntryBytes;
       if (other[0] == entry[0] && other[1] == entry[1] && other[2] == entry[2] && other[3] == entry[3]) {
@@ -111,7 +111,7 @@ const uint8_t* Keyed_Find(const QCE_KEYED_TABLE* table, int32_t key1, int32_t ke
   for (int32_t i = 0; i < table->entries[0]; ++i, e += kEntryBytes) {
     if (e[0] != key1 || e[1] != key2) continue;
     if ((e[2] != kAnyName && e[2] != a) || (e[3] != kAnyName && e[3] != b)) continue;
-    const uint32_t offset = ReadLe32(e + 4);
+    const uint32_t offset = LoadLe32(e + 4);
     if (block_size) *block_size = table->size - static_cast<int32_t>(offset);
     return table->data + offset;
   }
@@ -149,13 +149,14 @@ void Keyed_GetInkValues(QCE_KEYED_VALUES* out, const uint8_t* block, int32_t blo
   }
   if (value_size != 1 && value_size != 2) return;
   const size_t row_bytes = static_cast<size_t>(values) * static_cast<size_t>(value_size);
-  if (!Fits(static_cast<size_t>(block_size), 2 + row * row_bytes, row_bytes)) {
+  const ByteReader in(block, static_cast<uint64_t>(block_size));
+  const size_t at = 2 + row * row_bytes;
+  if (!in.Fits(at, row_bytes)) {
     QCE_SetError(kErrRows);
     return;
   }
-  const uint8_t* p = block + 2 + row * row_bytes;
   for (int32_t i = 0; i < values; ++i) {
-    const int32_t v = value_size == 1 ? p[i] : static_cast<int32_t>(ReadLe16(p + 2 * i));
+    const int32_t v = value_size == 1 ? in.U8At(at + i) : in.Le16At(at + 2 * i);
     if (v == (value_size == 1 ? 0xFF : 0xFFFF)) continue;
     out->values[out->count++] = v;
   }

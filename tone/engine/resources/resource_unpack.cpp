@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tone/engine/base/engine_bytes.h"
+#include "common/byte_reader.h"
 #include "tone/engine/base/engine_pool.h"
 
 const uint8_t kPackSignature[8] = {0x7A, 0xCF, 0x86, 0x5C, 0x7D, 0x90, 0x3C, 0xB9};
@@ -169,7 +169,7 @@ size_t Resource_Decompress(const uint8_t* stream, size_t stream_length, uint8_t*
   work->out_pos = destination;
 
   if (stream_length < 4) return 0;
-  size_t remaining = ReadLe32(stream);
+  size_t remaining = LoadLe32(stream);
   if (remaining == 0) return stream_length;
 
   for (int32_t i = 0; i < kPackSymbols; ++i) work->freq[i] = 1;
@@ -216,6 +216,7 @@ size_t Resource_Decompress(const uint8_t* stream, size_t stream_length, uint8_t*
 
 int32_t Clut_LocateGrid(const uint8_t* data, size_t length, size_t* offset, size_t* channels, size_t* size) {
   if (!data || length < 2 || data[0] != 'K' || data[1] != 'R') return kUnpackErrNoTable;
+  const ByteReader in(data, length);
   size_t start = 0;
   size_t n = 0;
   size_t points = 1;
@@ -232,13 +233,13 @@ int32_t Clut_LocateGrid(const uint8_t* data, size_t length, size_t* offset, size
   } else {
     if (length < 17 || data[15] != '5' || data[16] != '5') return kUnpackErrNoTable;
     size_t chunk = length;
-    for (size_t at = 16; at + 8 <= length; at += 4) {
+    for (size_t at = 16; in.Fits(at, 8); at += 4) {
       if (std::memcmp(data + at, "clut", 4) == 0) {
-        chunk = ReadLe32(data + at + 4);
+        chunk = in.Le32At(at + 4);
         break;
       }
     }
-    if (chunk >= length || length - chunk < 11 || std::memcmp(data + chunk, "clut", 4) != 0)
+    if (!in.Fits(chunk, 11) || std::memcmp(data + chunk, "clut", 4) != 0)
       return kUnpackErrNoTable;
     const uint8_t* c = data + chunk;
     int dims = c[4];
@@ -252,7 +253,7 @@ int32_t Clut_LocateGrid(const uint8_t* data, size_t length, size_t* offset, size
   }
   size_t bytes = n * points;
   // The whole grid must lie inside the data, not only its size.
-  if (n == 0 || bytes > length || start > length - bytes) return kUnpackErrNoTable;
+  if (n == 0 || !in.Fits(start, bytes)) return kUnpackErrNoTable;
   *offset = start;
   *channels = n;
   *size = bytes;
@@ -287,9 +288,9 @@ int32_t Resource_Unpack(QCE_DECODER_WORK* work, const uint8_t* data, int32_t siz
   }
   if (length < kPackHeaderSize) return kUnpackErrRefused;
   // The stream starts at offset 12 (with U); it never reaches past the block.
-  size_t stream_length = ReadLe32(data + 8);
+  size_t stream_length = LoadLe32(data + 8);
   if (stream_length > length - 12) stream_length = length - 12;
-  size_t unpacked = ReadLe32(data + 12);
+  size_t unpacked = LoadLe32(data + 12);
   if (unpacked > kPackMaxUnpacked) return kUnpackErrRefused;
   auto* block = static_cast<uint8_t*>(Pool_Alloc(pool, static_cast<int32_t>(unpacked + kUnpackSlack)));
   if (!block) return kUnpackErrNoMemory;

@@ -3,8 +3,9 @@
 // double-gamma pair, reached through numbered sections of offset rows.
 #include "tone/engine/resources/dot_resources.h"
 
-#include "tone/engine/base/engine_bytes.h"
+#include "common/byte_reader.h"
 #include "tone/engine/base/engine_pool.h"
+#include "tone/engine/base/parse_fail.h"
 
 namespace {
 
@@ -23,81 +24,82 @@ constexpr size_t kHeaderSize = 18;
 constexpr int32_t kSectionTypes = 6;
 constexpr int32_t kDotBytes = 6;
 
+// A section: `count` rows of `size` bytes from offset `at`.
 struct Section {
-  const uint8_t* rows = nullptr;
+  uint64_t at = 0;
   int32_t count = 0;
   int32_t size = 0;
+  bool present = false;
 };
 
 struct Reader {
-  const uint8_t* data;
-  size_t size;
+  ByteReader bytes;
   Section sections[kSectionTypes];
 
-  bool Has(size_t offset, size_t length) const { return Fits(size, offset, length); }
+  bool Has(uint64_t offset, uint64_t length) const { return bytes.Fits(offset, length); }
+  uint8_t Byte(uint64_t offset) const { return bytes.U8At(offset); }
 
   // The 32-bit offset at the start of row `row` of a section, 0 when the
   // section, the row or room for the offset is missing.
   uint32_t RowOffset(int32_t type, int32_t row) const {
     const Section& s = sections[type];
-    if (!s.rows || row < 0 || row >= s.count || s.size < 4) return 0;
-    return ReadLe32(s.rows + static_cast<size_t>(row) * static_cast<size_t>(s.size));
+    if (!s.present || row < 0 || row >= s.count || s.size < 4) return 0;
+    return bytes.Le32At(s.at + static_cast<uint64_t>(row) * static_cast<uint64_t>(s.size));
   }
 
   bool ReadSections(uint32_t list) {
-    if (!Has(list, 1)) return false;
-    const int32_t count = data[list];
-    size_t at = list + 1;
+    ByteReader in = bytes;
+    if (!in.Seek(list)) return false;
+    const int32_t count = in.U8();
     for (int32_t i = 0; i < count; ++i) {
-      if (!Has(at, 5)) return false;
-      const int32_t type = data[at];
-      const int32_t rows = static_cast<int32_t>(ReadLe16(data + at + 1));
-      const int32_t row_size = static_cast<int32_t>(ReadLe16(data + at + 3));
-      if (type >= kSectionTypes) return false;
-      const size_t bytes = static_cast<size_t>(rows) * static_cast<size_t>(row_size);
-      if (!Has(at + 5, bytes)) return false;
-      sections[type] = {data + at + 5, rows, row_size};  // a later one replaces an earlier one
-      at += 5 + bytes;
+      const int32_t type = in.U8();
+      const int32_t rows = in.Le16();
+      const int32_t row_size = in.Le16();
+      if (!in.ok() || type >= kSectionTypes) return false;
+      const uint64_t at = in.pos();
+      if (!in.Skip(static_cast<uint64_t>(rows) * static_cast<uint64_t>(row_size))) return false;
+      sections[type] = {at, rows, row_size, true};  // a later one replaces an earlier one
     }
-    return true;
+    return in.ok();
   }
 };
 
-bool ParseInk(const Reader& r, const uint8_t* row, int32_t rows, QCE_SMB_INK* ink) {
-  const uint32_t descriptor = ReadLe32(row + 1);
+bool ParseInk(const Reader& r, uint64_t row, int32_t rows, QCE_SMB_INK* ink) {
+  const uint32_t descriptor = r.bytes.Le32At(row + 1);
   if (descriptor == 0) return false;
-  if (!r.Has(descriptor, 2) || r.data[descriptor + 1] != 0xFF) return ParseFail(kErrInkDescriptor);
+  if (!r.Has(descriptor, 2) || r.Byte(descriptor + 1) != 0xFF) return ParseFail(kErrInkDescriptor);
 
-  const uint32_t header = r.RowOffset(3, r.data[descriptor]);
+  const uint32_t header = r.RowOffset(3, r.Byte(descriptor));
   if (header == 0 || !r.Has(header, 6)) return ParseFail(kErrTable);
-  const int32_t header_dots = r.data[header + 3];
+  const int32_t header_dots = r.Byte(header + 3);
 
-  const uint32_t sizes = r.RowOffset(1, r.data[header + 2]);
+  const uint32_t sizes = r.RowOffset(1, r.Byte(header + 2));
   if (sizes == 0 || !r.Has(sizes, 4)) return ParseFail(kErrDotSizes);
-  const int32_t dots = r.data[sizes + 3];
+  const int32_t dots = r.Byte(sizes + 3);
   if (dots > kSmbDotMax || dots != header_dots) return ParseFail(kErrDotCount);
-  const int32_t entry_size = r.data[sizes];
+  const int32_t entry_size = r.Byte(sizes);
   // Entries are read as 16-bit values.
-  if (entry_size < 2 || !r.Has(sizes + 4, static_cast<size_t>(dots) * kDotBytes)) return ParseFail(kErrDotSizes);
+  if (entry_size < 2 || !r.Has(sizes + 4, static_cast<uint64_t>(dots) * kDotBytes)) return ParseFail(kErrDotSizes);
 
-  const uint32_t gamma = r.RowOffset(2, r.data[header + 4]);
+  const uint32_t gamma = r.RowOffset(2, r.Byte(header + 4));
   if (gamma == 0 || !r.Has(gamma, 5)) return ParseFail(kErrGamma);
 
-  const size_t table = header + 6;
+  const uint64_t table = uint64_t{header} + 6;
   if (rows > 0 && dots > 0) {
-    const size_t last = (static_cast<size_t>(rows) * static_cast<size_t>(dots) - 1) * static_cast<size_t>(entry_size);
+    const uint64_t last =
+        (static_cast<uint64_t>(rows) * static_cast<uint64_t>(dots) - 1) * static_cast<uint64_t>(entry_size);
     if (!r.Has(table, last + 2)) return ParseFail(kErrTable);
   }
 
-  ink->table = r.data + table;
-  ink->full_scale = static_cast<int32_t>(ReadLe16(r.data + sizes + 1));
+  ink->table = r.bytes.data() + table;
+  ink->full_scale = r.bytes.Le16At(sizes + 1);
   ink->entry_size = entry_size;
   ink->rows = rows;
   ink->dot_count = dots;
   for (int32_t j = 0; j < kSmbDotMax; ++j)
-    ink->dot_values[j] = j < dots ? ReadSigned16(r.data + sizes + 4 + static_cast<size_t>(j) * kDotBytes) / 10 : 0;
-  ink->dg0 = static_cast<int32_t>(ReadLe16(r.data + gamma + 1));
-  ink->dg255 = static_cast<int32_t>(ReadLe16(r.data + gamma + 3));
+    ink->dot_values[j] = j < dots ? r.bytes.SLe16At(sizes + 4 + static_cast<uint64_t>(j) * kDotBytes) / 10 : 0;
+  ink->dg0 = r.bytes.Le16At(gamma + 1);
+  ink->dg255 = r.bytes.Le16At(gamma + 3);
   return true;
 }
 
@@ -112,7 +114,7 @@ const QCE_SMB_INK* FindInk(const QCE_SMB_RES* record, int32_t code) {
 
 QCE_SMB_RES* SmbRes_Parse(const uint8_t* data, int32_t size, QCE_STRNCMP_FUNC compare_n, QCE_POOL* pool) {
   if (!data || size < 0 || !compare_n) return nullptr;
-  Reader r{data, static_cast<size_t>(size), {}};
+  Reader r{ByteReader(data, static_cast<uint64_t>(size)), {}};
   if (!r.Has(4, 4) || compare_n(reinterpret_cast<const char*>(data + 4), kMagic, 4) != 0) {
     ParseFail(kErrMagic);
     return nullptr;
@@ -125,17 +127,17 @@ QCE_SMB_RES* SmbRes_Parse(const uint8_t* data, int32_t size, QCE_STRNCMP_FUNC co
     return nullptr;
   };
   if (!r.Has(0, kHeaderSize)) return refuse(0);
-  if (ReadLe32(data + 8) != kVersion) return refuse(kErrVersion);
-  const int32_t rows = static_cast<int32_t>(ReadLe16(data + 16));
-  if (!r.ReadSections(ReadLe32(data + 12))) return refuse(0);
+  if (r.bytes.Le32At(8) != kVersion) return refuse(kErrVersion);
+  const int32_t rows = r.bytes.Le16At(16);
+  if (!r.ReadSections(r.bytes.Le32At(12))) return refuse(0);
 
   const Section& inks = r.sections[0];
-  if (!inks.rows || inks.count < 1 || inks.count > kQceInkMax || inks.size < 5) return refuse(0);
+  if (!inks.present || inks.count < 1 || inks.count > kQceInkMax || inks.size < 5) return refuse(0);
   record->ink_count = inks.count;
   for (int32_t i = 0; i < kQceInkMax; ++i) record->codes[i] = -1;
   for (int32_t i = 0; i < inks.count; ++i) {
-    const uint8_t* row = inks.rows + static_cast<size_t>(i) * static_cast<size_t>(inks.size);
-    record->codes[i] = row[0];
+    const uint64_t row = inks.at + static_cast<uint64_t>(i) * static_cast<uint64_t>(inks.size);
+    record->codes[i] = r.Byte(row);
     if (!ParseInk(r, row, rows, &record->inks[i])) return refuse(0);
   }
   return record;
@@ -167,7 +169,7 @@ int32_t SmbRes_GetTableValue(const QCE_SMB_RES* record, int32_t ink_code, int32_
   const QCE_SMB_INK* ink = FindInk(record, ink_code);
   if (!ink || dot < 0 || dot >= ink->dot_count || row < 0 || row >= ink->rows) return -1;
   const size_t entry = static_cast<size_t>(row) + static_cast<size_t>(dot) * static_cast<size_t>(ink->rows);
-  return static_cast<int32_t>(ReadLe16(ink->table + entry * static_cast<size_t>(ink->entry_size)));
+  return LoadLe16(ink->table + entry * static_cast<size_t>(ink->entry_size));
 }
 
 int32_t SmbRes_GetDg0(const QCE_SMB_RES* record, int32_t ink_code) {

@@ -4,8 +4,9 @@
 // that correct it, and the duty scaling of job start.
 #include <cstring>
 
-#include "tone/engine/base/engine_bytes.h"
+#include "common/byte_reader.h"
 #include "tone/engine/base/engine_pool.h"
+#include "tone/engine/base/parse_fail.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/resources/dot_resources.h"
 #include "tone/engine/screens/calib_set.h"
@@ -80,15 +81,18 @@ void ScaleCurve(const uint32_t* from, uint32_t* to, int32_t rows, int32_t duty) 
 // record has one.
 bool CalibrateFromRecord(QCE_CALIB_SET* set, int32_t ink, const QCE_CALIB_RECORD& record) {
   const int32_t code = InkSet_GetCode(set->ink_set, ink);
-  const uint32_t length = ReadLe32(record.data);
+  // The record's length is its first word; the check made it cover the
+  // channel table.
+  const ByteReader in(record.data, LoadLe32(record.data));
   for (int32_t c = 0; c < record.channels; ++c) {
-    const uint8_t* channel = record.data + kRecordHeader + 8 * c;
-    if (static_cast<int32_t>(ReadLe32(channel + 4)) != code) continue;
+    const uint32_t channel = kRecordHeader + 8 * c;
+    if (in.SLe32At(channel + 4) != code) continue;
     // The channel's curve must lie inside the record.
-    const uint32_t offset = ReadLe32(channel);
-    if (!Fits(length, offset, kChannelBytes)) return ParseFail(kErrLength);
-    const uint8_t* values = record.data + offset;
-    auto position = [&](int32_t k) { return int64_t{ReadSigned16(values + 2 * k)} * kPositionScale; };
+    const uint32_t offset = in.Le32At(channel);
+    if (!in.Fits(offset, kChannelBytes)) return ParseFail(kErrLength);
+    auto position = [&](int32_t k) {
+      return int64_t{in.SLe16At(offset + 2 * static_cast<uint64_t>(k))} * kPositionScale;
+    };
     const uint32_t* nominal = set->curves[ink][0];
     uint32_t* out = set->curves[ink][1];
     const int32_t n = set->rows;
@@ -114,7 +118,7 @@ bool PrinterId(const uint8_t* blob, const uint8_t** id, int32_t* length) {
     n = blob[1];
     *id = blob + 3;
   } else if (blob[0] == '0') {
-    n = static_cast<int32_t>(ReadLe16(blob + 1));
+    n = LoadLe16(blob + 1);
     *id = blob + 4;
   } else {
     return false;
@@ -164,22 +168,22 @@ QCE_CALIB_RECORD CalibRecord_Check(const uint8_t* record) {
   if (!record) return {nullptr, 0};
   // The length is the record's own size (its pool copy holds that many
   // bytes), so the header is read only once the length covers it.
-  const uint32_t length = ReadLe32(record);
+  const ByteReader in(record, LoadLe32(record));
   int32_t code = 0;
   int32_t channels = 0;
-  if (length < kRecordHeader) {
+  if (!in.Fits(0, kRecordHeader)) {
     code = kErrLength;
-  } else if (ReadLe16(record + 8) != kRecordVersion) {
+  } else if (in.Le16At(8) != kRecordVersion) {
     code = kErrVersion;
-  } else if (ReadLe32(record + 16) != kRecordEntries) {
+  } else if (in.Le32At(16) != kRecordEntries) {
     code = kErrEntries;
-  } else if (ReadLe32(record + 20) != kRecordWord20) {
+  } else if (in.Le32At(20) != kRecordWord20) {
     code = kErrWord12;
   } else {
-    channels = static_cast<int32_t>(ReadLe32(record + 24));
+    channels = in.SLe32At(24);
     if (channels < 1 || channels > kQceInkMax)
       code = kErrChannels;
-    else if (length < static_cast<uint32_t>(channels * kChannelBytes + kRecordFixed))
+    else if (!in.Fits(0, static_cast<uint32_t>(channels * kChannelBytes + kRecordFixed)))
       code = kErrLength;
   }
   if (code != 0) {

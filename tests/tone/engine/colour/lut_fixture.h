@@ -8,8 +8,8 @@
 #include <list>
 #include <vector>
 
-#include "tests/support/color_res_builder.h"
 #include "tests/tone/engine/engine_host.h"
+#include "tools/writers/color_res_builder.h"
 
 struct QCE_POOL;
 struct QCE_COLOR_RES;

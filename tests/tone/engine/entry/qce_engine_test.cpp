@@ -7,14 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/color_res_builder.h"
-#include "tests/support/halftone_res_builder.h"
 #include "tests/tone/engine/engine_fakes.h"
 #include "tests/tone/engine/engine_host.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/base/qce_job.h"
 #include "tone/engine/entry/qce_engine_ops.h"
+#include "tools/writers/color_res_builder.h"
+#include "tools/writers/halftone_res_builder.h"
 
 namespace {
 

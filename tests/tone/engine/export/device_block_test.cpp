@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/halftone_res_builder.h"
 #include "tests/tone/engine/export/export_fixture.h"
 #include "tests/tone/engine/pipeline/halftone_fixture.h"
 #include "tone/engine/base/engine_pool.h"
@@ -23,6 +22,7 @@
 #include "tone/engine/pipeline/plane_stages.h"
 #include "tone/engine/resources/resource_set.h"
 #include "tone/kernels/kernel_services.h"
+#include "tools/writers/halftone_res_builder.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tests/support/export_blob_reader.h"
-#include "tests/support/halftone_res_builder.h"
 #include "tests/tone/engine/export/export_fixture.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
@@ -18,6 +17,7 @@
 #include "tone/engine/halftone/ht_stages.h"
 #include "tone/engine/pipeline/plane_stages.h"
 #include "tone/kernels/kernel_services.h"
+#include "tools/writers/halftone_res_builder.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/halftone_res_builder.h"
 #include "tests/tone/engine/halftone/dither_fixture.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/resources/dot_resources.h"
 #include "tools/resgen/s4_engine_ids.h"
+#include "tools/writers/halftone_res_builder.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/thread.h"
-#include "tests/support/halftone_res_builder.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/tone/engine/colour/lut_fixture.h"
 #include "tests/tone/engine/engine_host.h"
@@ -24,6 +23,7 @@
 #include "tone/engine/pipeline/job_pipeline.h"
 #include "tone/kernels/cmyk_kernels.h"
 #include "tone/kernels/line_buf.h"
+#include "tools/writers/halftone_res_builder.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <list>
 #include <vector>
 
-#include "tests/support/halftone_res_builder.h"
 #include "tests/tone/engine/halftone/dither_fixture.h"
 #include "tone/engine/resources/dot_resources.h"
 #include "tone/engine/screens/level_tables.h"
+#include "tools/writers/halftone_res_builder.h"
 
 namespace engine_test {
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/halftone_res_builder.h"
 #include "tests/tone/engine/colour/lut_fixture.h"
 #include "tests/tone/engine/engine_host.h"
 #include "tests/tone/engine/halftone_fakes.h"
@@ -22,6 +21,7 @@
 #include "tone/kernels/kernel_types.h"
 #include "tools/resgen/s4_engine_ids.h"
 #include "tools/resgen/s4_engine_resources.h"
+#include "tools/writers/halftone_res_builder.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/color_res_builder.h"
 #include "tests/tone/engine/engine_host.h"
 #include "tone/engine/base/engine_pool.h"
+#include "tools/writers/color_res_builder.h"
 
 namespace {
 

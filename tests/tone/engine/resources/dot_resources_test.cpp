@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/halftone_res_builder.h"
 #include "tests/tone/engine/engine_host.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
+#include "tools/writers/halftone_res_builder.h"
 
 namespace {
 

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/color_res_builder.h"
-#include "tests/support/halftone_res_builder.h"
 #include "tests/tone/engine/engine_fakes.h"
 #include "tests/tone/engine/engine_host.h"
 #include "tone/engine/base/engine_pool.h"
@@ -16,6 +14,8 @@
 #include "tone/engine/resources/dot_resources.h"
 #include "tone/engine/resources/resource_provider.h"
 #include "tools/resgen/packed_encoder.h"
+#include "tools/writers/color_res_builder.h"
+#include "tools/writers/halftone_res_builder.h"
 
 namespace {
 

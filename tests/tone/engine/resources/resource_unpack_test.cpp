@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/color_res_builder.h"
 #include "tests/tone/engine/engine_host.h"
 #include "tone/ctab/packed_table.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tools/resgen/packed_encoder.h"
 #include "tools/resgen/s4_engine_ids.h"
+#include "tools/writers/color_res_builder.h"
 
 namespace {
 

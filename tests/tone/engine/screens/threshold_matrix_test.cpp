@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "tests/support/halftone_res_builder.h"
 #include "tests/tone/engine/halftone/dither_fixture.h"
+#include "tools/writers/halftone_res_builder.h"
 
 namespace {
 

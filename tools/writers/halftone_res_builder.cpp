@@ -1,4 +1,4 @@
-#include "tests/support/halftone_res_builder.h"
+#include "tools/writers/halftone_res_builder.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,6 +1,6 @@
-#include "tools/resgen/weave_writer.h"
+#include "tools/writers/weave_writer.h"
 
-#include "tests/support/mwr_builder.h"
+#include "tools/writers/mwr_builder.h"
 
 namespace weave_writer {
 

@@ -17,7 +17,7 @@
 // so.
 // Two or more blocks add, for each phase, a method of group 1 whose range
 // is the first joint, so that both blocks print there.
-#include "tools/resgen/even_weave.h"
+#include "tools/writers/even_weave.h"
 
 #include <stdexcept>
 

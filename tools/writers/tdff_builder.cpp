@@ -1,4 +1,4 @@
-#include "tests/support/tdff_builder.h"
+#include "tools/writers/tdff_builder.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "tests/support/mwr_builder.h"
+#include "tools/writers/mwr_builder.h"
 
 #include <cstring>
 #include <memory>
@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "core/pmi/pmi_layout.h"
-#include "tests/support/tdff_builder.h"
+#include "tools/writers/tdff_builder.h"
 #include "weave/mw_decompress.h"
 #include "weave/mw_resource_cache.h"
 #include "weave/simple_res.h"

@@ -1,4 +1,4 @@
-#include "tests/support/color_res_builder.h"
+#include "tools/writers/color_res_builder.h"
 
 #include <cstring>
 

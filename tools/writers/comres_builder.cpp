@@ -1,4 +1,4 @@
-#include "tests/support/comres_builder.h"
+#include "tools/writers/comres_builder.h"
 
 #include <fstream>
 #include <utility>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/resgen/weave_writer.h"
+#include "tools/writers/weave_writer.h"
 
 namespace weave_writer {
 

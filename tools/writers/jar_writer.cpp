@@ -1,10 +1,10 @@
-#include "tools/resgen/jar_writer.h"
+#include "tools/writers/jar_writer.h"
 
 #include <set>
 #include <stdexcept>
 
 #include "core/pmi/pmi_layout.h"
-#include "tests/support/tdff_builder.h"
+#include "tools/writers/tdff_builder.h"
 
 namespace resgen {
 namespace {
