@@ -502,6 +502,36 @@ TEST(CmykKernelsTest, WhiteClearingTouchesOnlyItsInk) {
   }
 }
 
+// A white-clear ink that is not one of the N inks is no white-clear ink:
+// paper white keeps every ink the plain kernel writes.
+TEST(CmykKernelsTest, AWhiteInkBeyondTheInksClearsNothing) {
+  const std::pair<const char*, const char*> kPairs[] = {
+      {"CmykWhiteClearRowKernel", "CmykRowKernel"},
+      {"CmykWhiteClearBlockKernel", "CmykBlockKernel"},
+      {"CmykWhiteClearTagBlockKernel", "CmykTagBlockKernel"},
+      {"CmykWhiteClearLimitRowKernel", "CmykLimitRowKernel"},
+      {"CmykWhiteClearLimitBlockKernel", "CmykLimitBlockKernel"},
+      {"CmykWhiteClearLimitTagBlockKernel", "CmykLimitTagBlockKernel"}};
+  for (const auto& pair : kPairs) {
+    const Family& white = FamilyNamed(pair.first);
+    for (int32_t inks : {4, 5, 12}) {
+      for (int32_t ch : {inks, inks + 1, 63, -2}) {
+        Scene scene = cmyk_test::LineScene(white, inks, white.factors.front(), 40);
+        kernel_test::FillFlat(scene, {0, 0, 0, 0}, 0);
+        scene.white_clear_ink = ch;
+        Tables tables(inks, 5);
+        tables.SetLimits(200, 200, 200, 200);
+        for (uint32_t& word : tables.OwnNodes0()) word |= 0x01010101u;
+        tables.pair.lut[1] = &tables.lut[0];
+        const Output got = cmyk_test::RunMember(white, scene, tables);
+        const Output plain = cmyk_test::RunMember(FamilyNamed(pair.second), scene, tables);
+        EXPECT_TRUE(got == plain) << pair.first << "<" << inks << "> white ink " << ch << ": "
+                                  << kernel_test::FirstDifference(got, plain, scene);
+      }
+    }
+  }
+}
+
 // A tag-table pixel (bit 0x04, with or without class bits) takes node K of
 // the tag node table, whatever its other samples, the noise or the
 // neighbours; 0x10 is not a table pixel, and in a vertical pair (factor 2)
