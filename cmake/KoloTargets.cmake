@@ -11,10 +11,17 @@ endfunction()
 # One of the three shared deliverables: the exports come from the given
 # static implementation library, linked whole so every export is kept. The
 # file is versioned by the project (libNAME.so.2.0.1, SONAME libNAME.so.2).
+# Every symbol must resolve at link time, except in the fuzz build: there
+# clang's sanitizer and coverage runtime lives in the fuzz program, and the
+# libraries take it from there when they are loaded.
 function(kolo_shared_library name impl)
   add_library(${name} SHARED ${ARGN})
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${impl}>")
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  if(KOLO_BUILD_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,-z,undefs)
+  else()
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 endfunction()
 

@@ -14,7 +14,7 @@ constexpr int32_t kWindowMask = kMwDecompWindow - 1;
 constexpr int16_t kNoWeight = 0x7FFF;
 constexpr uint8_t kContentMark[3] = {0xAB, 0xB0, 0xA0};
 
-// Most significant bit first; bytes past the end read as 0.
+// Most significant bit first; bytes past the end read as 0 and are counted.
 class BitReader {
  public:
   BitReader(const uint8_t* data, int32_t length) : data_(data), left_(length > 0 ? length : 0) {}
@@ -26,6 +26,8 @@ class BitReader {
         if (left_ > 0) {
           byte = *data_++;
           --left_;
+        } else {
+          ++past_end_;
         }
         accumulator_ = accumulator_ << 8 | byte;
         held_ += 8;
@@ -39,10 +41,12 @@ class BitReader {
     Consume(k);
     return v;
   }
+  int32_t PastEnd() const { return past_end_; }
 
  private:
   const uint8_t* data_;
   int32_t left_;
+  int32_t past_end_ = 0;
   uint32_t accumulator_ = 0;
   int32_t held_ = 0;
 };
@@ -178,6 +182,12 @@ int32_t MwDecompDecode(uint32_t S, const uint8_t* coded, int32_t coded_length, u
   uint32_t remaining = S;
   int32_t status = 0;
   while (remaining > 0 && status == 0) {
+    // A complete stream never reads more than two bytes past its end; zero
+    // bits beyond that would only drive the work up to the stated size.
+    if (in.PastEnd() > kMwDecompInputSlack) {
+      status = kDecompInputEnded;
+      break;
+    }
     const int32_t symbol = s->lookup[in.Peek(kMwDecompCodeBits)];
     in.Consume(s->code_length[symbol]);
     ++s->frequency[symbol];
@@ -225,10 +235,9 @@ int32_t MW_GetResourceDataSize(const uint8_t* p_src, int32_t src_size, int32_t* 
   if (!p_src || !dest_size) return kDecompSizeNullSource;
   if (src_size <= kMwDecompHeaderSize) return kDecompShortSource;
   if (p_src[4] != 1) return kDecompSizeNotCompressed;
-  // S + 9 without wrapping: a size no buffer can have is refused.
-  const uint64_t size = static_cast<uint64_t>(MwDecompContentSize(p_src)) + kMwDecompHeaderSize;
-  if (size > INT32_MAX) return kDecompDestTooSmall;
-  *dest_size = static_cast<int32_t>(size);
+  const uint32_t S = MwDecompContentSize(p_src);
+  if (S > kMwDecompContentMax) return kDecompTooLarge;
+  *dest_size = static_cast<int32_t>(S) + kMwDecompHeaderSize;
   return 0;
 }
 
@@ -239,6 +248,7 @@ int32_t MW_DecompressResource(const uint8_t* p_src, int32_t src_size, uint8_t* p
   if (src_size <= kMwDecompHeaderSize) return kDecompShortSource;
   const uint32_t S = MwDecompContentSize(p_src);
   if (S < 3) return kDecompShortContent;
+  if (S > kMwDecompContentMax) return kDecompTooLarge;
   if (static_cast<uint64_t>(S) + kMwDecompHeaderSize > static_cast<uint64_t>(dest_size > 0 ? dest_size : 0))
     return kDecompDestTooSmall;
   if (p_src[4] != 1) return kDecompNotCompressed;

@@ -28,6 +28,11 @@ constexpr int32_t kMwDecompWindow = 16384;
 constexpr int32_t kMwDecompHeaderSize = 9;
 constexpr int32_t kMwDecompCounterStart = 3000;
 constexpr int32_t kMwDecompCounterLimit = 4096;
+// The largest content size accepted: no weave resource comes near it, and a
+// size read from a file must not set the decoder's work.
+constexpr uint32_t kMwDecompContentMax = 16u << 20;
+// Bytes read past the end of the coded stream (as 0) before decoding stops.
+constexpr int32_t kMwDecompInputSlack = 4;
 
 struct MW_DECOMP_NODE {
   int16_t first;   // below kMwDecompSymbols: a leaf (sorted position); else node + kMwDecompSymbols
@@ -56,6 +61,7 @@ void MwDecompBuildCode(MW_DECOMP_STATE* state, int32_t n);
 // Stores the byte at the write position unless it has reached the end.
 bool MwDecompPutByte(MW_DECOMP_STATE* state, uint8_t byte);
 // Decodes S bytes from the coded stream into dest; *produced receives the
-// count written. Bytes past the end of the stream read as 0.
+// count written. Bytes past the end of the stream read as 0; once more than
+// kMwDecompInputSlack of them were read, decoding stops with 514.
 int32_t MwDecompDecode(uint32_t S, const uint8_t* coded, int32_t coded_length, uint8_t* dest, int32_t* produced,
                        const MW_SERVICES* services);

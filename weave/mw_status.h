@@ -191,8 +191,12 @@ constexpr int32_t kDecompNoData = 510;
 constexpr int32_t kDecompEndSymbol = 511;
 constexpr int32_t kDecompOverrun = 512;
 constexpr int32_t kDecompNothingWritten = 513;
+// The coded stream ran out before the stated size was written.
+constexpr int32_t kDecompInputEnded = 514;
 constexpr int32_t kDecompNoMemory = 520;
 constexpr int32_t kDecompShortSource = 521;
+// A stated content size above kMwDecompContentMax.
+constexpr int32_t kDecompTooLarge = 522;
 constexpr int32_t kDecompSizeNullSource = 531;
 constexpr int32_t kDecompSizeNotCompressed = 532;
 

@@ -3,9 +3,9 @@
 // flag 8, and the microweave resource with its pass logic, which the simple
 // transform engine adds with flag 0x10. The dispatch and the simple engine
 // reach them only through this table, so that tests can stand in for them.
-// The built-in table holds the resource and the pass logic; while its full
-// engine operations are null, instructions without flag 8 are refused with
-// 801 (bad start arguments).
+// The built-in table holds all three; a table whose full engine operations
+// are null makes instructions without flag 8 fail with 801 (bad start
+// arguments).
 #pragma once
 
 #include <cstdint>

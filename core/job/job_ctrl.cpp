@@ -364,7 +364,10 @@ KOLO_RESULT JOBCtrl::PrepareBitmaps(int32_t area_num, const AREA_INFO* areas, in
   std::memcpy(work_areas_, areas, sizeof(AREA_INFO) * static_cast<size_t>(area_num));
   for (int32_t j = 0; j < bitmap_num; ++j) {
     work_bitmaps_[j] = bitmaps[j];
-    std::memcpy(work_planes_[j], bitmaps[j].pp_bits, sizeof(work_planes_[j]));
+    // Only the planes of the bitmap's image: the host's array may hold no more.
+    const int32_t planes = std::clamp(images[j].data_ch_num, 0, static_cast<int32_t>(KOLO_INK_NUM_MAX));
+    std::memset(work_planes_[j], 0, sizeof(work_planes_[j]));
+    std::memcpy(work_planes_[j], bitmaps[j].pp_bits, sizeof(uint8_t*) * static_cast<size_t>(planes));
     work_bitmaps_[j].pp_bits = work_planes_[j];
   }
   const int32_t skip = job_info_ && job_info_->InkAmountOn() ? job_info_->SkipPixel() : 0;

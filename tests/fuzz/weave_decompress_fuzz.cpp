@@ -2,7 +2,7 @@
 // into a buffer of the size it asks for and into one a byte short.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "weave/mw_engine.h"
 
@@ -17,11 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MW_DecompressResource(data, n, small, sizeof(small), nullptr, &services);
     return 0;
   }
-  // Large contents only cost time here: every byte past the stream's end
-  // decodes on as zero bits.
-  if (dest_size > (1 << 18)) return 0;
-  std::vector<uint8_t> dest(static_cast<size_t>(dest_size));
-  MW_DecompressResource(data, n, dest.data(), dest_size, nullptr, &services);
-  MW_DecompressResource(data, n, dest.data(), dest_size - 1, nullptr, &services);
+  // Every size the decoder accepts (up to 16 MiB): decoding stops where the
+  // stream ends, so a large stated size costs an allocation, not the time
+  // of writing it. The buffer is left unset: nothing is read that the
+  // decoder has not written.
+  std::unique_ptr<uint8_t[]> dest(new uint8_t[static_cast<size_t>(dest_size)]);
+  MW_DecompressResource(data, n, dest.get(), dest_size, nullptr, &services);
+  MW_DecompressResource(data, n, dest.get(), dest_size - 1, nullptr, &services);
   return 0;
 }

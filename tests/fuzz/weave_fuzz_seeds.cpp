@@ -13,6 +13,7 @@
 #include "tools/writers/even_weave.h"
 #include "tools/writers/mwr_builder.h"
 #include "tools/writers/weave_writer.h"
+#include "weave/mw_decompress.h"
 
 namespace {
 
@@ -42,6 +43,11 @@ std::vector<std::vector<uint8_t>> Containers() {
   all.push_back(mwr::Container(mwr::EncodeTokens({Token::Literal(0xAB), Token::Literal(0xB0), Token::Literal(0xA0),
                                                   Token::Match(1, 40), Token::Match(0, 0), Token::End()}),
                                200));
+  // A short stream that states the largest size accepted, and one just above.
+  std::vector<uint8_t> content = {0xAB, 0xB0, 0xA0};
+  for (int32_t i = 0; i < 200; ++i) content.push_back(static_cast<uint8_t>(i % 7));
+  const std::vector<uint8_t> coded = mwr::EncodeTokens(mwr::TokensFor(content));
+  for (uint32_t size : {kMwDecompContentMax, kMwDecompContentMax + 1}) all.push_back(mwr::Container(coded, size));
   return all;
 }
 

@@ -99,18 +99,29 @@ TEST(DecompressTest, SkewedFrequenciesStayWithinTwelveBits) {
 
 TEST(DecompressTest, TheSizeComesFromItsOddlyOrderedBytes) {
   const Bytes header = {0, 0, 0, 0, 1, 0x01, 0x02, 0x03, 0x04, 0};
-  int32_t size = 0;
-  ASSERT_EQ(MW_GetResourceDataSize(header.data(), 10, &size), 0);
   EXPECT_EQ(MwDecompContentSize(header.data()), 0x03010402u);
-  EXPECT_EQ(size, 0x03010402 + 9);
+  // A size within the 16 MiB a weave resource may have: 0x00010302.
+  const Bytes smaller = {0, 0, 0, 0, 1, 0x01, 0x02, 0x00, 0x03, 0};
+  int32_t size = 0;
+  ASSERT_EQ(MW_GetResourceDataSize(smaller.data(), 10, &size), 0);
+  EXPECT_EQ(size, 0x00010302 + 9);
   EXPECT_EQ(MW_GetResourceDataSize(header.data(), 9, &size), kDecompShortSource);
   EXPECT_EQ(MW_GetResourceDataSize(nullptr, 10, &size), kDecompSizeNullSource);
   Bytes plain = header;
   plain[4] = 0;
   EXPECT_EQ(MW_GetResourceDataSize(plain.data(), 10, &size), kDecompSizeNotCompressed);
-  // A size that no buffer of this system holds is refused, not wrapped.
+  // Sizes above 16 MiB are refused before anything is allocated or decoded.
   const Bytes huge = {0, 0, 0, 0, 1, 0xFF, 0xF8, 0x7F, 0xFF, 0};
-  EXPECT_EQ(MW_GetResourceDataSize(huge.data(), 10, &size), kDecompDestTooSmall);
+  EXPECT_EQ(MW_GetResourceDataSize(huge.data(), 10, &size), kDecompTooLarge);
+  const Bytes at_cap = mwr::Container({0}, kMwDecompContentMax);
+  ASSERT_EQ(MW_GetResourceDataSize(at_cap.data(), 10, &size), 0);
+  EXPECT_EQ(size, static_cast<int32_t>(kMwDecompContentMax) + 9);
+  const Bytes over_cap = mwr::Container({0}, kMwDecompContentMax + 1);
+  EXPECT_EQ(MW_GetResourceDataSize(over_cap.data(), 10, &size), kDecompTooLarge);
+  const MW_SERVICES s = Services();
+  Bytes room(kMwDecompContentMax + 10);
+  EXPECT_EQ(MW_DecompressResource(over_cap.data(), 10, room.data(), static_cast<int32_t>(room.size()), nullptr, &s),
+            kDecompTooLarge);
 }
 
 TEST(DecompressTest, ArgumentChecksInTheirOrder) {
@@ -187,13 +198,12 @@ TEST(DecompressTest, StreamsThatEndWrong) {
   EXPECT_EQ(Decompress(mwr::Container(ended, 3), &out), kDecompEndSymbol);
   const Bytes other = mwr::EncodeTokens({Token::Literal(1), Token::Literal(2), Token::Literal(3)});
   EXPECT_EQ(Decompress(mwr::Container(other, 3), &out), kDecompBadContent);
-  // A stream cut short reads on in zero bits; it decodes to something or
-  // fails, within its buffer.
+  // A stream cut short reads a few zero bytes past its end, then stops
+  // however much the header still asks for.
   const Bytes content = Content(Bytes(5000, 0x42));
   Bytes container = mwr::Compress(content);
   container.resize(12);
-  const int32_t r = Decompress(container, &out);
-  EXPECT_TRUE(r == 0 || r == kDecompEndSymbol || r == kDecompBadContent) << r;
+  EXPECT_EQ(Decompress(container, &out), kDecompInputEnded);
 
   const MW_SERVICES s = Services();
   uint8_t dest[4];
@@ -203,17 +213,43 @@ TEST(DecompressTest, StreamsThatEndWrong) {
 }
 
 // The first rebuild follows the 1096th symbol: 1096 'A's in the first
-// code's 8 bits, after which 'A' alone has a 1-bit code, 0, so the zero bits
-// past the stream's end are more 'A's.
+// code's 8 bits, after which 'A' alone has a 1-bit code, 0, so 13 zero bytes
+// are 104 more 'A's.
 TEST(DecompressTest, TheCodeIsRebuiltAfterThe1096thSymbol) {
   Bytes coded;
   for (int32_t i = 0; i < 1096; ++i) coded.push_back('A');
+  coded.resize(coded.size() + 13, 0);
   const MW_SERVICES s = Services();
   Bytes out(1200, 0);
   int32_t produced = 0;
   ASSERT_EQ(MwDecompDecode(1200, coded.data(), static_cast<int32_t>(coded.size()), out.data(), &produced, &s), 0);
   EXPECT_EQ(produced, 1200);
   EXPECT_EQ(out, Bytes(1200, 'A'));
+}
+
+// A resource of a few hundred bytes that states the largest size: decoding
+// ends where the stream does, not after 16 MiB of zero bits, and writes
+// only what the stream and its few bytes of slack hold.
+TEST(DecompressTest, AShortStreamStatingAHugeSizeStopsWhereItEnds) {
+  using mwr::Token;
+  std::vector<Token> tokens = {Token::Literal(0xAB), Token::Literal(0xB0), Token::Literal(0xA0)};
+  for (int32_t i = 0; i < 200; ++i) tokens.push_back(Token::Literal(static_cast<uint8_t>(i)));
+  const Bytes coded = mwr::EncodeTokens(tokens);
+  const MW_SERVICES s = Services();
+  Bytes out(kMwDecompContentMax, 0);
+  int32_t produced = 0;
+  EXPECT_EQ(MwDecompDecode(kMwDecompContentMax, coded.data(), static_cast<int32_t>(coded.size()), out.data(),
+                           &produced, &s),
+            kDecompInputEnded);
+  // Each symbol takes at least one bit, each writes at most 257 bytes.
+  EXPECT_GE(produced, 203);
+  EXPECT_LE(produced, 203 + 8 * (kMwDecompInputSlack + 1) * 257);
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 3), (Bytes{0xAB, 0xB0, 0xA0}));
+
+  // The same stream with its true size decodes, the slack unused.
+  Bytes exact;
+  EXPECT_EQ(Decompress(mwr::Container(coded, 203), &exact), 0);
+  EXPECT_EQ(exact.size(), 203u + 9);
 }
 
 }  // namespace

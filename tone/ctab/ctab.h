@@ -23,7 +23,9 @@ enum : int32_t {
   CTAB_PROP_TABLE = 0x1000000,             // the table as passed (packed or plain)
   CTAB_PROP_NO_PACK = 0x1000001,           // one byte, 0 or 1
   CTAB_PROP_PROFILE = 0x1000002,           // ICC profile for the profile pass
-  CTAB_PROP_CHANNEL_CALLBACK = 0x1000003,  // key: channel id; data: the callback itself
+  // key: channel id; data: the callback itself (null removes it); length:
+  // sizeof(CTAB_CHANNEL_CALLBACK), the size of a function pointer (8 here)
+  CTAB_PROP_CHANNEL_CALLBACK = 0x1000003,
   CTAB_PROP_RESULT = 0x1000004,            // the table written by the last CTAB_Execute
 };
 

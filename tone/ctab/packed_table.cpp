@@ -1,11 +1,13 @@
 #include "tone/ctab/packed_table.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "common/byte_reader.h"
+#include "common/file.h"
 #include "tone/ctab/codec_memory.h"
 #include "tone/ctab/table_codec.h"
 
@@ -97,6 +99,18 @@ void ToInterleaved(const uint8_t* lut, uint8_t* work, const LutPlace& place) {
   }
 }
 
+// The packed bytes to a file of their own, when a path is given.
+int32_t WriteResult(const char* path, const uint8_t* bytes, uint32_t n) {
+  if (path == nullptr) return 0;
+  CFile file;
+  file.Init(path, kFileModeWriteBinary);
+  if (file.Open() != 1) return kPackErrFileOpen;
+  const bool written = n <= INT32_MAX && file.Write(bytes, static_cast<int32_t>(n)) == static_cast<int32_t>(n) &&
+                       std::fflush(file.Stream()) == 0;
+  file.Close();
+  return written ? 0 : kPackErrFileWrite;
+}
+
 }  // namespace
 
 int32_t ReorderLutToPlanar(uint8_t* table, uint32_t length) {
@@ -129,9 +143,18 @@ int32_t ReorderLutToInterleaved(uint8_t* table, uint32_t length) {
 }
 
 int32_t PackTable(const uint8_t* data, uint32_t length, CByteBuffer& out) {
+  return PackTableToFile(data, length, out, nullptr);
+}
+
+int32_t PackTableToFile(const uint8_t* data, uint32_t length, CByteBuffer& out, const char* path) {
   if (data == nullptr || length == 0 || length <= 8) return kPackErrArgument;
+  const auto deliver = [&out, path](const uint8_t* bytes, uint32_t n) -> int32_t {
+    const int32_t written = WriteResult(path, bytes, n);
+    if (written != 0) return written;
+    return out.Assign(bytes, n) ? 0 : kPackErrMemory;
+  };
   try {
-    if (HasSignature(data, length)) return out.Assign(data, length) ? 0 : kPackErrMemory;
+    if (HasSignature(data, length)) return deliver(data, length);
     std::vector<uint8_t> work(data, data + length);
     std::vector<uint8_t> packed(static_cast<size_t>(length) + 12);
     const uint8_t* signature = kPackedTableSignature;
@@ -142,9 +165,9 @@ int32_t PackTable(const uint8_t* data, uint32_t length, CByteBuffer& out) {
     }
     std::memcpy(packed.data(), signature, 8);
     const uint32_t p = PackBytes(work.data(), length, packed.data() + 12, length);
-    if (p >= length) return out.Assign(data, length) ? 0 : kPackErrMemory;
+    if (p >= length) return deliver(data, length);
     WriteLe32(packed.data() + 8, p);
-    return out.Assign(packed.data(), p + 12) ? 0 : kPackErrMemory;
+    return deliver(packed.data(), p + 12);
   } catch (const std::bad_alloc&) {
     return kPackErrMemory;
   } catch (...) {

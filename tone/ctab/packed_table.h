@@ -18,6 +18,8 @@ constexpr uint8_t kPackedTableSignatureReordered[8] = {0x7A, 0xCF, 0x86, 0x5C, 0
 enum : int32_t {
   kPackErrMemory = 0x10001,
   kPackErrArgument = 0x20000,
+  kPackErrFileOpen = 0x4000B,   // the output file does not open
+  kPackErrFileWrite = 0x4000D,  // writing it fails
   kPackErrUnexpected = 0x7FFFFFFE,
   kUnpackErrDecode = 0x80003,
 };
@@ -37,6 +39,10 @@ enum : int32_t {
 // Data that already starts with a signature, and data that does not
 // compress, come back unchanged. On an error out is left as it was.
 int32_t PackTable(const uint8_t* data, uint32_t length, CByteBuffer& out);
+// PackTable that also writes its result to the file at path (null: none),
+// opened for binary output and replaced: kPackErrFileOpen or
+// kPackErrFileWrite, with out left as it was, when that fails.
+int32_t PackTableToFile(const uint8_t* data, uint32_t length, CByteBuffer& out, const char* path);
 
 // Unpacks length bytes into out (emptied first): 0, kPackErrArgument for
 // null or empty data, kUnpackErrDecode for a block that does not decode,

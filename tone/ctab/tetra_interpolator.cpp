@@ -62,24 +62,28 @@ double CTetraInterpolator3D::Value(uint32_t channel, const uint32_t index[3]) co
   return values_[channel * nodes + node];
 }
 
+void CTetraInterpolator3D::FindCell(const double p[3], uint32_t upper[3], double point[3]) const {
+  for (int32_t a = 0; a < 3; ++a) {
+    const std::vector<double>& g = levels_[a];
+    uint32_t k = 1;
+    while (k < counts_[a] && g[k] < p[a]) ++k;
+    point[a] = p[a];
+    if (k == counts_[a]) {
+      // Beyond the last level: the last cell, at its upper face.
+      k = counts_[a] - 1;
+      point[a] = g[k];
+    }
+    upper[a] = k;
+  }
+}
+
 void CTetraInterpolator3D::Evaluate(const double p[3], double* out) const {
   for (uint32_t c = 0; c < outputs_; ++c) out[c] = 0.0;
   if (outputs_ == 0) return;
 
   uint32_t upper[3];
   Vec point{};
-  for (int32_t a = 0; a < 3; ++a) {
-    const std::vector<double>& g = levels_[a];
-    uint32_t k = 1;
-    while (k < counts_[a] && g[k] < p[a]) ++k;
-    point.x[a] = p[a];
-    if (k == counts_[a]) {
-      // Beyond the last level: the last cell, at its upper face.
-      k = counts_[a] - 1;
-      point.x[a] = g[k];
-    }
-    upper[a] = k;
-  }
+  FindCell(p, upper, point.x);
 
   auto corner_index = [&](uint8_t bits, uint32_t index[3]) {
     for (int32_t a = 0; a < 3; ++a) index[a] = (bits >> (2 - a)) & 1 ? upper[a] : upper[a] - 1;
@@ -109,8 +113,32 @@ void CTetraInterpolator3D::Evaluate(const double p[3], double* out) const {
   }
 }
 
+void CTetraInterpolator3D::EvaluateTrilinear(const double p[3], double* out) const {
+  for (uint32_t c = 0; c < outputs_; ++c) out[c] = 0.0;
+  if (outputs_ == 0) return;
+
+  uint32_t upper[3];
+  double point[3];
+  FindCell(p, upper, point);
+  double fraction[3];
+  for (int32_t a = 0; a < 3; ++a) {
+    const double lo = levels_[a][upper[a] - 1];
+    fraction[a] = (point[a] - lo) / (levels_[a][upper[a]] - lo);
+  }
+  for (uint8_t bits = 0; bits < 8; ++bits) {
+    uint32_t index[3];
+    double w = 1.0;
+    for (int32_t a = 0; a < 3; ++a) {
+      const bool high = (bits >> (2 - a)) & 1;
+      index[a] = high ? upper[a] : upper[a] - 1;
+      w *= high ? fraction[a] : 1.0 - fraction[a];
+    }
+    for (uint32_t c = 0; c < outputs_; ++c) out[c] += w * Value(c, index);
+  }
+}
+
 bool CTetraInterpolator4D::Setup(uint32_t outputs, const uint32_t counts[4], const double* const levels[4],
-                                 const double* values, GridValueOrder order) {
+                                 const double* values, GridValueOrder order, SliceInterpolation slices) {
   if (outputs == 0 || counts == nullptr || levels == nullptr || values == nullptr) return false;
   for (int32_t a = 0; a < 4; ++a) {
     if (counts[a] < 2 || levels[a] == nullptr) return false;
@@ -120,6 +148,7 @@ bool CTetraInterpolator4D::Setup(uint32_t outputs, const uint32_t counts[4], con
     const uint32_t depth = counts[3];
     const uint64_t nodes = cube * depth;
     outputs_ = outputs;
+    slice_mode_ = slices;
     levels3_.assign(levels[3], levels[3] + depth);
     upper_.assign(outputs, 0.0);
     lower_.assign(outputs, 0.0);
@@ -150,8 +179,13 @@ void CTetraInterpolator4D::Evaluate(const double p[4], double* out) {
   while (k < depth && levels3_[k] < p[3]) ++k;
   if (k == depth) k = 1;  // beyond the last level: slices 0 and 1
   const uint32_t lo = k - 1;
-  slices_[lo].Evaluate(p, lower_.data());
-  slices_[k].Evaluate(p, upper_.data());
+  if (slice_mode_ == SliceInterpolation::kTrilinear) {
+    slices_[lo].EvaluateTrilinear(p, lower_.data());
+    slices_[k].EvaluateTrilinear(p, upper_.data());
+  } else {
+    slices_[lo].Evaluate(p, lower_.data());
+    slices_[k].Evaluate(p, upper_.data());
+  }
   const double a = levels3_[lo];
   const double b = levels3_[k];
   for (uint32_t c = 0; c < outputs_; ++c) {

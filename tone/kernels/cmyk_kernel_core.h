@@ -126,12 +126,10 @@ inline void ReLookup(const Tables& tables, int32_t cls, const uint32_t s[4], uin
 template <int N>
 class WhiteClear {
  public:
-  // ch: the line buffer's white-clear ink, -1 for none.
-  explicit WhiteClear(int32_t ch) : on_(ch >= 0), lane_(ch >= 0 ? ch >> 1 : 0), keep_(~(0xFFu << ((ch & 1) * 16))) {
-    // The engine stores the position of the white-clear ink of the same ink
-    // set whose count chose N.
-    assert(ch >= -1 && ch < N);
-  }
+  // ch: the line buffer's white-clear ink; -1, or any index that is not one
+  // of the N inks, clears nothing.
+  explicit WhiteClear(int32_t ch)
+      : on_(ch >= 0 && ch < N), lane_(on_ ? ch >> 1 : 0), keep_(~(0xFFu << ((ch & 1) * 16))) {}
   // Clears ink ch of lanes when the colour under test is white.
   void Apply(bool white, uint32_t* lanes) const {
     if (on_ && white) lanes[lane_] &= keep_;

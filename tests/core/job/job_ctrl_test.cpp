@@ -207,6 +207,31 @@ TEST_F(JobCtrlTest, ABandReachesTheWorkersAndItsRasterTheStage) {
   EXPECT_EQ(band.bitmaps[0].pp_bits, band.planes[0].data());
 }
 
+// Only as many plane pointers are read from the host as the band's image
+// has channels, whatever its array holds beyond them; the rest are null.
+TEST_F(JobCtrlTest, OnlyTheImagesPlanesAreTakenFromTheHost) {
+  OpenPage();
+  const auto channels = static_cast<size_t>(page_.Images()[0].data_ch_num);
+  ASSERT_LT(channels, size_t{KOLO_INK_NUM_MAX});
+  Band band(RECT_INFO{0, 0, 100, 10});
+  for (size_t c = channels; c < band.planes[0].size(); ++c) band.planes[0][c] = band.pixels.data() + 100;
+  ASSERT_EQ(Send(band), KOLO_OK) << Error();
+  ASSERT_EQ(script_->planes.size(), 1u);
+  EXPECT_EQ(script_->planes[0][2], band.pixels.data() + 2);
+  for (size_t c = channels; c < KOLO_INK_NUM_MAX; ++c) EXPECT_EQ(script_->planes[0][c], nullptr) << c;
+
+  // An array of exactly that many pointers is enough.
+  script_->planes.clear();
+  Band next(RECT_INFO{0, 10, 100, 20});
+  const std::unique_ptr<uint8_t*[]> exact(new uint8_t*[channels]);
+  for (size_t c = 0; c < channels; ++c) exact[c] = next.pixels.data() + c;
+  next.bitmaps[0].pp_bits = exact.get();
+  ASSERT_EQ(Send(next), KOLO_OK) << Error();
+  ASSERT_EQ(script_->planes.size(), 1u);
+  EXPECT_EQ(script_->planes[0][1], next.pixels.data() + 1);
+  EXPECT_EQ(script_->planes[0][channels], nullptr);
+}
+
 TEST_F(JobCtrlTest, ClipRectanglesGoToPageCoordinates) {
   OpenPage();
   Band band(RECT_INFO{10, 20, 90, 30}, RECT_INFO{5, 2, 60, 8});

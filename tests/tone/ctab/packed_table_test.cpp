@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/support/ctab_builder.h"
+#include "tests/support/temp_dir.h"
 #include "tone/ctab/packed_table.h"
 #include "tone/ctab/table_codec.h"
 
@@ -173,4 +175,36 @@ TEST(PackedTable, RefusesLutsOutsideTheData) {
   EXPECT_EQ(ReorderLutToPlanar(copy.data(), static_cast<uint32_t>(copy.size())), 0);
   EXPECT_EQ(ReorderLutToInterleaved(copy.data(), static_cast<uint32_t>(copy.size())), 0);
   EXPECT_EQ(copy, good);
+}
+
+// The packing routine can also write its result to a file: the same bytes
+// as the buffer gets, packed or (when packing gains nothing) as given; a
+// file that does not open or cannot be written fails and leaves the buffer.
+TEST(PackedTable, TheResultCanGoToAFileToo) {
+  const kolo_test::TempDir dir;
+  const Bytes table = kolo_test::SampleRgbToCmykTable(9);
+  Bytes packed;
+  ASSERT_EQ(Pack(table, &packed), 0);
+  CByteBuffer buffer;
+  const std::string path = dir.File("table.packed");
+  ASSERT_EQ(PackTableToFile(table.data(), static_cast<uint32_t>(table.size()), buffer, path.c_str()), 0);
+  EXPECT_EQ(Of(buffer), packed);
+  const std::string file = kolo_test::ReadFile(path);
+  EXPECT_EQ(Bytes(file.begin(), file.end()), packed);
+
+  const Bytes noise = {0x13, 0x8F, 0x02, 0xE1, 0x77, 0x5A, 0xC4, 0x39, 0xB0, 0x6D};
+  ASSERT_EQ(PackTableToFile(noise.data(), static_cast<uint32_t>(noise.size()), buffer, path.c_str()), 0);
+  const std::string plain = kolo_test::ReadFile(path);
+  EXPECT_EQ(Bytes(plain.begin(), plain.end()), noise);
+
+  const std::string nowhere = dir.File("no-such-folder/table.packed");
+  EXPECT_EQ(PackTableToFile(table.data(), static_cast<uint32_t>(table.size()), buffer, nowhere.c_str()),
+            kPackErrFileOpen);
+  EXPECT_EQ(Of(buffer), noise);
+  // A device that takes no bytes.
+  if (kolo_test::Exists("/dev/full")) {
+    EXPECT_EQ(PackTableToFile(table.data(), static_cast<uint32_t>(table.size()), buffer, "/dev/full"),
+              kPackErrFileWrite);
+    EXPECT_EQ(Of(buffer), noise);
+  }
 }

@@ -154,3 +154,37 @@ TEST(TetraInterpolator4D, InterpolatesBetweenSlices) {
   // Above the last level: extrapolated from slices 0 and 1.
   EXPECT_NEAR(at(10, 20, 30, 300), base + 150, 1e-9);
 }
+
+// Trilinear slices reproduce what is linear on each axis on its own, a
+// product of coordinates too, which the tetrahedra only approximate; on the
+// nodes both modes agree. Uneven levels on every axis.
+TEST(TetraInterpolator4D, TrilinearSlicesReproduceMultilinearValues) {
+  const uint32_t counts[4] = {3, 2, 3, 2};
+  const std::vector<double> l0 = {0, 100, 255}, l1 = {0, 255}, l2 = {0, 30, 255}, l3 = {0, 255};
+  const double* levels[4] = {l0.data(), l1.data(), l2.data(), l3.data()};
+  auto f = [](double a, double b, double c, double d) { return a * b / 255.0 + 2 * c + d; };
+  std::vector<double> values;
+  for (double a : l0)
+    for (double b : l1)
+      for (double c : l2)
+        for (double d : l3) values.push_back(f(a, b, c, d));
+  CTetraInterpolator4D trilinear, tetrahedral;
+  ASSERT_TRUE(trilinear.Setup(1, counts, levels, values.data(), GridValueOrder::kPerNode,
+                              SliceInterpolation::kTrilinear));
+  ASSERT_TRUE(tetrahedral.Setup(1, counts, levels, values.data(), GridValueOrder::kPerNode));
+  auto at = [](CTetraInterpolator4D& t, double a, double b, double c, double d) {
+    const double p[4] = {a, b, c, d};
+    double out = 0;
+    t.Evaluate(p, &out);
+    return out;
+  };
+  const double points[][4] = {{50, 128, 15, 60}, {180, 40, 200, 255}, {150, 200, 30, 10}, {10, 250, 100, 128}};
+  for (const auto& p : points) {
+    EXPECT_NEAR(at(trilinear, p[0], p[1], p[2], p[3]), f(p[0], p[1], p[2], p[3]), 1e-9) << p[0] << " " << p[1];
+    EXPECT_GT(std::fabs(at(tetrahedral, p[0], p[1], p[2], p[3]) - f(p[0], p[1], p[2], p[3])), 1e-3);
+  }
+  EXPECT_NEAR(at(trilinear, 100, 255, 30, 0), at(tetrahedral, 100, 255, 30, 0), 1e-9);
+  EXPECT_NEAR(at(trilinear, 100, 255, 30, 0), f(100, 255, 30, 0), 1e-9);
+  // Beyond the last level of a first-three axis: taken at that level.
+  EXPECT_NEAR(at(trilinear, 300, 128, 15, 60), f(255, 128, 15, 60), 1e-9);
+}

@@ -454,7 +454,8 @@ TEST(CmykKernelsTest, PaperWhiteByTheSamplesTheKernelsConvert) {
 }
 
 // White clearing changes only the white-clear ink, and only to 0: the first
-// ink and the last behave alike.
+// ink and the last behave alike. An index that is not one of the N inks is
+// no white-clear ink: the output is the plain kernel's.
 TEST(CmykKernelsTest, WhiteClearingTouchesOnlyItsInk) {
   const std::pair<const char*, const char*> kPairs[] = {
       {"CmykWhiteClearRowKernel", "CmykRowKernel"},
@@ -464,7 +465,7 @@ TEST(CmykKernelsTest, WhiteClearingTouchesOnlyItsInk) {
   for (const auto& pair : kPairs) {
     const Family& white = FamilyNamed(pair.first);
     for (int32_t inks : {4, 9}) {
-      for (int32_t ch : {0, inks - 1}) {
+      for (int32_t ch : {0, inks - 1, inks, inks + 1, 63, -2}) {
         Scene scene = cmyk_test::LineScene(white, inks, white.factors.front(), 80);
         scene.tags = true;
         scene.white_clear_ink = ch;
@@ -482,6 +483,11 @@ TEST(CmykKernelsTest, WhiteClearingTouchesOnlyItsInk) {
         tables.pair.lut[1] = &tables.lut[0];
         const Output got = cmyk_test::RunMember(white, scene, tables);
         const Output plain = cmyk_test::RunMember(FamilyNamed(pair.second), scene, tables);
+        if (ch < 0 || ch >= inks) {
+          EXPECT_TRUE(got == plain) << pair.first << "<" << inks << "> white ink " << ch << ": "
+                                    << kernel_test::FirstDifference(got, plain, scene);
+          continue;
+        }
         int cleared = 0;
         for (size_t i = 0; i < got.data.size(); ++i) {
           if (got.data[i] == plain.data[i]) continue;

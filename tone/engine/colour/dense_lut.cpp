@@ -506,8 +506,11 @@ DENSE_LUT* DenseLut_Create(const QCE_COLOR_RES* resource, int32_t dimension, int
       if (r == 1) return nullptr;
       if (r == 0) {
         gray = &egry;
-        gray_axis = static_cast<uint8_t*>(Pool_Alloc(pool, nodes_per_axis * NodeWordCount(table.ink_count) * 4));
-        if (!gray_axis) return nullptr;
+        // Only a 3-D table has a gray axis to fill; a 4-D one keeps word 1027 at 0.
+        if (table.dimension == 3) {
+          gray_axis = static_cast<uint8_t*>(Pool_Alloc(pool, nodes_per_axis * NodeWordCount(table.ink_count) * 4));
+          if (!gray_axis) return nullptr;
+        }
       }
     }
   }

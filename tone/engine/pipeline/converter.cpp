@@ -19,6 +19,9 @@
 
 namespace {
 
+// Last error: an ink set whose inks outnumber its buffer positions, or the
+// reverse (ids 25, 26 and 28).
+constexpr int32_t kErrInkBufferCount = 9013;
 constexpr int32_t kErrSetupFailed = 8200;
 constexpr int32_t kErrSetupNull = 8201;
 constexpr int32_t kErrAttachNull = 8221;
@@ -151,7 +154,11 @@ QCE_CONVERTER* Converter_Create(const QCE_IMAGE* image, const QCE_HALFTONE* half
   // The tables are built in buffer order and read by the kernels per ink, so
   // a set whose two lists differ in length would be read past its nodes.
   const int32_t inks = InkSet_GetCount(ink_set);
-  if (inks <= 0 || InkSet_GetBufferCount(ink_set) != inks) return nullptr;
+  if (inks <= 0) return nullptr;
+  if (InkSet_GetBufferCount(ink_set) != inks) {
+    QCE_SetError(kErrInkBufferCount);
+    return nullptr;
+  }
   QCE_LINE_BUF* buffer =
       LineBuf_Create(inks, width, cell_size, image->intent_offset > 0 ? 1 : 0, map, white, pool);
   if (!buffer) return nullptr;

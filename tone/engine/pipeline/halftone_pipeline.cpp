@@ -3,9 +3,9 @@
 // the dither stage the engine screens with and, where the front screens by
 // multi-level maps, the screen stage; then the LUT limit words of the plane
 // levels the host set.
-#include "tone/engine/base/parse_fail.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
+#include "tone/engine/base/parse_fail.h"
 #include "tone/engine/base/qce_job.h"
 #include "tone/engine/colour/conversion.h"
 #include "tone/engine/colour/lut_build.h"
@@ -77,7 +77,8 @@ bool BuildScreenStages(QCE_PLANE_STAGES* stages, const QCE_JOB* job, const HT_FR
 
 // The LUT limit words: each plane code's level value (kind 256 for plane 0,
 // 257 for plane 1) as the row of its calibrated level table that lays the
-// same dots.
+// same dots. A limit word belongs to an ink: the second plane of an ink
+// (code + 256) shares its buffer position and leaves the word to the first.
 bool SetLevelValues(QCE_PLANE_STAGES* stages, const QCE_JOB* job, int32_t planes) {
   const QCE_INK_SET* inks = job->ink_set;
   for (int32_t p = 0; p < planes; ++p) {
@@ -87,6 +88,7 @@ bool SetLevelValues(QCE_PLANE_STAGES* stages, const QCE_JOB* job, int32_t planes
       const int32_t ink = InkSet_FindCode(inks, code);
       const int32_t position = InkSet_FindBufferCode(inks, code);
       if (ink < 0 || position < 0) return false;
+      if (InkSet_IsSecondPlane(inks, code) == 1) continue;
       const int32_t level = CurveStage_FindCalibratedLevel(stages->first_curve[p], job->params.plane_level[p][i],
                                                            ink, code, inks, job->pool);
       Lut_SetLevelValue(stages->lut[p], level, position);

@@ -427,6 +427,16 @@ TEST_F(DenseLutTest, StraightToneReproducesALinearFourDimensionalTable) {
   EXPECT_EQ(NodeInk4(lut, 4, 31, 31, 31, 31, 0), 255u);
   EXPECT_EQ(NodeInk4(lut, 4, 31, 31, 31, 31, 3), 0u);
   EXPECT_EQ(lut->gray_axis_nodes, nullptr);
+
+  // A gray-axis chunk is accepted, but a 4-D table has no gray axis to
+  // fill: the table is the same and the gray axis stays absent.
+  const DENSE_LUT* with_egry =
+      Create(ClutResource(recipe, {colorres::EgryChunk(Egry({10, 20, 30, 40, 50, 60, 70, 80, 250, 240, 230, 220}))}),
+             1, 0, 1, 0, 4);
+  ASSERT_NE(with_egry, nullptr);
+  EXPECT_EQ(with_egry->gray_axis_nodes, nullptr);
+  for (int32_t q = 0; q < 32; q += 7)
+    EXPECT_EQ(NodeInk4(with_egry, 4, q, q, q, q, 1), NodeInk4(lut, 4, q, q, q, q, 1)) << q;
 }
 
 // Paper white of CMYK input is the first node: clear flag 3 clears the

@@ -359,7 +359,10 @@ TEST_F(ConverterTest, InkListsOfDifferentLengthsAreRefused) {
   InkSet_SetRuntimeTables(&tables);
   InkSet_SetSource(9);
   QCE_HANDLE job = Create();
+  QCE_SetError(0);
   EXPECT_EQ(QCE_StartJob(job), 20206);
+  // The reason has a code of its own.
+  EXPECT_EQ(QCE_GetLastError(nullptr), 9013);
   InkSet_ClearSource();
 }
 

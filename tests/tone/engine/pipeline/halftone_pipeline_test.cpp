@@ -11,6 +11,7 @@
 #include "tests/tone/engine/colour/lut_fixture.h"
 #include "tests/tone/engine/engine_host.h"
 #include "tests/tone/engine/halftone_fakes.h"
+#include "tone/engine/base/ink_set.h"
 #include "tone/engine/base/qce_job.h"
 #include "tone/engine/colour/conversion.h"
 #include "tone/engine/colour/lut_build.h"
@@ -150,6 +151,45 @@ TEST_F(HalftonePipelineTest, PlaneLevelsBecomeTheLutsLimitWords) {
       EXPECT_EQ(Record(job)->first.slot[0], CmykLimitBlockKernel<kCmykInks>);
     }
   }
+}
+
+// Ink set 11 halftones cyan and magenta into two planes each (plane codes
+// 257 and 258 after 1, 2, 3, 0): their second planes share the inks' limit
+// words and must not overwrite them. The sample printer's photo row and dot
+// sizes made for the set: five levels for cyan and magenta, three for the
+// others, each level its own row.
+TEST_F(HalftonePipelineTest, SecondPlanesKeepTheirInksLimitWords) {
+  halftone_.output_type = 11;
+  halftone_.bit_per_color = 0x22;
+  std::string index = resgen::S4IndexText();
+  const std::string photo_row = "standard\t0\t2\t";
+  const size_t at = index.find(photo_row);
+  ASSERT_NE(at, std::string::npos);
+  index.replace(at, photo_row.size(), "standard\t0\t34\t");
+  std::vector<uint8_t> text(index.begin(), index.end());
+  text.push_back(0);
+  host_.AddResource(resgen::kS4IndexId, text);
+  htres::Smb smb;
+  smb.rows = 256;
+  for (int32_t code : {1, 2, 3, 0}) {
+    const bool two_planes = code == 1 || code == 2;
+    smb.inks.push_back(htres::SmbInkOf(code, two_planes ? std::vector<int32_t>{20, 40, 80, 120, 160}
+                                                        : std::vector<int32_t>{40, 80, 160},
+                                       smb.rows, [](int32_t dot, int32_t v) { return dot == 0 ? 16 * v : 0; }));
+  }
+  host_.AddResource(resgen::kS4DotPhotoId, htres::SmbResource(smb));
+
+  QCE_HANDLE job = Create();
+  const int32_t levels[kQceInkMax] = {255, 128};  // cyan and magenta
+  ASSERT_EQ(QCE_SetValue(job, QCE_PLANE_LEVEL, levels), 0);
+  ASSERT_EQ(QCE_StartJob(job), 0) << "last error " << QCE_GetLastError(nullptr);
+  ASSERT_EQ(InkSet_GetPlaneCount(job->ink_set), 6);
+  const DENSE_LUT* lut = PlaneStages_GetRgbLut(job->stages, 0);
+  ASSERT_NE(lut, nullptr);
+  EXPECT_EQ(lut->limit[0], 255);
+  EXPECT_EQ(lut->limit[1], 128);
+  EXPECT_EQ(lut->limit[2], 0);
+  EXPECT_EQ(lut->limit[3], 0);
 }
 
 TEST_F(HalftonePipelineTest, TheCmykReproductionStartsOnTheFourDimensionalTable) {
