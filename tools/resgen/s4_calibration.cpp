@@ -36,7 +36,13 @@ std::vector<uint8_t> Save(cmsHPROFILE profile) {
     if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) bytes.clear();
   }
   cmsCloseProfile(profile);
-  if (bytes.empty()) throw std::runtime_error("calibration: Little CMS wrote no profile");
+  if (bytes.size() < 128) throw std::runtime_error("calibration: Little CMS wrote no profile");
+  // Little CMS stamps the time of saving; a fixed date keeps the generated
+  // files the same from build to build.
+  for (int i = 0; i < 6; ++i) {
+    bytes[24 + 2 * i] = static_cast<uint8_t>(kCreated[i] >> 8);
+    bytes[25 + 2 * i] = static_cast<uint8_t>(kCreated[i]);
+  }
   return bytes;
 }
 
@@ -53,12 +59,7 @@ std::vector<uint8_t> MediaProfile() {
     cmsCloseProfile(p);
     throw std::runtime_error("calibration: the media profile takes no name");
   }
-  std::vector<uint8_t> bytes = Save(p);
-  for (int i = 0; i < 6; ++i) {
-    bytes[24 + 2 * i] = static_cast<uint8_t>(kCreated[i] >> 8);
-    bytes[25 + 2 * i] = static_cast<uint8_t>(kCreated[i]);
-  }
-  return bytes;
+  return Save(p);
 }
 
 std::vector<uint8_t> DeviceLink() {
