@@ -22,7 +22,10 @@ struct QCE_TABLE_ENTRY {
   const uint8_t* key;  // the parts one after another, in the entry's pool
   int32_t key_size;
   int32_t refs;        // jobs holding it, and jobs waiting for its build
-  int32_t state;       // written under the cache's lock
+  // Final once the build lock is left: the builder stores it before, so a
+  // waiter that has passed the build lock reads it without the cache's lock
+  // (the builder never takes the cache's lock while it builds).
+  std::atomic<int32_t> state;
   bool listed;
   void* object;
   QCE_POOL* pool;
@@ -85,8 +88,8 @@ bool SameKey(const QCE_TABLE_ENTRY* e, const QCE_KEY_PART* parts, int32_t count)
 QCE_TABLE_ENTRY* Find(TableCache& c, int32_t kind, uint64_t digest, const QCE_KEY_PART* parts, int32_t count,
                       int32_t size) {
   for (QCE_TABLE_ENTRY* e = c.first; e; e = e->next)
-    if (e->kind == kind && e->digest == digest && e->key_size == size && e->state != kFailed &&
-        SameKey(e, parts, count))
+    if (e->kind == kind && e->digest == digest && e->key_size == size &&
+        e->state.load(std::memory_order_acquire) != kFailed && SameKey(e, parts, count))
       return e;
   return nullptr;
 }
@@ -133,7 +136,7 @@ QCE_TABLE_ENTRY* NewEntry(int32_t kind, uint64_t digest, const QCE_KEY_PART* par
   e->key = key;
   e->key_size = size;
   e->refs = 1;
-  e->state = kBuilding;
+  e->state.store(kBuilding, std::memory_order_relaxed);
   return e;
 }
 
@@ -191,20 +194,20 @@ const void* TableCache_Acquire(int32_t kind, const QCE_KEY_PART* parts, int32_t 
   if (builder) {
     void* object = build(context, e->pool);
     c.builds.fetch_add(1);
-    {
-      platform::SectionGuard guard(&c.lock);
-      e->object = object;
-      e->state = state = object ? kReady : kFailed;
-      // A failed build is not found again; its waiters build privately.
-      if (!object) Unlink(c, e);
-    }
+    e->object = object;
+    state = object ? kReady : kFailed;
+    e->state.store(state, std::memory_order_release);
     e->build_lock.Leave();
+    if (!object) {
+      // A failed build is not found again; its waiters build privately.
+      platform::SectionGuard guard(&c.lock);
+      Unlink(c, e);
+    }
   } else {
     // The builder leaves the lock once the state is final.
     e->build_lock.Enter();
     e->build_lock.Leave();
-    platform::SectionGuard guard(&c.lock);
-    state = e->state;
+    state = e->state.load(std::memory_order_acquire);
   }
   if (state != kReady) {
     Release(e);
