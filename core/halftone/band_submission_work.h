@@ -10,6 +10,9 @@
 // base of its own, the output descriptors are merged in slot order after
 // all workers have joined, and the slot holding a line back always gets the
 // next band's first rows, whatever the band's worker count.
+//
+// One file per step: band_sizing.cpp, band_split.cpp, band_workers.cpp,
+// band_merge.cpp and band_output.cpp; this header's own file holds the page.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,9 @@
 // instance table while a band runs, when no operation here runs. At page
 // start the instances after the first are set up side by side on worker
 // threads, while the host's thread waits for them.
+//
+// The page set-up is in kolotone_page_setup.cpp, the instances' set-up
+// tasks and their queue in kolotone_instance_setup.cpp.
 #pragma once
 
 #include <atomic>

@@ -1,0 +1,125 @@
+// Band sizing: the band in printer lines, the conversion buffers and the
+// group slices kolotone is asked to size, and their reset for a new band.
+#include "core/halftone/band_submission_work.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/halftone/band_work_checks.h"
+#include "core/params/param_ids.h"
+
+using namespace band_work;
+
+KOLO_RESULT BandSubmissionWork::SizeBuffers(const BAND_AREA& area0, int32_t conv_num) {
+  const IMAGE_INFO& image0 = page_.images[0];
+  int64_t w = static_cast<int64_t>(area0.band.right) - area0.band.left;
+  int64_t h = static_cast<int64_t>(area0.band.bottom) - area0.band.top;
+  if (w <= 0 || h <= 0) return KOLO_ERR_PARAM_OUTRANGE;
+  if (page_.spool_type != kSpoolInkAmount) {
+    int32_t res_x = 0;
+    int32_t res_y = 0;
+    if (!ReadInt(KRIDS32_PRT_RES_X, &res_x) || !ReadInt(KRIDS32_PRT_RES_y, &res_y)) return KOLO_ERR_INTERNAL;
+    if (image0.image_res_x <= 0 || image0.image_res_y <= 0 || res_x <= 0 || res_y <= 0)
+      return KOLO_ERR_PARAM_OUTRANGE;
+    w = res_x * w / image0.image_res_x;
+    h = res_y * h / image0.image_res_y;
+  }
+  const int64_t step = page_.lines_per_step;
+  if (step < 1 || step > 64) return KOLO_ERR_INTERNAL;
+  const int64_t height = CeilDiv(h, step) * step;
+  // Two steps more than the band: a line held back from the band before
+  // moves every share down by one, and a worker's last call, which only
+  // reports its share used up, may begin after the share's last line.
+  const int64_t lines = height + 2 * step;
+  if (w > kInt32Max || lines > kInt32Max) return KOLO_ERR_PARAM_OUTRANGE;
+  const int32_t buffer_lines = static_cast<int32_t>(lines);
+  const HTIF_FUNCTIONS& f = *page_.functions;
+  const bool ink_amount = page_.spool_type == kSpoolInkAmount;
+
+  try {
+    if (conv_buffers_.size() < static_cast<size_t>(conv_num)) conv_buffers_.resize(static_cast<size_t>(conv_num));
+  } catch (const std::bad_alloc&) {
+    Report("new fail(Alloc Halftone Buffer)\n");
+    return KOLO_ERR_MEMORY;
+  }
+  for (int32_t c = 0; c < conv_num; ++c) {
+    void* instance = Instance(c, 0);
+    const int32_t inks = page_.convs[c].out_ink_num;
+    if (instance == nullptr) return KOLO_ERR_INTERNAL;
+    if (inks < 1 || inks > KOLO_INK_NUM_MAX) return KOLO_ERR_PARAM_OUTRANGE;
+    int32_t size = 0;
+    const KOLO_RESULT r = ink_amount ? f.GetInkBufferSize(instance, &size, buffer_lines, inks)
+                                     : f.GetOutputBufferSize(instance, &size, buffer_lines, inks);
+    if (r != KOLO_OK) {
+      Report("fail GetBufferSize()\n");
+      return r;
+    }
+    if (size < 0) return KOLO_ERR_INTERNAL;
+    Buffer& buffer = conv_buffers_[static_cast<size_t>(c)];
+    try {
+      if (buffer.bytes.size() < static_cast<size_t>(size)) buffer.bytes.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+      Report("new fail(Alloc Halftone Buffer)\n");
+      return KOLO_ERR_MEMORY;
+    }
+    buffer.size = size;
+    buffer.line = size / buffer_lines;
+    if (size > 0) std::memset(buffer.bytes.data(), 0, static_cast<size_t>(size));
+  }
+
+  void* first = Instance(0, 0);
+  int32_t ht_size = 0;
+  int32_t ht_lines = 0;
+  KOLO_RESULT r = f.GetOutBufSizeInHtBuf(first, &ht_size, &ht_lines);
+  if (r != KOLO_OK) {
+    Report("fail GetBufferSize() m_OutputBufSize[%d]\n", 0);
+    return r;
+  }
+  ht_buffer_lines_ = ht_lines;
+
+  const int32_t inks = page_.output_ink_num;
+  if (inks < 1 || inks > KOLO_INK_NUM_MAX) return KOLO_ERR_INTERNAL;
+  int32_t slice = 0;
+  r = ink_amount ? f.GetInkBufferSize(first, &slice, buffer_lines, inks)
+                 : f.GetOutputBufferSize(first, &slice, buffer_lines, inks);
+  if (r != KOLO_OK) return r;
+  if (slice < 0) return KOLO_ERR_INTERNAL;
+  const int32_t groups = std::clamp(page_.group_num, 1, kBandGroupMax);
+  try {
+    const size_t total = static_cast<size_t>(groups) * static_cast<size_t>(slice);
+    if (head_buffer_.size() < total) head_buffer_.resize(total);
+  } catch (const std::bad_alloc&) {
+    Report("new fail(nozzle split ht buf)\n");
+    return KOLO_ERR_MEMORY | KOLO_CAT_HALFTONE;
+  }
+  slice_size_ = slice;
+
+  int32_t threads = h < 16 ? 1 : page_.thread_num;
+  if (threads > kBandSlotMax) threads = kBandSlotMax;
+  band_threads_ = threads;
+  band_width_ = static_cast<int32_t>(w);
+  band_height_ = static_cast<int32_t>(height);
+  buffer_lines_ = buffer_lines;
+  return KOLO_OK;
+}
+
+void BandSubmissionWork::ResetShared() {
+  const int32_t groups = std::clamp(page_.group_num, 1, kBandGroupMax);
+  for (int32_t c = 0; c < conv_num_; ++c) {
+    HTIF_DO_OUTPUT& out = shared_convs_[static_cast<size_t>(c)];
+    std::memset(&out, 0, sizeof(out));
+    out.outputData = conv_buffers_[static_cast<size_t>(c)].bytes.data();
+    out.bufferHeight = buffer_lines_;
+    out.outputLineSize = conv_buffers_[static_cast<size_t>(c)].line;
+  }
+  for (int32_t g = 0; g < kBandGroupMax; ++g) {
+    HTIF_DO_OUTPUT& out = shared_groups_[g];
+    std::memset(&out, 0, sizeof(out));
+    if (g >= groups) continue;
+    out.outputData = head_buffer_.data() + static_cast<size_t>(g) * static_cast<size_t>(slice_size_);
+    out.bufferHeight = buffer_lines_;
+  }
+  if (slice_size_ > 0)
+    std::memset(head_buffer_.data(), 0, static_cast<size_t>(groups) * static_cast<size_t>(slice_size_));
+}
