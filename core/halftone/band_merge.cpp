@@ -35,14 +35,14 @@ KOLO_RESULT BandSubmissionWork::Merge(const HTIF_DO_OUTPUT* convs, const int32_t
     if (group.use_conv_num < 1 || group.p_use_conv_index == nullptr) continue;
     const int32_t c0 = group.p_use_conv_index[0];
     if (c0 < 0 || c0 >= conv_num_) continue;
-    const int64_t dst_offset = out.outputData - head_buffer_.data() - static_cast<int64_t>(h) * slice_size_;
+    const int64_t dst_offset = out.outputData - Head().data() - static_cast<int64_t>(h) * slice_size_;
     const int32_t dst_ink_offset = convs[c0].inkOffset;
     const int64_t bytes = static_cast<int64_t>(lines) * conv_line[c0];
     for (int32_t u = 0; u < group.use_conv_num; ++u) {
       const int32_t c = group.p_use_conv_index[u];
       if (c < 0 || c >= conv_num_) continue;
       const HTIF_DO_OUTPUT& in = convs[c];
-      const Buffer& buffer = conv_buffers_[static_cast<size_t>(c)];
+      const Buffer& buffer = Convs()[static_cast<size_t>(c)];
       const int64_t src_offset = in.outputData - buffer.bytes.data();
       const int32_t heads = std::max(in.outputHeadNum, 1);
       const int32_t inks = std::clamp(in.inkNum, 0, static_cast<int32_t>(KOLO_INK_NUM_MAX));
@@ -59,7 +59,7 @@ KOLO_RESULT BandSubmissionWork::Merge(const HTIF_DO_OUTPUT* convs, const int32_t
                               static_cast<int64_t>(n) * out.bufferHeight * out.outputLineSize;
           if (!Inside(dst, bytes, slice_size_) || (in_group && !Inside(src, bytes, buffer.size)))
             return KOLO_ERR_INTERNAL;
-          uint8_t* d = head_buffer_.data() + static_cast<int64_t>(h) * slice_size_ + dst;
+          uint8_t* d = Head().data() + static_cast<int64_t>(h) * slice_size_ + dst;
           const uint8_t* s = buffer.bytes.data() + src;
           if (!in_group)
             std::memset(d, 0, static_cast<size_t>(bytes));

@@ -97,7 +97,14 @@ KOLO_RESULT BandSubmissionWork::GetOutput(BAND_OUTPUT_COUNTS* counts, RECT_INFO*
   }
   *counts = wanted;
   EndPending();
+  if (lent_num_ < 2) lent_[lent_num_++] = set_;
   return KOLO_OK;
+}
+
+void BandSubmissionWork::ReturnOutput() {
+  if (lent_num_ == 0) return;
+  lent_[0] = lent_[1];
+  --lent_num_;
 }
 
 // The lines kolotone still holds back at page end. Every slot that holds
@@ -115,9 +122,11 @@ KOLO_RESULT BandSubmissionWork::Remaind() {
   }
   if (!any) return KOLO_OK;
 
+  const int32_t group_num = std::clamp(page_.group_num, 1, kBandGroupMax);
+  const KOLO_RESULT taken = TakeSet(true);
+  if (taken != KOLO_OK) return taken;
   ResetShared();
   EndPending();
-  const int32_t group_num = std::clamp(page_.group_num, 1, kBandGroupMax);
   int32_t at = 0;
   for (int32_t s = 0; s < PageSlots(); ++s) {
     Slot& slot = slots_[s];
@@ -131,14 +140,14 @@ KOLO_RESULT BandSubmissionWork::Remaind() {
       void* instance = Instance(c, s);
       if (instance == nullptr) continue;
       HTIF_DO_OUTPUT& out = slot.convs[static_cast<size_t>(c)];
-      out.outputData = conv_buffers_[static_cast<size_t>(c)].bytes.data() + static_cast<int64_t>(at) * slot.conv_line[c];
+      out.outputData = Convs()[static_cast<size_t>(c)].bytes.data() + static_cast<int64_t>(at) * slot.conv_line[c];
       r = page_.functions->Remaind(instance, &out);
       if (r != KOLO_OK) return r | KOLO_CAT_HALFTONE;
       if (out.outputLineNum > 0 && out.inkNum == 0) {
         Report("Internal Error: output ink num = 0\n");
         return KOLO_ERR_INTERNAL;
       }
-      const int32_t buffer_line = conv_buffers_[static_cast<size_t>(c)].line / page_.convs[c].out_ink_num;
+      const int32_t buffer_line = Convs()[static_cast<size_t>(c)].line / page_.convs[c].out_ink_num;
       if (!FitsConv(c, out, buffer_line)) return KOLO_ERR_INTERNAL | KOLO_CAT_HALFTONE;
       if (out.outputLineNum > 0) slot.conv_line[c] = out.outputLineSize / out.inkNum;
     }

@@ -11,10 +11,7 @@ BandSubmissionWork::BandSubmissionWork() {
   message_[0] = '\0';
   std::memset(shared_groups_, 0, sizeof(shared_groups_));
   std::memset(ccc_bitmaps_, 0, sizeof(ccc_bitmaps_));
-  for (int32_t i = 0; i < kBandSlotMax; ++i) {
-    slots_[i].owner = this;
-    slots_[i].index = i;
-  }
+  for (int32_t i = 0; i < kBandSlotMax; ++i) slots_[i].index = i;
 }
 
 BandSubmissionWork::~BandSubmissionWork() = default;

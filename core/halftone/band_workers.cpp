@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/halftone/band_work_checks.h"
+#include "core/halftone/worker_pool.h"
 #include "core/trace/raster_dump.h"
 
 using namespace band_work;
@@ -18,7 +19,7 @@ KOLO_RESULT BandSubmissionWork::LineSizes(Slot& slot, void* fallback) {
     int32_t heads = 1;
     const KOLO_RESULT r = page_.functions->GetMsshtInfo(instance, &split, &heads);
     if (r != KOLO_OK) return r | KOLO_CAT_HALFTONE;
-    int32_t line = conv_buffers_[static_cast<size_t>(c)].line / page_.convs[c].out_ink_num;
+    int32_t line = Convs()[static_cast<size_t>(c)].line / page_.convs[c].out_ink_num;
     if (split != 0 && heads > 0) line /= heads;
     slot.conv_line[c] = line;
   }
@@ -38,7 +39,7 @@ KOLO_RESULT BandSubmissionWork::Step(Slot& slot, int32_t conv, HTIF_DO_OUTPUT& o
   const KOLO_RESULT r = page_.spool_type == kSpoolInkAmount ? f.DoConvertColor(instance, &rec, &out)
                                                             : f.DoHalftone(instance, &rec, &out);
   if (r != KOLO_OK) return r | KOLO_CAT_HALFTONE;
-  const int32_t buffer_line = conv_buffers_[static_cast<size_t>(conv)].line / page_.convs[conv].out_ink_num;
+  const int32_t buffer_line = Convs()[static_cast<size_t>(conv)].line / page_.convs[conv].out_ink_num;
   if (!FitsConv(conv, out, buffer_line)) return KOLO_ERR_INTERNAL | KOLO_CAT_HALFTONE;
   if (out.outputLineNum > 0) slot.conv_line[conv] = out.outputLineSize / out.inkNum;
   return KOLO_OK;
@@ -68,7 +69,7 @@ KOLO_RESULT BandSubmissionWork::CopyWork(Slot& slot) {
     const int32_t m = page_.convs[c].image_index;
     if (m < 0 || m >= page_.image_num) return KOLO_ERR_INTERNAL;
     HTIF_DO_OUTPUT& out = slot.convs[static_cast<size_t>(c)];
-    out.outputData = conv_buffers_[static_cast<size_t>(c)].bytes.data() + at * slot.conv_line[c];
+    out.outputData = Convs()[static_cast<size_t>(c)].bytes.data() + at * slot.conv_line[c];
     const KOLO_RESULT r = copier_.CopyShare(records_[index], page_.images[m], page_.convs[c], share_rows_[index],
                                             slot.conv_line[c], static_cast<int32_t>(buffer_lines_ - at), &out);
     if (r != KOLO_OK) return r;
@@ -104,7 +105,7 @@ KOLO_RESULT BandSubmissionWork::Work(Slot& slot) {
     bool ended = false;
     for (int32_t c = 0; c < conv_num_; ++c) {
       HTIF_DO_OUTPUT& out = slot.convs[static_cast<size_t>(c)];
-      out.outputData = conv_buffers_[static_cast<size_t>(c)].bytes.data() + at * slot.conv_line[c];
+      out.outputData = Convs()[static_cast<size_t>(c)].bytes.data() + at * slot.conv_line[c];
       r = Step(slot, c, out);
       if (r != KOLO_OK) return r;
       if (page_.spool_type == kSpoolInkAmount) {
@@ -128,10 +129,10 @@ KOLO_RESULT BandSubmissionWork::Work(Slot& slot) {
   return KOLO_OK;
 }
 
-uint32_t BandSubmissionWork::ThreadMain(void* argument) {
-  Slot* slot = static_cast<Slot*>(argument);
-  slot->result = slot->owner->Work(*slot);
-  return 0;
+void BandSubmissionWork::ShareTask(void* work, int32_t share) {
+  BandSubmissionWork* self = static_cast<BandSubmissionWork*>(work);
+  Slot& slot = self->slots_[(self->first_slot_ + share) % self->PageSlots()];
+  slot.result = self->Work(slot);
 }
 
 KOLO_RESULT BandSubmissionWork::RunThreads() {
@@ -164,30 +165,17 @@ KOLO_RESULT BandSubmissionWork::RunThreads() {
     return KOLO_OK;
   }
 
+  // The shares run on the pool's threads, which stay for the job; the
+  // caller's thread takes a share too.
+  if (page_.pool == nullptr) return KOLO_ERR_INTERNAL;
+  const KOLO_RESULT started = page_.pool->Reserve(n - 1);
+  if (started != KOLO_OK) return started;
   if (!InitLock(&lock_)) return KOLO_ERR_MEMORY;
   active_lock_ = &lock_;
-  THREAD_INFO threads[kBandSlotMax] = {};
-  int32_t started = 0;
-  KOLO_RESULT start_failure = KOLO_OK;
-  for (int32_t t = 0; t < n; ++t) {
-    Slot& slot = slots_[(first_slot_ + t) % PageSlots()];
-    slot.result = KOLO_OK;
-    threads[t].start_routine = &BandSubmissionWork::ThreadMain;
-    threads[t].argument = &slot;
-    start_failure = StartThread(&threads[t]);
-    if (start_failure != KOLO_OK) break;
-    ++started;
-  }
-  KOLO_RESULT status = KOLO_OK;
-  if (started > 0) {
-    status = WaitThreads(threads, started);
-    const KOLO_RESULT closed = CloseThreadHandles(threads, started);
-    if (status == KOLO_OK) status = closed;
-  }
+  for (int32_t t = 0; t < n; ++t) slots_[(first_slot_ + t) % PageSlots()].result = KOLO_OK;
+  page_.pool->Run(n, n, &BandSubmissionWork::ShareTask, this);
   active_lock_ = nullptr;
   DeleteLock(&lock_);
-  if (start_failure != KOLO_OK) return start_failure;
-  if (status != KOLO_OK) return status;
   for (int32_t t = 0; t < n; ++t) {
     const Slot& slot = slots_[(first_slot_ + t) % PageSlots()];
     if (slot.result != KOLO_OK) {

@@ -200,7 +200,8 @@ KOLO_RESULT KolotoneController::EndPage() {
 }
 
 KOLO_RESULT KolotoneController::TerminateInstances() {
-  KOLO_RESULT recorded = KOLO_OK;
+  // The workers' threads end with the job; no band runs now.
+  KOLO_RESULT recorded = pool_.Stop();
   for (int32_t c = 0; c < kConvMax; ++c)
     for (int32_t j = 0; j < kSlotMax; ++j) {
       line_offset_ = 0;
@@ -222,6 +223,7 @@ KOLO_RESULT KolotoneController::TerminateInstances() {
 }
 
 KOLO_RESULT KolotoneController::Teardown() {
+  pool_.Stop();
   for (int32_t c = 0; c < kConvMax; ++c)
     for (int32_t j = 0; j < kSlotMax; ++j) {
       if (instances_[c][j] != nullptr && bound_) library_->Functions().Terminate(instances_[c][j], 0);

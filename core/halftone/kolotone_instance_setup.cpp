@@ -103,14 +103,10 @@ KOLO_RESULT KolotoneController::SetupTask(SetupStep step, int32_t task) {
   return f.Initialize(&instances_[c][j], &copy);
 }
 
-uint32_t KolotoneController::SetupThreadMain(void* controller) {
-  static_cast<KolotoneController*>(controller)->RunSetupQueue();
-  return 0;
-}
-
-void KolotoneController::RunSetupQueue() {
-  for (int32_t t = setup_next_.fetch_add(1); t < setup_end_; t = setup_next_.fetch_add(1))
-    setup_results_[static_cast<size_t>(t)] = SetupTask(setup_step_, t);
+void KolotoneController::SetupQueueTask(void* controller, int32_t index) {
+  KolotoneController* self = static_cast<KolotoneController*>(controller);
+  const int32_t task = self->setup_first_ + index;
+  self->setup_results_[static_cast<size_t>(task)] = self->SetupTask(self->setup_step_, task);
 }
 
 KOLO_RESULT KolotoneController::RunSetupTasks(SetupStep step, int32_t first, int32_t end) {
@@ -122,26 +118,12 @@ KOLO_RESULT KolotoneController::RunSetupTasks(SetupStep step, int32_t first, int
     return KOLO_OK;
   }
   setup_step_ = step;
-  setup_end_ = end;
-  setup_next_.store(first);
-  // The host's thread takes tasks too; a helper that cannot be started only
-  // leaves more of them to it.
-  THREAD_INFO threads[kSlotMax] = {};
-  const int32_t helpers = std::min(thread_num_, end - first) - 1;
-  int32_t started = 0;
-  for (int32_t t = 0; t < helpers; ++t) {
-    threads[started].start_routine = &KolotoneController::SetupThreadMain;
-    threads[started].argument = this;
-    if (StartThread(&threads[started]) != KOLO_OK) break;
-    ++started;
-  }
-  RunSetupQueue();
-  if (started > 0) {
-    const KOLO_RESULT waited = WaitThreads(threads, started);
-    const KOLO_RESULT closed = CloseThreadHandles(threads, started);
-    if (waited != KOLO_OK) return waited;
-    if (closed != KOLO_OK) return closed;
-  }
+  setup_first_ = first;
+  // On the band workers' threads, the host's thread taking tasks too; a
+  // thread that cannot be started only leaves more of them to the others.
+  const int32_t width = std::min(thread_num_, end - first);
+  pool_.Reserve(width - 1);
+  pool_.Run(end - first, width, &KolotoneController::SetupQueueTask, this);
   for (int32_t t = first; t < end; ++t)
     if (setup_results_[static_cast<size_t>(t)] != KOLO_OK) return setup_results_[static_cast<size_t>(t)];
   return KOLO_OK;

@@ -117,6 +117,7 @@ void KolotoneController::StartBandWork(const CPRTInfoSet& job) {
   page.halftoned_bits = halftoned_bits_;
   page.table = table_;
   page.log = log_;
+  page.pool = &pool_;
   band_.StartPage(page);
 }
 
