@@ -56,6 +56,7 @@ class KolotoneController final : public HalftoneController {
   KOLO_RESULT Teardown() override;
   KOLO_RESULT StartRepeatMode() override;
   void EndRepeatMode() override { instances_started_ = 0; }
+  WorkerPool* WorkerThreads() override { return &pool_; }
 
   // The band work (core/band_submission_work.h) over this page.
   KOLO_RESULT SubmitBand(const BAND_AREA* areas, int32_t area_num, BANDBMP_INFO2* bitmaps,

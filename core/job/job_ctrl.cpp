@@ -107,6 +107,7 @@ KOLO_RESULT JOBCtrl::Initialize(int32_t spool_func_type, KOLO_SPOOL_PROC spool_f
   stage_->SetParamTable(table_, store_);
   stage_->SetLogger(log_);
   stage_->SetJobInfo(job_info_);
+  stage_->SetWorkerPool(halftone_->WorkerThreads());
   return stage_->Initialize(spool_func_type, spool_func, user_data);
 }
 

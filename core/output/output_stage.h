@@ -12,6 +12,7 @@
 #include "kolo/kolocore.h"
 
 class CApiTraceLog;
+class WorkerPool;
 class CParamStore;
 class CParamTable;
 class CPRTInfoSet;
@@ -58,6 +59,9 @@ class OutputStage {
   // (unless the spool ring takes it), whose failure is 0x0D000000 with its
   // line in the error log.
   virtual bool WritesBandsBeside() const { return false; }
+  // The halftone workers' threads, which a stage may hand work of its own
+  // (koloweave's coding of a band, ink by ink); not owned, may be null.
+  virtual void SetWorkerPool(WorkerPool* /*pool*/) {}
   virtual void HoldOutput(bool /*on*/) {}
   virtual KOLO_RESULT DeliverHeldOutput() { return KOLO_OK; }
 };
