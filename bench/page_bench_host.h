@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -82,13 +83,17 @@ class SampleInstance {
   KOLOHANDLE handle_ = nullptr;
 };
 
+// The process's CPU time in seconds, all threads together.
+inline double ProcessCpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
 // One page of the chart from KOLO_StartJob to KOLO_EndJob, sent in bands of
 // `band_lines` as kolo-print sends it; the bands are made outside the
 // clock. Adds the seconds spent in the calls to phases[0] (job and page
-// start), [1] (the bands) and [2] (page and job end). False when a call
-// failed or the chart could not be read.
+// start), [1] (the bands) and [2] (page and job end), and, when cpu is
+// given, the CPU time of all threads during the calls (nothing runs
+// between them). False when a call failed or the chart could not be read.
 inline bool TimeChartPage(KOLOHANDLE h, kolo_test::PageRecords& page, kolo_print::TestChart& chart,
-                          int32_t band_lines, double phases[3]) {
+                          int32_t band_lines, double phases[3], double* cpu = nullptr) {
   const int32_t width = page.image.image_size_x;
   const int32_t height = page.image.image_size_y;
   const size_t stride = static_cast<size_t>(chart.RowBytes());
@@ -96,9 +101,11 @@ inline bool TimeChartPage(KOLOHANDLE h, kolo_test::PageRecords& page, kolo_print
   std::string error;
   bool ok = chart.Rewind(&error);
   auto timed = [&](int32_t phase, auto call) {
+    const double cpu_start = cpu != nullptr ? ProcessCpuSeconds() : 0;
     const auto start = std::chrono::steady_clock::now();
     ok = ok && call() == 0;
     phases[phase] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (cpu != nullptr) *cpu += ProcessCpuSeconds() - cpu_start;
   };
   timed(0, [&] { return KOLO_StartJob(h); });
   timed(0, [&] { return KOLO_StartPage(h, &page.base, 1, &page.image, 1, &page.conv); });
