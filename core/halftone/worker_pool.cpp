@@ -29,7 +29,7 @@ KOLO_RESULT WorkerPool::Stop() {
   {
     platform::MonitorGuard guard(&monitor_);
     stop_ = true;
-    monitor_.WakeAll();
+    work_.WakeAll();
   }
   KOLO_RESULT r = WaitThreads(threads_, thread_num_);
   const KOLO_RESULT closed = CloseThreadHandles(threads_, thread_num_);
@@ -47,9 +47,9 @@ void WorkerPool::Run(int32_t count, int32_t width, Task task, void* context) {
   Batch** end = &first_;
   while (*end != nullptr) end = &(*end)->later;
   *end = &batch;
-  if (batch.helper_limit > 0) monitor_.WakeAll();
+  if (batch.helper_limit > 0) work_.WakeAll();
   RunTasks(&batch);
-  while (batch.done < batch.count || batch.helpers > 0) monitor_.Wait();
+  while (batch.done < batch.count || batch.helpers > 0) monitor_.Wait(done_);
   for (Batch** at = &first_; *at != nullptr; at = &(*at)->later)
     if (*at == &batch) {
       *at = batch.later;
@@ -64,7 +64,7 @@ void WorkerPool::RunTasks(Batch* batch) {
     monitor_.Leave();
     batch->task(batch->context, index);
     monitor_.Enter();
-    if (++batch->done == batch->count) monitor_.WakeAll();
+    if (++batch->done == batch->count) done_.WakeAll();
   }
 }
 
@@ -83,10 +83,10 @@ void WorkerPool::HelperLoop() {
       ++batch->helpers;
       RunTasks(batch);
       // Its caller leaves only once no helper is inside.
-      if (--batch->helpers == 0) monitor_.WakeAll();
+      if (--batch->helpers == 0) done_.WakeAll();
       continue;
     }
     if (stop_) return;
-    monitor_.Wait();
+    monitor_.Wait(work_);
   }
 }

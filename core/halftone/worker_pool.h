@@ -67,6 +67,8 @@ class WorkerPool {
   int64_t started_ = 0;
 
   platform::Monitor monitor_;
+  platform::Monitor::Condition work_;  // a batch came, or the pool stops: the helpers wake
+  platform::Monitor::Condition done_;  // a batch's tasks are done: its caller wakes
   Batch* first_ = nullptr;  // the batches running, oldest first
   bool stop_ = false;
 };
