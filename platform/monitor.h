@@ -15,6 +15,7 @@ class Monitor {
   class Condition {
    public:
     void WakeAll() { condition_.notify_all(); }
+    void WakeOne() { condition_.notify_one(); }
 
    private:
     friend class Monitor;

@@ -47,7 +47,8 @@ void WorkerPool::Run(int32_t count, int32_t width, Task task, void* context) {
   Batch** end = &first_;
   while (*end != nullptr) end = &(*end)->later;
   *end = &batch;
-  if (batch.helper_limit > 0) work_.WakeAll();
+  // As many helpers as may take part; the others sleep on.
+  for (int32_t i = 0; i < batch.helper_limit; ++i) work_.WakeOne();
   RunTasks(&batch);
   while (batch.done < batch.count || batch.helpers > 0) monitor_.Wait(done_);
   for (Batch** at = &first_; *at != nullptr; at = &(*at)->later)
