@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -82,11 +83,19 @@ class SampleInstance {
   KOLOHANDLE handle_ = nullptr;
 };
 
-// A job of `pages` pages of the chart, each sent as TimeChartPage sends
-// its one: page_start[p] gets the seconds of page p's start (with
-// KOLO_StartJob for the first page), phases as in TimeChartPage.
+// The process's CPU time in seconds, all threads together.
+inline double ProcessCpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// A job of `pages` pages of the chart, sent in bands of `band_lines` as
+// kolo-print sends it; the bands are made outside the clock. page_start[p]
+// gets the seconds of page p's start (with KOLO_StartJob for the first
+// page). Adds the seconds spent in the calls to phases[0] (job and page
+// start), [1] (the bands) and [2] (page and job end), and, when cpu is
+// given, the CPU time of all threads during the calls (nothing runs
+// between them). False when a call failed or the chart could not be read.
 inline bool TimeChartJob(KOLOHANDLE h, kolo_test::PageRecords& page, kolo_print::TestChart& chart,
-                         int32_t band_lines, int32_t pages, double* page_start, double phases[3]) {
+                         int32_t band_lines, int32_t pages, double* page_start, double phases[3],
+                         double* cpu = nullptr) {
   const int32_t width = page.image.image_size_x;
   const int32_t height = page.image.image_size_y;
   const size_t stride = static_cast<size_t>(chart.RowBytes());
@@ -94,10 +103,12 @@ inline bool TimeChartJob(KOLOHANDLE h, kolo_test::PageRecords& page, kolo_print:
   std::string error;
   bool ok = true;
   auto timed = [&](int32_t phase, auto call) {
+    const double cpu_start = cpu != nullptr ? ProcessCpuSeconds() : 0;
     const auto start = std::chrono::steady_clock::now();
     ok = ok && call() == 0;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     phases[phase] += seconds;
+    if (cpu != nullptr) *cpu += ProcessCpuSeconds() - cpu_start;
     return seconds;
   };
   const double job_start = timed(0, [&] { return KOLO_StartJob(h); });
@@ -121,12 +132,13 @@ inline bool TimeChartJob(KOLOHANDLE h, kolo_test::PageRecords& page, kolo_print:
 // One page of the chart from KOLO_StartJob to KOLO_EndJob, sent in bands of
 // `band_lines` as kolo-print sends it; the bands are made outside the
 // clock. Adds the seconds spent in the calls to phases[0] (job and page
-// start), [1] (the bands) and [2] (page and job end). False when a call
-// failed or the chart could not be read.
+// start), [1] (the bands) and [2] (page and job end), and, when cpu is
+// given, the CPU time of all threads during the calls (nothing runs
+// between them). False when a call failed or the chart could not be read.
 inline bool TimeChartPage(KOLOHANDLE h, kolo_test::PageRecords& page, kolo_print::TestChart& chart,
-                          int32_t band_lines, double phases[3]) {
+                          int32_t band_lines, double phases[3], double* cpu = nullptr) {
   double start = 0;
-  return TimeChartJob(h, page, chart, band_lines, 1, &start, phases);
+  return TimeChartJob(h, page, chart, band_lines, 1, &start, phases, cpu);
 }
 
 }  // namespace kolo_bench

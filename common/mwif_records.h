@@ -23,6 +23,13 @@ typedef PARAM_GET_VALUE_FUNC MWIF_GET_VALUE_FUNC;
 // caller's thread. Only the low byte of the result counts: 0 is a failure.
 typedef int32_t (*MWIF_RASTER_OUT_FUNC)(void* rasterOutParam, const unsigned char* data, int32_t length);
 
+// Runs task(context, i) for every i in [0, count), side by side on kolocore's
+// worker threads as far as they are free (the calling thread takes tasks
+// too), and returns when all have run. Tasks must not write what another
+// reads.
+typedef void (*MWIF_TASK_FUNC)(void* context, int32_t index);
+typedef void (*MWIF_RUN_TASKS_FUNC)(void* runTasksParam, int32_t count, MWIF_TASK_FUNC task, void* context);
+
 // MWIF_Initialize, filled anew at every page start.
 struct MWIF_INIT_PARAM {
   void* m_getValueParam;               // the parameter store
@@ -42,9 +49,11 @@ struct MWIF_INIT_PARAM {
   char* p_message_buffer;              // not read by koloweave
   int32_t message_buffer_size;         // 2048; not read by koloweave
   CLogger* log;                        // must outlive the handle
+  MWIF_RUN_TASKS_FUNC runTasks;        // null: koloweave runs its tasks one after another
+  void* runTasksParam;                 // must outlive the handle
 };
 
-static_assert(sizeof(MWIF_INIT_PARAM) == 120, "MWIF_INIT_PARAM size");
+static_assert(sizeof(MWIF_INIT_PARAM) == 136, "MWIF_INIT_PARAM size");
 static_assert(offsetof(MWIF_INIT_PARAM, m_getValueFunc) == 8 && offsetof(MWIF_INIT_PARAM, leftMargin) == 16 &&
                   offsetof(MWIF_INIT_PARAM, inkNum) == 20 && offsetof(MWIF_INIT_PARAM, hr_inkCode) == 24 &&
                   offsetof(MWIF_INIT_PARAM, ht_inkCode) == 32 && offsetof(MWIF_INIT_PARAM, rasterOut) == 40 &&
@@ -55,7 +64,8 @@ static_assert(offsetof(MWIF_INIT_PARAM, m_getValueFunc) == 8 && offsetof(MWIF_IN
                   offsetof(MWIF_INIT_PARAM, p_base_info) == 72 && offsetof(MWIF_INIT_PARAM, p_image_info) == 80 &&
                   offsetof(MWIF_INIT_PARAM, p_conv_info) == 88 &&
                   offsetof(MWIF_INIT_PARAM, p_message_buffer) == 96 &&
-                  offsetof(MWIF_INIT_PARAM, message_buffer_size) == 104 && offsetof(MWIF_INIT_PARAM, log) == 112,
+                  offsetof(MWIF_INIT_PARAM, message_buffer_size) == 104 && offsetof(MWIF_INIT_PARAM, log) == 112 &&
+                  offsetof(MWIF_INIT_PARAM, runTasks) == 120 && offsetof(MWIF_INIT_PARAM, runTasksParam) == 128,
               "MWIF_INIT_PARAM offsets");
 
 // MWIF_DoMicroWeave: one halftoned band, or a page end. Line k of the band

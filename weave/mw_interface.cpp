@@ -271,6 +271,8 @@ KOLO_RESULT CMwInterface::Initialize(const MWIF_INIT_PARAM* init) {
     }
     raster_out_ = MW_RASTER_OUT{0, init->rasterOutParam, init->rasterOut};
     services_.raster_out_record = &raster_out_;
+    services_.run_tasks = init->runTasks;
+    services_.run_tasks_param = init->runTasksParam;
     services_.resource_cache = cache_;
     services_.simple_resource_cache = cache_;
 

@@ -114,3 +114,11 @@ void MwFillServices(MW_SERVICES* services) {
   services->release_resource = MwSvcReleaseResource;
   services->debug_print = MwSvcDebugPrint;
 }
+
+void MwRunTasks(const MW_SERVICES* services, int32_t count, MWIF_TASK_FUNC task, void* context) {
+  if (services->run_tasks != nullptr && count > 1) {
+    services->run_tasks(services->run_tasks_param, count, task, context);
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) task(context, i);
+}

@@ -32,7 +32,9 @@ struct MW_SERVICES {
   void* resource_cache;                                               // 11
   void (*release_resource)(void* cache, void* data);                  // 12
   int32_t (*debug_print)(const char* format, ...);                    // 13
-  void* unused[4];                                                    // 14-17
+  MWIF_RUN_TASKS_FUNC run_tasks;                                      // 14, may be null
+  void* run_tasks_param;                                              // 15
+  void* unused[2];                                                    // 16-17
   void* simple_resource_cache;                                        // 18
 };
 
@@ -61,3 +63,6 @@ int32_t MwSvcDebugPrint(const char* format, ...) __attribute__((format(printf, 1
 
 // A table with entries 0-8, 10, 12 and 13 filled and the others cleared.
 void MwFillServices(MW_SERVICES* services);
+// task(context, i) for every i in [0, count): through entry 14 when it is
+// set, else one after another.
+void MwRunTasks(const MW_SERVICES* services, int32_t count, MWIF_TASK_FUNC task, void* context);

@@ -247,6 +247,12 @@ int32_t RplCmdRasterData(RPL_CMD_CONTEXT* context, const uint8_t* line) {
   return Send(context, line, context->raw_size, kFlagPlain, kRplSendRasterData);
 }
 
+int32_t RplCmdRasterCode(RPL_CMD_CONTEXT* context, const uint8_t* code, int32_t length) {
+  context->block_fill = 0;
+  if (!context->coded || length != context->data_length) return kRplSendRasterData;
+  return Send(context, code, length, kFlagPlain, kRplSendRasterData);
+}
+
 int32_t RplCmdLineHeader(RPL_CMD_CONTEXT* context, uint8_t colour, int32_t bytes_per_line, int32_t lines,
                          int32_t coded, const uint8_t* source_line) {
   if (bytes_per_line > kMaxHeaderSize || lines > kMaxHeaderSize) return kRplLineTooLarge;
@@ -364,20 +370,32 @@ int32_t RplCompressionEnabled(const RPL_CMD_CONTEXT* context) { return MinRun(co
 // Coding
 
 int32_t RplCompressLine(RPL_CMD_CONTEXT* context, const uint8_t* line, int32_t n) {
-  if (MinRun(context) == 0 || !context->block_buffer) return -1;
-  const int32_t length = CodeBounded(context, line, n, context->block_buffer + context->block_fill,
-                                     context->block_capacity - context->block_fill);
+  if (!context->block_buffer) return -1;
+  const int32_t length = RplCodeLineInto(context, line, n, context->block_buffer + context->block_fill,
+                                         context->block_capacity - context->block_fill);
   if (length > 0) context->block_fill += length;
   return length;
 }
 
 int32_t RplWhiteLine(RPL_CMD_CONTEXT* context, int32_t n) {
-  const int32_t m = MinRun(context);
-  if (m == 0 || !context->block_buffer) return -1;
-  if (RplWhiteSize(n, m) > context->block_capacity - context->block_fill) return -1;
-  const int32_t length = RplWhiteCode(context->block_buffer + context->block_fill, n, m);
-  context->block_fill += length;
+  if (!context->block_buffer) return -1;
+  const int32_t length = RplWhiteLineInto(context, n, context->block_buffer + context->block_fill,
+                                          context->block_capacity - context->block_fill);
+  if (length > 0) context->block_fill += length;
   return length;
+}
+
+int32_t RplBlockCapacity(int64_t S) { return Capacity(S); }
+
+int32_t RplCodeLineInto(const RPL_CMD_CONTEXT* context, const uint8_t* line, int32_t n, uint8_t* buffer,
+                        int32_t room) {
+  return CodeBounded(context, line, n, buffer, room);
+}
+
+int32_t RplWhiteLineInto(const RPL_CMD_CONTEXT* context, int32_t n, uint8_t* buffer, int32_t room) {
+  const int32_t m = MinRun(context);
+  if (m == 0 || !buffer || RplWhiteSize(n, m) > room) return -1;
+  return RplWhiteCode(buffer, n, m);
 }
 
 int32_t RplRunLengthSize(const RPL_CMD_CONTEXT* context, const uint8_t* source, int32_t n) {

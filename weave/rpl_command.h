@@ -71,6 +71,9 @@ int32_t RplCmdHorizontalPosition(RPL_CMD_CONTEXT* context, int32_t x);
 int32_t RplCmdRasterHeader(RPL_CMD_CONTEXT* context, uint8_t e, uint8_t colour, int32_t bytes_per_line,
                            int32_t data_length, int32_t lines, int32_t coded, uint8_t bits, int32_t form);
 int32_t RplCmdRasterData(RPL_CMD_CONTEXT* context, const uint8_t* line);
+// The coded data of the block the header announced, coded apart from the
+// context's block buffer (RplCodeLineInto) in `length` bytes.
+int32_t RplCmdRasterCode(RPL_CMD_CONTEXT* context, const uint8_t* code, int32_t length);
 int32_t RplCmdLineHeader(RPL_CMD_CONTEXT* context, uint8_t colour, int32_t bytes_per_line, int32_t lines,
                          int32_t coded, const uint8_t* source_line);
 int32_t RplCmdLineData(RPL_CMD_CONTEXT* context, const uint8_t* line, int32_t use_coded_line);
@@ -93,5 +96,12 @@ int32_t RplCompressionEnabled(const RPL_CMD_CONTEXT* context);
 // when coding is off or the code would not fit the buffer.
 int32_t RplCompressLine(RPL_CMD_CONTEXT* context, const uint8_t* line, int32_t n);
 int32_t RplWhiteLine(RPL_CMD_CONTEXT* context, int32_t n);
+// The same into a buffer of the caller's, which may be coded on another
+// thread: the context is only read.
+int32_t RplCodeLineInto(const RPL_CMD_CONTEXT* context, const uint8_t* line, int32_t n, uint8_t* buffer,
+                        int32_t room);
+int32_t RplWhiteLineInto(const RPL_CMD_CONTEXT* context, int32_t n, uint8_t* buffer, int32_t room);
+// The capacity the block buffer has for blocks of S bytes: S + S / 128 + 1.
+int32_t RplBlockCapacity(int64_t S);
 // The exact coded length of n bytes; 2147483647 when coding is off.
 int32_t RplRunLengthSize(const RPL_CMD_CONTEXT* context, const uint8_t* source, int32_t n);

@@ -92,6 +92,14 @@ void FreeBandBuffers(SIMPLE_ENGINE* e) {
   e->white_line = nullptr;
 }
 
+void FreeInkCodes(SIMPLE_ENGINE* e) {
+  for (uint8_t*& code : e->ink_codes) {
+    e->services.free(code);
+    code = nullptr;
+  }
+  e->ink_code_capacity = 0;
+}
+
 // Sized for the page's bits per pixel, once per job unless a page comes
 // with other bits per pixel, whose rows have another length.
 int32_t SizeBandBuffers(SIMPLE_ENGINE* e) {
@@ -171,67 +179,142 @@ bool WorthCoding(const SIMPLE_ENGINE* e, int32_t ink, int32_t n, int32_t start, 
   return sum <= raw;
 }
 
-int32_t WriteInkBlock(SIMPLE_ENGINE* e, int32_t ink, int32_t n, int32_t start, int32_t width) {
+// One ink's block of a band: its columns and, when coding is on and pays,
+// its code in the ink's own buffer. `failure` is what writing the block
+// fails with once its position is out.
+struct InkBlock {
+  bool dots;
+  bool coded;
+  int32_t start;
+  int32_t width;
+  int32_t total;  // bytes of code
+  int32_t failure;
+};
+
+struct BandBlocks {
+  SIMPLE_ENGINE* engine;
+  int32_t lines;
+  InkBlock blocks[kSimpleMaxInks];
+};
+
+// The rows are coded once, into the ink's buffer, as long as the code is
+// not larger than raw: that is the test of WorthCoding, made while coding.
+// A code that outgrows the buffer (as large as the context's block buffer)
+// fails the block where coding it there would have.
+void PlanInkBlock(void* context, int32_t ink) {
+  BandBlocks* band = static_cast<BandBlocks*>(context);
+  const SIMPLE_ENGINE* e = band->engine;
+  const int32_t n = band->lines;
+  InkBlock& b = band->blocks[ink];
+  b = InkBlock{false, false, 0, 0, 0, 0};
+  const uint32_t bit = 1u << ink;
+  int32_t min_left = kNoValue;
+  int32_t min_right = kNoValue;
+  for (int32_t r = 0; r < n; ++r) {
+    if ((e->row_mask[r] & bit) == 0) continue;
+    if (e->first_data[ink][r] < min_left) min_left = e->first_data[ink][r];
+    if (e->trailing_zeros[ink][r] < min_right) min_right = e->trailing_zeros[ink][r];
+  }
+  if (min_left == kNoValue) return;
+  b.dots = true;
+  b.start = (min_left / e->unit_bytes) * e->unit_bytes;
+  b.width = e->stride - min_right - b.start;
+  if (b.width < 0) {
+    b.failure = kSimpleNegativeWidth;
+    return;
+  }
+  const RPL_CMD_CONTEXT* c = e->command;
+  if (!RplCompressionEnabled(c)) return;
+  const int32_t even = b.width + (b.width & 1);
+  const int64_t raw = static_cast<int64_t>(even) * n;
+  uint8_t* code = e->ink_codes[ink];
+  const int32_t room = e->ink_code_capacity;
+  int64_t total = 0;
+  bool fits = true;
+  for (int32_t row = 0; row < n && total <= raw; ++row) {
+    uint8_t* at = code + total;
+    const int32_t left = room - static_cast<int32_t>(total);
+    const int32_t length =
+        (e->row_mask[row] & bit) != 0
+            ? RplCodeLineInto(c, e->band_buffers[ink] + static_cast<int64_t>(row) * e->stride + b.start, even, at,
+                              left)
+            : RplWhiteLineInto(c, even, at, left);
+    if (length < 0) {
+      fits = false;
+      break;
+    }
+    total += length;
+  }
+  if (!fits) {
+    if (WorthCoding(e, ink, n, b.start, even)) b.failure = kRplBlockTooLarge;
+    return;
+  }
+  b.coded = total <= raw;
+  b.total = static_cast<int32_t>(total);
+}
+
+int32_t WriteInkBlock(SIMPLE_ENGINE* e, int32_t ink, int32_t n, const InkBlock& b) {
   RPL_CMD_CONTEXT* c = e->command;
   const uint8_t colour = e->output_codes[ink];
-  const int32_t even = width + (width & 1);
   const uint32_t bit = 1u << ink;
   int32_t r = 0;
-  if (RplCompressionEnabled(c) && WorthCoding(e, ink, n, start, even)) {
-    c->block_fill = 0;
-    int32_t total = 0;
-    for (int32_t row = 0; row < n; ++row) {
-      const int32_t length =
-          (e->row_mask[row] & bit) != 0
-              ? RplCompressLine(c, e->band_buffers[ink] + static_cast<int64_t>(row) * e->stride + start, even)
-              : RplWhiteLine(c, even);
-      if (length < 0) return kRplBlockTooLarge;
-      total += length;
-    }
-    r = RplCmdRasterHeader(c, 0, colour, even, total, n, 1, e->bits, e->esci_form);
-    if (r == 0) r = RplCmdRasterData(c, nullptr);
+  if (b.coded) {
+    const int32_t even = b.width + (b.width & 1);
+    r = RplCmdRasterHeader(c, 0, colour, even, b.total, n, 1, e->bits, e->esci_form);
+    if (r == 0) r = RplCmdRasterCode(c, e->ink_codes[ink], b.total);
   } else {
     // A width beyond what a header holds is refused by the header itself.
-    const int64_t raw = static_cast<int64_t>(width) * n;
-    r = RplCmdRasterHeader(c, 0, colour, width, raw > INT32_MAX ? INT32_MAX : static_cast<int32_t>(raw), n, 0,
+    const int64_t raw = static_cast<int64_t>(b.width) * n;
+    r = RplCmdRasterHeader(c, 0, colour, b.width, raw > INT32_MAX ? INT32_MAX : static_cast<int32_t>(raw), n, 0,
                            e->bits, e->esci_form);
     for (int32_t row = 0; row < n && r == 0; ++row) {
       const uint8_t* data = (e->row_mask[row] & bit) != 0
                                 ? e->band_buffers[ink] + static_cast<int64_t>(row) * e->stride
                                 : e->white_line;
-      r = RplCmdRasterData(c, data + start);
+      r = RplCmdRasterData(c, data + b.start);
     }
   }
   return r != 0 ? r : RplCmdCarriageReturn(c);
 }
 
+// The ink code buffers hold what the context's block buffer holds.
+int32_t SizeInkCodes(SIMPLE_ENGINE* e) {
+  const int32_t capacity = e->command->block_capacity;
+  if (e->ink_code_capacity >= capacity && e->ink_codes[0]) return 0;
+  FreeInkCodes(e);
+  for (int32_t i = 0; i < e->printdata.ink_num; ++i) {
+    e->ink_codes[i] = static_cast<uint8_t*>(e->services.alloc(capacity));
+    if (!e->ink_codes[i]) return kSimpleNoBandBuffer;
+  }
+  e->ink_code_capacity = capacity;
+  return 0;
+}
+
+// The inks' blocks are planned and coded side by side, then written one
+// after another in ink order.
 int32_t FlushBand(SIMPLE_ENGINE* e) {
   const int32_t H = e->band_height;
   const int32_t n = e->line_counter % H == 0 ? H : e->line_counter % H;
+  int32_t r = SizeInkCodes(e);
+  if (r != 0) return r;
+  BandBlocks band;
+  band.engine = e;
+  band.lines = n;
+  MwRunTasks(&e->services, e->printdata.ink_num, &PlanInkBlock, &band);
   bool moved = false;
   for (int32_t k = 0; k < e->printdata.ink_num; ++k) {
-    const uint32_t bit = 1u << k;
-    int32_t min_left = kNoValue;
-    int32_t min_right = kNoValue;
-    for (int32_t r = 0; r < n; ++r) {
-      if ((e->row_mask[r] & bit) == 0) continue;
-      if (e->first_data[k][r] < min_left) min_left = e->first_data[k][r];
-      if (e->trailing_zeros[k][r] < min_right) min_right = e->trailing_zeros[k][r];
-    }
-    if (min_left == kNoValue) continue;
-    int32_t r = 0;
+    const InkBlock& b = band.blocks[k];
+    if (!b.dots) continue;
     if (!moved) {
       r = RplCmdVerticalMove(e->command, e->band_start);
       if (r != 0) return r;
       moved = true;
     }
-    const int32_t start = (min_left / e->unit_bytes) * e->unit_bytes;
-    const int64_t x = static_cast<int64_t>(start) * 8 / e->bits + e->aligned_offset;
+    const int64_t x = static_cast<int64_t>(b.start) * 8 / e->bits + e->aligned_offset;
     r = RplCmdHorizontalPosition(e->command, x > INT32_MAX ? -1 : static_cast<int32_t>(x));
     if (r != 0) return r;
-    const int32_t width = e->stride - min_right - start;
-    if (width < 0) return kSimpleNegativeWidth;
-    r = WriteInkBlock(e, k, n, start, width);
+    if (b.failure != 0) return b.failure;
+    r = WriteInkBlock(e, k, n, b);
     if (r != 0) return r;
   }
   e->band_start = e->line_counter;
@@ -406,6 +489,7 @@ void SimpleEndJob(SIMPLE_ENGINE* e) {
   if (e->resource) Logic().resource_destroy(e->resource);
   SimpleResClose(e->resource_holder, &e->services);
   FreeBandBuffers(e);
+  FreeInkCodes(e);
   for (int32_t i = 0; i < kSimpleMaxInks; ++i) {
     s.free(e->first_data[i]);
     s.free(e->trailing_zeros[i]);

@@ -62,6 +62,10 @@ struct SIMPLE_ENGINE {
   void* logic;     // flag 0x10
   int32_t logic_position;
   int32_t band_height;  // H
+  // Each ink's code of a band, made side by side with the other inks'
+  // (services entry 14) before the band's commands go out in ink order.
+  uint8_t* ink_codes[kSimpleMaxInks];
+  int32_t ink_code_capacity;
 };
 
 int32_t SimpleStartJob(void** handle, const MW_IDENTIFIER* p_identifier, const MW_PRINTDATA_INFO* p_printdata_info,

@@ -7,7 +7,9 @@
 // for the counts (KOLO_ERR_BUFFER with the counts, or 0 when the band has no
 // output yet), then with arrays of those sizes. At page end Remaind collects
 // the lines that the halftone instances still hold back, and GetOutput
-// reports them the same way.
+// reports them the same way. The raster handed out stays valid until
+// ReturnOutput, also while the next band is halftoned: one band may be
+// written out beside the next.
 #pragma once
 
 #include <cstdint>
@@ -67,4 +69,13 @@ class BandSubmission {
   virtual KOLO_RESULT GetOutput(BAND_OUTPUT_COUNTS* counts, RECT_INFO* rects,
                                 HEAD_RASTER_INFO* heads, INK_RASTER_INFO* inks) = 0;
   virtual KOLO_RESULT Remaind() = 0;
+  // Gives back the oldest raster GetOutput handed out; at most two are out
+  // at a time.
+  virtual void ReturnOutput() {}
+  // The raster GetOutput handed out last, and the clearing of its buffers
+  // once it is written out, which saves the band that takes them next the
+  // clearing. ClearOutput touches only that raster's buffers, so it may
+  // run on the output thread while the next band is halftoned.
+  virtual int32_t OutputId() const { return -1; }
+  virtual void ClearOutput(int32_t /*id*/) {}
 };

@@ -10,6 +10,9 @@
 // base of its own, the output descriptors are merged in slot order after
 // all workers have joined, and the slot holding a line back always gets the
 // next band's first rows, whatever the band's worker count.
+//
+// One file per step: band_sizing.cpp, band_split.cpp, band_workers.cpp,
+// band_merge.cpp and band_output.cpp; this header's own file holds the page.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,7 @@
 class CApiTraceLog;
 class CParamTable;
 class RasterDumpWriter;
+class WorkerPool;
 
 constexpr int32_t kBandSlotMax = 16;
 constexpr int32_t kBandConvMax = 200;
@@ -59,6 +63,7 @@ struct BAND_PAGE {
   int32_t halftoned_bits;           // 1 or 2: the images are already halftoned (data type 8); else 0
   const CParamTable* table;
   CApiTraceLog* log;                // error log; may be null
+  WorkerPool* pool;                 // the workers' threads; bands on several slots need it
 };
 
 class BandSubmissionWork {
@@ -80,6 +85,14 @@ class BandSubmissionWork {
   KOLO_RESULT GetOutput(BAND_OUTPUT_COUNTS* counts, RECT_INFO* rects, HEAD_RASTER_INFO* heads,
                         INK_RASTER_INFO* inks);
   KOLO_RESULT Remaind();
+  // Gives back the oldest raster GetOutput handed out.
+  void ReturnOutput();
+  // The raster GetOutput handed out last, for ClearOutput.
+  int32_t OutputId() const { return lent_num_ > 0 ? lent_[lent_num_ - 1] : -1; }
+  // Clears the buffers of raster `id` (handed out, written out) so that the
+  // band that takes them next need not. Touches nothing else: it may run
+  // on another thread while the next band is halftoned.
+  void ClearOutput(int32_t id);
 
   // The largest band bottom submitted on this page.
   int32_t LinesDone() const { return lines_done_; }
@@ -102,7 +115,6 @@ class BandSubmissionWork {
     HTIF_DO_OUTPUT groups[kBandGroupMax];
     int32_t conv_line[kBandConvMax];        // per-ink line size of each conversion
     int32_t group_line[kBandGroupMax];
-    BandSubmissionWork* owner = nullptr;
     int32_t index = 0;
   };
   struct Buffer {
@@ -110,18 +122,39 @@ class BandSubmissionWork {
     int32_t size = 0;       // bytes in use this band
     int32_t line = 0;       // bytes per line over all inks
   };
+  // The buffers of a band: the conversions' and the group slices. Two
+  // sets, so that a band handed out by GetOutput stays untouched while the
+  // next band is halftoned beside its output. A band takes its set clear:
+  // cleared once its band is written out (ClearOutput, on the thread that
+  // wrote it), or else when it is taken.
+  struct BufferSet {
+    std::vector<Buffer> convs;
+    std::vector<uint8_t> head;
+    int32_t conv_used = 0;   // conversions and head bytes its band may have written
+    size_t head_used = 0;
+    bool clear = true;
+  };
 
   void Report(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool ReadInt(int32_t id, int32_t* value) const;
   void* Instance(int32_t conv, int32_t slot) const;
   int32_t PageSlots() const;
   KOLO_RESULT SizeBuffers(const BAND_AREA& area0, int32_t conv_num);
+  std::vector<Buffer>& Convs() { return sets_[set_].convs; }
+  std::vector<uint8_t>& Head() { return sets_[set_].head; }
+  bool Lent(int32_t set) const;
+  // A set that is not handed out, clear, for the next band; with `shape`,
+  // sized as the set before it (the page flush after a band).
+  KOLO_RESULT TakeSet(bool shape);
+  static void ClearSet(BufferSet& set);
   void ResetShared();
   void ResetSlots();
   KOLO_RESULT FindFirstSlot();
   KOLO_RESULT SplitBand(const BAND_AREA* areas, int32_t area_num, const BANDBMP_INFO2* bitmaps,
                         int32_t bitmap_num, int32_t conv_num);
-  static uint32_t ThreadMain(void* slot);
+  // The worker of the band's share `share` (0 the first), on a pool thread
+  // or the caller's.
+  static void ShareTask(void* work, int32_t share);
   KOLO_RESULT Work(Slot& slot);
   KOLO_RESULT Step(Slot& slot, int32_t conv, HTIF_DO_OUTPUT& out);
   // The worker of a page whose input is already halftoned: the whole share
@@ -138,8 +171,10 @@ class BandSubmissionWork {
   BAND_PAGE page_ = {};
   CInputRounding rounding_;
   int32_t conv_num_ = 0;
-  std::vector<Buffer> conv_buffers_;
-  std::vector<uint8_t> head_buffer_;
+  BufferSet sets_[2];
+  int32_t set_ = 0;              // the set of the band being halftoned
+  int32_t lent_[2] = {};         // sets handed out and not yet given back, oldest first
+  int32_t lent_num_ = 0;
   int32_t slice_size_ = 0;
   int32_t ht_buffer_lines_ = 0;
   int32_t band_width_ = 0;

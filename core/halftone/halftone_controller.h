@@ -14,6 +14,7 @@ class CApiTraceLog;
 class CParamStore;
 class CParamTable;
 class CPRTInfoSet;
+class WorkerPool;
 
 class HalftoneController : public BandSubmission {
  public:
@@ -48,4 +49,6 @@ class HalftoneController : public BandSubmission {
   // flag.
   virtual KOLO_RESULT StartRepeatMode() = 0;
   virtual void EndRepeatMode() = 0;
+  // The workers' threads, for other work of the job; null without a pool.
+  virtual WorkerPool* WorkerThreads() { return nullptr; }
 };

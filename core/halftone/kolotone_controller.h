@@ -6,9 +6,11 @@
 // instance table while a band runs, when no operation here runs. At page
 // start the instances after the first are set up side by side on worker
 // threads, while the host's thread waits for them.
+//
+// The page set-up is in kolotone_page_setup.cpp, the instances' set-up
+// tasks and their queue in kolotone_instance_setup.cpp.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "core/binding/library_binding.h"
 #include "core/halftone/band_submission_work.h"
 #include "core/halftone/halftone_controller.h"
+#include "core/halftone/worker_pool.h"
 #include "core/trace/raster_dump.h"
 
 class KolotoneController final : public HalftoneController {
@@ -53,6 +56,7 @@ class KolotoneController final : public HalftoneController {
   KOLO_RESULT Teardown() override;
   KOLO_RESULT StartRepeatMode() override;
   void EndRepeatMode() override { instances_started_ = 0; }
+  WorkerPool* WorkerThreads() override { return &pool_; }
 
   // The band work (core/band_submission_work.h) over this page.
   KOLO_RESULT SubmitBand(const BAND_AREA* areas, int32_t area_num, BANDBMP_INFO2* bitmaps,
@@ -62,6 +66,9 @@ class KolotoneController final : public HalftoneController {
   KOLO_RESULT GetOutput(BAND_OUTPUT_COUNTS* counts, RECT_INFO* rects, HEAD_RASTER_INFO* heads,
                         INK_RASTER_INFO* inks) override;
   KOLO_RESULT Remaind() override;
+  void ReturnOutput() override { band_.ReturnOutput(); }
+  int32_t OutputId() const override { return band_.OutputId(); }
+  void ClearOutput(int32_t id) override { band_.ClearOutput(id); }
 
   // The page as set up, for the band work.
   // The bound entry points; null until LoadModule succeeded.
@@ -93,6 +100,8 @@ class KolotoneController final : public HalftoneController {
   int32_t RepeatFlag() const { return repeat_; }
   int32_t InstancesStarted() const { return instances_started_; }
   int32_t FirstSlot() const { return band_.FirstSlot(); }
+  // The workers' threads: started when first needed, ended with the job.
+  const WorkerPool& Pool() const { return pool_; }
   char* SlotMessageBuffer(int32_t slot);
 
  private:
@@ -113,8 +122,7 @@ class KolotoneController final : public HalftoneController {
   // one run and the first failure in task order answered; otherwise one
   // after another up to the first failure.
   KOLO_RESULT RunSetupTasks(SetupStep step, int32_t first, int32_t end);
-  static uint32_t SetupThreadMain(void* controller);
-  void RunSetupQueue();
+  static void SetupQueueTask(void* controller, int32_t index);
   // The store as the instances after the first reach it: some run at once.
   static int32_t GatedGetValue(void* gate, int32_t id, void** value, int32_t* element_size, int32_t* type);
   static int32_t GatedSetValue(void* gate, int32_t id, const void* values, int32_t count);
@@ -180,9 +188,9 @@ class KolotoneController final : public HalftoneController {
   std::vector<HTIF_INIT_PARAM> conv_records_;  // per conversion of the page, before the slot's fields
   bool setup_parallel_ = false;
   SetupStep setup_step_ = SetupStep::kInitialize;
-  int32_t setup_end_ = 0;
-  std::atomic<int32_t> setup_next_{0};
+  int32_t setup_first_ = 0;
   std::vector<KOLO_RESULT> setup_results_;
+  WorkerPool pool_;
 
   DumpFactory make_dump_;
   bool dumps_on_ = false;

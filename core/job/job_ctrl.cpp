@@ -107,6 +107,7 @@ KOLO_RESULT JOBCtrl::Initialize(int32_t spool_func_type, KOLO_SPOOL_PROC spool_f
   stage_->SetParamTable(table_, store_);
   stage_->SetLogger(log_);
   stage_->SetJobInfo(job_info_);
+  stage_->SetWorkerPool(halftone_->WorkerThreads());
   return stage_->Initialize(spool_func_type, spool_func, user_data);
 }
 
@@ -174,6 +175,7 @@ KOLO_RESULT JOBCtrl::StartPage(CPRTInfoSet* job_info) {
   r = stage_->StartPage(job_info, ink_num, ink_codes, order, 0, banner_mode_);
   if (r != KOLO_OK) return r;
   SetReinitFlag(0);
+  beside_ = stage_->WritesBandsBeside();
 
   // The halftone dumps of the page, one per output group.
   const IMAGE_INFO& image0 = job_info->Images()[0];
@@ -203,7 +205,9 @@ KOLO_RESULT JOBCtrl::StartPage(CPRTInfoSet* job_info) {
 
 KOLO_RESULT JOBCtrl::EndPage(int32_t terminate) {
   KOLO_RESULT r = FlushPage();
-  if (r != KOLO_OK) return r;
+  // The page's last bands leave before its end.
+  DrainOutput();
+  if (r != KOLO_OK) return Answer(r);
   if (!stage_ || !halftone_) return KOLO_ERR_INTERNAL;
   // A stage that failed (its message is in the log) does not stop the
   // page's end in the halftone instances and the dumps, but its failure is
@@ -216,20 +220,22 @@ KOLO_RESULT JOBCtrl::EndPage(int32_t terminate) {
   for (int32_t g = 0; g < groups; ++g) {
     if (dumps_[g] && dumps_[g]->ClosePage() != KOLO_OK) {
       ReportError("Fail [Debug] file terminate()\n");
-      return KOLO_ERR_OUTPUT;
+      return Answer(KOLO_ERR_OUTPUT);
     }
   }
-  return kept;
+  return Answer(kept);
 }
 
 KOLO_RESULT JOBCtrl::EndJob() {
-  if (!stage_ || !halftone_) return KOLO_ERR_INTERNAL;
+  DrainOutput();
+  output_thread_.Stop();
+  if (!stage_ || !halftone_) return Answer(KOLO_ERR_INTERNAL);
   // As at page end, the stage's failure is reported after the instances
   // ended.
   const KOLO_RESULT staged = stage_->EndJob();
   const KOLO_RESULT r = halftone_->TerminateInstances();
-  if (staged != KOLO_OK) return staged | KOLO_CAT_MICROWEAVE;
-  return r == KOLO_OK ? KOLO_OK : (r | KOLO_CAT_HALFTONE);
+  if (staged != KOLO_OK) return Answer(staged | KOLO_CAT_MICROWEAVE);
+  return Answer(r == KOLO_OK ? KOLO_OK : (r | KOLO_CAT_HALFTONE));
 }
 
 void JOBCtrl::SetReinitFlag(int32_t flag) {
@@ -256,6 +262,10 @@ KOLO_RESULT JOBCtrl::EndRepeatMode() {
 }
 
 KOLO_RESULT JOBCtrl::Delete() {
+  // Whatever a band still had on its way goes out first.
+  DrainOutput();
+  deferred_ = KOLO_OK;
+  output_thread_.Stop();
   if (stage_) {
     const KOLO_RESULT r = stage_->Terminate();
     if (r != KOLO_OK) return r;
@@ -277,6 +287,16 @@ KOLO_RESULT JOBCtrl::BandOut(int32_t area_num, const AREA_INFO* areas, int32_t b
                              const BANDBMP_INFO2* bitmaps, int32_t image_num,
                              const IMAGE_INFO* images, int32_t conv_num,
                              CApiTraceLog::BandForm form) {
+  // The band before goes out while this one is checked and halftoned.
+  StartPendingOutput();
+  const KOLO_RESULT r = BandWork(area_num, areas, bitmap_num, bitmaps, image_num, images, conv_num, form);
+  FinishOutput();
+  return Answer(r);
+}
+
+KOLO_RESULT JOBCtrl::BandWork(int32_t area_num, const AREA_INFO* areas, int32_t bitmap_num,
+                              const BANDBMP_INFO2* bitmaps, int32_t image_num, const IMAGE_INFO* images,
+                              int32_t conv_num, CApiTraceLog::BandForm form) {
   if (!stage_ || !halftone_) return KOLO_ERR_INTERNAL;
   // The records are checked before anything reads them.
   if (!images) return KOLO_ERR_PARAM;
@@ -317,6 +337,7 @@ KOLO_RESULT JOBCtrl::BandOut(int32_t area_num, const AREA_INFO* areas, int32_t b
   if (next_line_ != 0 && next_line_ != areas_[0].clip.top) {
     if ((r = FlushPage()) != KOLO_OK) return r;
   }
+  StartPendingOutput();
   r = halftone_->SubmitBand(areas_, area_num, work_bitmaps_, bitmap_num, images, image_num,
                             conv_num);
   if (r != KOLO_OK) return r;
@@ -540,13 +561,32 @@ KOLO_RESULT JOBCtrl::CheckBitmaps(int32_t area_num, int32_t bitmap_num, int32_t 
 KOLO_RESULT JOBCtrl::FlushPage() {
   if (!stage_ || !halftone_) return KOLO_ERR_INTERNAL;
   if (!halftone_->HasFirstInstance()) return KOLO_OK;
+  StartPendingOutput();
   const KOLO_RESULT r = halftone_->Remaind();
   if (r != KOLO_OK) return r | KOLO_CAT_HALFTONE;
   return WriteOutput();
 }
 
-// The halftoned raster of the band (or of the page flush) to the output stage.
+// The halftoned raster of the band (or of the page flush) to the output
+// stage, or pending to be written beside the next band. The band before
+// has left first: bands leave in order, and its raster buffer is free.
 KOLO_RESULT JOBCtrl::WriteOutput() {
+  FinishOutput();
+  if (output_state_ == OutputState::kPending) DrainOutput();
+  bool taken = false;
+  const KOLO_RESULT r = TakeOutput(&taken);
+  if (r != KOLO_OK || !taken) return r;
+  if (beside_) {
+    output_state_ = OutputState::kPending;
+    return KOLO_OK;
+  }
+  const KOLO_RESULT written = WriteTaken();
+  halftone_->ReturnOutput();
+  return written;
+}
+
+KOLO_RESULT JOBCtrl::TakeOutput(bool* taken) {
+  *taken = false;
   BAND_OUTPUT_COUNTS counts{0, 0, 0};
   KOLO_RESULT r = halftone_->GetOutput(&counts, nullptr, nullptr, nullptr);
   if (r == KOLO_OK) return KOLO_OK;
@@ -565,7 +605,58 @@ KOLO_RESULT JOBCtrl::WriteOutput() {
   std::memset(out_inks_.data(), 0, sizeof(INK_RASTER_INFO) * static_cast<size_t>(counts.inks));
   r = halftone_->GetOutput(&counts, out_rects_.data(), out_heads_.data(), out_inks_.data());
   if (r != KOLO_OK) return r | KOLO_CAT_HALFTONE;
-  r = stage_->WriteBand(counts.rects, out_rects_.data(), counts.inks, out_inks_.data(), counts.heads,
-                        out_heads_.data(), 0);
+  out_counts_ = counts;
+  out_id_ = halftone_->OutputId();
+  *taken = true;
+  return KOLO_OK;
+}
+
+KOLO_RESULT JOBCtrl::WriteTaken() {
+  const KOLO_RESULT r = stage_->WriteBand(out_counts_.rects, out_rects_.data(), out_counts_.inks, out_inks_.data(),
+                                          out_counts_.heads, out_heads_.data(), 0);
+  halftone_->ClearOutput(out_id_);
   return r == KOLO_OK ? KOLO_OK : (r | KOLO_CAT_MICROWEAVE);
+}
+
+KOLO_RESULT JOBCtrl::WriteBeside(void* job) { return static_cast<JOBCtrl*>(job)->WriteTaken(); }
+
+void JOBCtrl::StartPendingOutput() {
+  if (output_state_ != OutputState::kPending) return;
+  // Without its thread the band is written here and now.
+  if (output_thread_.Start() != KOLO_OK) {
+    DrainOutput();
+    return;
+  }
+  stage_->HoldOutput(true);
+  output_state_ = OutputState::kRunning;
+  output_thread_.Post(&JOBCtrl::WriteBeside, this);
+}
+
+void JOBCtrl::FinishOutput() {
+  if (output_state_ != OutputState::kRunning) return;
+  KOLO_RESULT r = output_thread_.Wait();
+  stage_->HoldOutput(false);
+  // What the band wrote reaches the host even when its writing failed
+  // halfway, as it would have without the hold.
+  const KOLO_RESULT delivered = stage_->DeliverHeldOutput();
+  if (r == KOLO_OK && delivered != KOLO_OK) r = delivered | KOLO_CAT_MICROWEAVE;
+  halftone_->ReturnOutput();
+  output_state_ = OutputState::kNone;
+  if (deferred_ == KOLO_OK) deferred_ = r;
+}
+
+void JOBCtrl::DrainOutput() {
+  FinishOutput();
+  if (output_state_ != OutputState::kPending) return;
+  const KOLO_RESULT r = WriteTaken();
+  halftone_->ReturnOutput();
+  output_state_ = OutputState::kNone;
+  if (deferred_ == KOLO_OK) deferred_ = r;
+}
+
+KOLO_RESULT JOBCtrl::Answer(KOLO_RESULT r) {
+  if (deferred_ == KOLO_OK) return r;
+  const KOLO_RESULT earlier = deferred_;
+  deferred_ = KOLO_OK;
+  return earlier;
 }

@@ -7,7 +7,15 @@
 // coordinates and hands the band to the halftone controller, then the
 // halftoned raster to the output stage.
 //
-// The call order is enforced by the instance, not here. Host's thread only.
+// The call order is enforced by the instance, not here. Every operation runs
+// on the host's thread. When the output stage allows it, a band's output
+// (weave, commands, the writer) runs on the output thread while the next
+// band is halftoned: BandOut takes band k's raster and leaves it pending,
+// the next call writes it beside its own work and waits for it before it
+// returns. What band k's writing sent the host's spool function (held in
+// the writer unless the spool ring takes it) reaches the host during that
+// next call, from its thread, and a failure of that writing or delivery is
+// that call's answer: the next KOLO_BandOut, at the latest KOLO_EndPage.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +25,7 @@
 #include "common/status.h"
 #include "common/strings.h"
 #include "core/halftone/band_submission.h"
+#include "core/job/band_output_thread.h"
 #include "core/job/job_ctrl_dependencies.h"
 #include "core/trace/api_trace_log.h"
 #include "kolo/kolocore.h"
@@ -71,6 +80,8 @@ class JOBCtrl {
   // expected to start at.
   const BAND_AREA* AreaTable() const { return areas_; }
   int32_t NextLine() const { return next_line_; }
+  // The output thread; it runs only inside a band or page-end call.
+  const BandOutputThread& OutputThread() const { return output_thread_; }
 
  private:
   void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -82,7 +93,32 @@ class JOBCtrl {
   KOLO_RESULT CheckBitmaps(int32_t area_num, int32_t bitmap_num, int32_t image_num,
                            const IMAGE_INFO* images, bool interleaved);
   KOLO_RESULT FlushPage();
+  KOLO_RESULT BandWork(int32_t area_num, const AREA_INFO* areas, int32_t bitmap_num, const BANDBMP_INFO2* bitmaps,
+                       int32_t image_num, const IMAGE_INFO* images, int32_t conv_num, CApiTraceLog::BandForm form);
+
+  // A halftoned band on its way to the output stage: taken from the
+  // halftone controller, then written on the host's thread or beside the
+  // next band.
+  enum class OutputState { kNone, kPending, kRunning };
+  // The band's (or the page flush's) raster from the halftone controller:
+  // written at once, or pending when bands are written beside.
   KOLO_RESULT WriteOutput();
+  // The band's descriptors; *taken false when it has none.
+  KOLO_RESULT TakeOutput(bool* taken);
+  // The taken band to the output stage, then its buffers cleared; the
+  // stage's status | 0x200000.
+  KOLO_RESULT WriteTaken();
+  static KOLO_RESULT WriteBeside(void* job);
+  // Before halftoning: the pending band goes to the output thread.
+  void StartPendingOutput();
+  // Waits for the band on the output thread, delivers what it held for the
+  // host and gives its raster back; a failure is kept for Answer.
+  void FinishOutput();
+  // Nothing left on its way: the pending band is written on the host's
+  // thread.
+  void DrainOutput();
+  // The kept failure of a band written beside, else r.
+  KOLO_RESULT Answer(KOLO_RESULT r);
 
   // Order of destruction: output stage, dump writers, halftone controller.
   std::unique_ptr<HalftoneController> halftone_;
@@ -105,7 +141,13 @@ class JOBCtrl {
   BANDBMP_INFO2 work_bitmaps_[kBitmapMax];
   uint8_t* work_planes_[kBitmapMax][KOLO_INK_NUM_MAX];
   // The band's output descriptors; they only grow.
+  BAND_OUTPUT_COUNTS out_counts_{0, 0, 0};
+  int32_t out_id_ = -1;
   std::vector<RECT_INFO> out_rects_;
   std::vector<HEAD_RASTER_INFO> out_heads_;
   std::vector<INK_RASTER_INFO> out_inks_;
+  OutputState output_state_ = OutputState::kNone;
+  bool beside_ = false;  // this page's bands are written beside the next
+  KOLO_RESULT deferred_ = KOLO_OK;
+  BandOutputThread output_thread_;
 };

@@ -12,6 +12,7 @@
 #include "kolo/kolocore.h"
 
 class CApiTraceLog;
+class WorkerPool;
 class CParamStore;
 class CParamTable;
 class CPRTInfoSet;
@@ -49,4 +50,18 @@ class OutputStage {
   virtual KOLO_RESULT WriteBand(int32_t rect_num, const RECT_INFO* rects, int32_t ink_raster_num,
                                 const INK_RASTER_INFO* ink_rasters, int32_t head_raster_num,
                                 const HEAD_RASTER_INFO* head_rasters, int32_t flag) = 0;
+
+  // Bands written beside the next one. A stage whose bands reach the host
+  // only through its print-data writer may have WriteBand run on another
+  // thread while the host's thread halftones the next band; it is never
+  // called from two threads at once. While the output is held, what
+  // WriteBand writes waits for DeliverHeldOutput on the host's thread
+  // (unless the spool ring takes it), whose failure is 0x0D000000 with its
+  // line in the error log.
+  virtual bool WritesBandsBeside() const { return false; }
+  // The halftone workers' threads, which a stage may hand work of its own
+  // (koloweave's coding of a band, ink by ink); not owned, may be null.
+  virtual void SetWorkerPool(WorkerPool* /*pool*/) {}
+  virtual void HoldOutput(bool /*on*/) {}
+  virtual KOLO_RESULT DeliverHeldOutput() { return KOLO_OK; }
 };

@@ -116,6 +116,15 @@ KOLO_RESULT OutputStageBase::Wait() {
   return writer_->WaitEmpty() ? KOLO_OK : OutputFailed();
 }
 
+void OutputStageBase::HoldOutput(bool on) {
+  if (writer_) writer_->Hold(on);
+}
+
+KOLO_RESULT OutputStageBase::DeliverHeldOutput() {
+  if (!writer_) return KOLO_OK;
+  return writer_->DeliverHeld() ? KOLO_OK : OutputFailed();
+}
+
 KOLO_RESULT OutputStageBase::OutputFailed() {
   Report("Spool function failed\n");
   return KOLO_ERR_OUTPUT;

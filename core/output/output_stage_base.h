@@ -49,6 +49,10 @@ class OutputStageBase : public OutputStage {
   KOLO_RESULT WriteBand(int32_t rect_num, const RECT_INFO* rects, int32_t ink_raster_num,
                         const INK_RASTER_INFO* ink_rasters, int32_t head_raster_num,
                         const HEAD_RASTER_INFO* head_rasters, int32_t flag) override;
+  // Every spool type but the raster callbacks' (2 and 3).
+  bool WritesBandsBeside() const override { return IsCommandOutput(); }
+  void HoldOutput(bool on) override;
+  KOLO_RESULT DeliverHeldOutput() override;
 
   // One band's rasters, one per group and layer (layout of HTIF_DO_OUTPUT):
   // counts its dots when dot counting is on.

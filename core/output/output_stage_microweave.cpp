@@ -2,10 +2,20 @@
 
 #include <cstring>
 
+#include "core/halftone/worker_pool.h"
 #include "core/page/prt_info_set.h"
 #include "core/params/param_ids.h"
 #include "core/params/param_store.h"
 #include "core/trace/api_trace_log.h"
+
+namespace {
+
+// koloweave's tasks (a band's inks) on the workers' threads that are free.
+void RunWeaveTasks(void* pool, int32_t count, MWIF_TASK_FUNC task, void* context) {
+  static_cast<WorkerPool*>(pool)->Run(count, count, task, context);
+}
+
+}  // namespace
 
 MicroweaveOutputStage::MicroweaveOutputStage(Loader loader) : loader_(std::move(loader)) {
   std::memset(weave_message_, 0, sizeof(weave_message_));
@@ -48,6 +58,8 @@ KOLO_RESULT MicroweaveOutputStage::InitializeWeave(CPRTInfoSet* job_info, int32_
   init.p_message_buffer = weave_message_;
   init.message_buffer_size = kMessageSize;
   init.log = log_ != nullptr ? log_->GetLogger() : nullptr;
+  init.runTasks = pool_ != nullptr ? &RunWeaveTasks : nullptr;
+  init.runTasksParam = pool_;
   const KOLO_RESULT r = f->Initialize(&handle_, &init);
   if (r != KOLO_OK) {
     Report("Microweave Initialize fail\n");

@@ -35,6 +35,8 @@ class MicroweaveOutputStage : public OutputStageBase {
                           int32_t lines, int32_t ink_num, const int32_t* ink_codes, int32_t flag) override;
   void Release() override;
 
+  void SetWorkerPool(WorkerPool* pool) override { pool_ = pool; }
+
   // The koloweave context of the running job; null between jobs.
   MWHANDLE Handle() const { return handle_; }
 
@@ -48,5 +50,6 @@ class MicroweaveOutputStage : public OutputStageBase {
   std::unique_ptr<MicroweaveLibrary> library_;
   bool bound_ = false;
   MWHANDLE handle_ = nullptr;
+  WorkerPool* pool_ = nullptr;
   char weave_message_[kMessageSize];
 };

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "common/mwif_records.h"
@@ -82,8 +83,36 @@ void PrintDataWriter::SetParamTable(void* table, PARAM_SET_VALUE_FUNC set_value)
 }
 
 int32_t PrintDataWriter::Write(const unsigned char* data, int32_t size) {
+  if (holding_) return HoldBlock(data, size);
   if (spool_type_ == KOLO_SPOOL_PHASED) return func_ex_ ? func_ex_(user_, data, size, phase_) : 0;
   return func_ ? func_(user_, data, size) : 0;
+}
+
+int32_t PrintDataWriter::HoldBlock(const unsigned char* data, int32_t size) {
+  if (size < 0 || (size > 0 && !data)) return 0;
+  const size_t offset = held_bytes_.size();
+  try {
+    held_bytes_.insert(held_bytes_.end(), data, data + size);
+    held_.push_back(HeldBlock{offset, size, phase_});
+  } catch (const std::bad_alloc&) {
+    held_bytes_.resize(offset);
+    return 0;
+  }
+  return 1;
+}
+
+int32_t PrintDataWriter::DeliverHeld() {
+  int32_t ok = 1;
+  for (const HeldBlock& block : held_) {
+    const unsigned char* data = held_bytes_.data() + block.offset;
+    ok = spool_type_ == KOLO_SPOOL_PHASED ? (func_ex_ ? func_ex_(user_, data, block.size, block.phase) : 0)
+                                          : (func_ ? func_(user_, data, block.size) : 0);
+    if (!ok) break;
+  }
+  // Kept for the next band: the blocks' memory is reused.
+  held_.clear();
+  held_bytes_.clear();
+  return ok != 0 ? 1 : 0;
 }
 
 KOLO_RESULT PrintDataWriter::SetPhase(WRITER_PHASE phase) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "common/param_callbacks.h"
 #include "common/status.h"
@@ -81,6 +82,16 @@ class PrintDataWriter {
   KOLO_RESULT StopCallbackThread();
   bool IsCallbackThreadRunning() const { return ring_.running != 0; }
 
+  // While held, and the ring is not running, written bytes wait in the
+  // writer instead of reaching the host: a band written out on another
+  // thread leaves the host's spool function to the host's thread.
+  // DeliverHeld, on the host's thread, hands them over in the order and
+  // phase they were written: 1, or 0 when the host refused a block (the
+  // blocks after it are dropped, and none is delivered twice). With the
+  // ring running, writes go into the ring as always.
+  void Hold(bool on) { holding_ = on && ring_.running == 0; }
+  int32_t DeliverHeld();
+
  private:
   struct SpoolRing {
     int32_t spool_type = 0;
@@ -128,6 +139,16 @@ class PrintDataWriter {
   PARAM_SET_VALUE_FUNC param_set_ = nullptr;
   WRITER_PHASE phase_ = 0;
   SpoolRing ring_;
+
+  struct HeldBlock {
+    size_t offset;  // in held_bytes_
+    int32_t size;
+    WRITER_PHASE phase;
+  };
+  int32_t HoldBlock(const unsigned char* data, int32_t size);
+  bool holding_ = false;
+  std::vector<unsigned char> held_bytes_;
+  std::vector<HeldBlock> held_;
 };
 
 // The raster-output function handed to koloweave: forwards its bytes to the

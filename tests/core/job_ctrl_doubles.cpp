@@ -7,6 +7,7 @@
 namespace kolo_test {
 
 KOLO_RESULT PartsScript::Result(const std::string& call) const {
+  std::lock_guard<std::mutex> guard(lock);
   auto it = results.find(call);
   return it == results.end() ? KOLO_OK : it->second;
 }
@@ -56,6 +57,7 @@ class FakeHalftone final : public HalftoneController {
   KOLO_RESULT RunThreads() override { return Call("RunThreads"); }
   KOLO_RESULT GetOutput(BAND_OUTPUT_COUNTS* counts, RECT_INFO* rects, HEAD_RASTER_INFO* heads,
                         INK_RASTER_INFO* inks) override {
+    if (s_->always_output) s_->pending = BAND_OUTPUT_COUNTS{2, 1, 1};
     const BAND_OUTPUT_COUNTS& p = s_->pending;
     if (p.rects == 0) {
       *counts = BAND_OUTPUT_COUNTS{0, 0, 0};
@@ -67,12 +69,14 @@ class FakeHalftone final : public HalftoneController {
       return KOLO_ERR_BUFFER;
     }
     for (int32_t i = 0; i < p.rects; ++i) rects[i] = RECT_INFO{0, 0, 8, 2};
+    rects[0].top = s_->outputs++;
     for (int32_t i = 0; i < p.heads; ++i) heads[i] = HEAD_RASTER_INFO{};
     for (int32_t i = 0; i < p.inks; ++i) inks[i].planes[0] = s_->raster;
     s_->pending = BAND_OUTPUT_COUNTS{0, 0, 0};
     return Call("GetOutput");
   }
   KOLO_RESULT Remaind() override { return Call("Remaind"); }
+  void ReturnOutput() override { ++s_->returned; }
 
  private:
   KOLO_RESULT Call(const std::string& name) {
@@ -108,9 +112,14 @@ class FakeStage final : public OutputStage {
   KOLO_RESULT DoRepeat() override { return Call("DoRepeat"); }
   KOLO_RESULT EndRepeatMode() override { return Call("EndRepeatMode"); }
   void SetPageSetupFlag(int32_t flag) override { s_->page_setup_flags.push_back(flag); }
-  KOLO_RESULT WriteBand(int32_t rect_num, const RECT_INFO*, int32_t ink_num,
+  bool WritesBandsBeside() const override { return s_->beside; }
+  void HoldOutput(bool on) override { s_->Log(on ? "stage.Hold" : "stage.Release"); }
+  KOLO_RESULT DeliverHeldOutput() override { return Call("DeliverHeld"); }
+  KOLO_RESULT WriteBand(int32_t rect_num, const RECT_INFO* rects, int32_t ink_num,
                         const INK_RASTER_INFO* inks, int32_t head_num, const HEAD_RASTER_INFO*,
                         int32_t) override {
+    s_->written_tops.push_back(rects[0].top);
+    s_->write_threads.push_back(std::this_thread::get_id());
     s_->written_rects = rect_num;
     s_->written_inks = ink_num;
     s_->written_heads = head_num;

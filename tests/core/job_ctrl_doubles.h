@@ -1,12 +1,16 @@
 // Test doubles of the job controller's dependencies: a halftone controller, an
 // output stage and raster dump writers that log every call into one script,
-// answer what the script says, and keep what they were handed.
+// answer what the script says, and keep what they were handed. The stage may
+// write bands beside the next one, from the job controller's output thread:
+// the script takes calls from both threads.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/halftone/band_submission.h"
@@ -24,6 +28,9 @@ struct PartsScript {
   // The halftone controller.
   bool has_first_instance = true;
   BAND_OUTPUT_COUNTS pending{0, 0, 0};  // the output GetOutput reports; none when zero
+  bool always_output = false;  // every GetOutput reports a band, whose top counts them
+  int32_t outputs = 0;         // bands handed out by GetOutput
+  int32_t returned = 0;        // and given back
   int32_t ink_num = 4;
   int32_t ink_codes[KOLO_INK_NUM_MAX] = {200, 201, 202, 203};
   uint8_t order[KOLO_INK_NUM_MAX] = {3, 2, 1, 0};
@@ -48,13 +55,20 @@ struct PartsScript {
   int32_t written_heads = 0;
   int32_t written_inks = 0;
   const uint8_t* written_plane = nullptr;
+  bool beside = false;                     // WritesBandsBeside
+  std::vector<int32_t> written_tops;       // rects[0].top of every band written
+  std::vector<std::thread::id> write_threads;
 
   // The dump writers.
   std::vector<int32_t> dump_enabled;
   std::vector<std::string> dump_pages;  // "HT[0] 720x720 100x50 4 inks 1 head 2 bits"
 
   KOLO_RESULT Result(const std::string& call) const;
-  void Log(const std::string& call) { calls.push_back(call); }
+  void Log(const std::string& call) {
+    std::lock_guard<std::mutex> guard(lock);
+    calls.push_back(call);
+  }
+  mutable std::mutex lock;
   // The calls whose name starts with prefix, in order.
   std::vector<std::string> Calls(const std::string& prefix) const;
 };

@@ -29,8 +29,10 @@ constexpr int32_t kIdColorReproductions = 622;
 
 int32_t TakeBytes(void* user, const unsigned char* data, int32_t size) {
   Host* host = static_cast<Host*>(user);
+  host->threads.insert(std::this_thread::get_id());
   if (host->Fails()) return 0;
   host->stream.append(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+  host->blocks.emplace_back(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
   return 1;
 }
 
@@ -154,9 +156,9 @@ int32_t PageTest::SelectMode(KOLOHANDLE h, int32_t mode) {
 
 Outcome PageTest::RunJob(KOLOHANDLE h, const Job& job, Host* host) {
   Outcome outcome;
-  auto step = [&outcome](const char* call, KOLO_RESULT status) {
-    if (status != kOk) outcome = Outcome{status, call};
-    return status == kOk;
+  auto step = [&outcome, &job](const char* call, KOLO_RESULT status) {
+    if (status != kOk && outcome.status == kOk) outcome = Outcome{status, call};
+    return status == kOk || job.keep_going;
   };
   int32_t mode = job.mode;
   int32_t reproductions[8] = {};

@@ -15,7 +15,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kolo/kolocore.h"
@@ -52,8 +54,16 @@ struct Host {
   std::atomic<int32_t> calls{0};
   // The callbacks fail from this call on (counted from 1); 0 never.
   int32_t fail_from_call = 0;
+  bool fail_once = false;  // only that call fails
+  // Spool types 0 and 1: the bytes of each call taken, and the threads that
+  // called.
+  std::vector<std::string> blocks;
+  std::set<std::thread::id> threads;
 
-  bool Fails() { return ++calls >= fail_from_call && fail_from_call > 0; }
+  bool Fails() {
+    const int32_t call = ++calls;
+    return fail_from_call > 0 && (fail_once ? call == fail_from_call : call >= fail_from_call);
+  }
 };
 
 // One job: its instance settings, print mode, pages and the band cut.
@@ -68,6 +78,7 @@ struct Job {
   std::vector<int32_t> bands = {128};
   int32_t pages = 1;
   bool repeat = false;  // the pages after the first through KOLO_DoRepeat
+  bool keep_going = false;  // every call is made, also after one failed
   std::optional<std::array<uint8_t, 3>> flat;  // one colour, else the test chart
 };
 

@@ -287,8 +287,10 @@ TEST_F(BadUseTest, APageThePrintModeDoesNotTakeIsRefused) {
 }
 
 // A spool callback that fails, at each kind of output on the host's
-// thread: the call that wrote answers its status code with a line in the
-// error log.
+// thread: the call in which the host refused the bytes answers with its
+// status code and a line in the error log. A band's raster is written
+// beside the next band and reaches the host during the next call, which
+// answers for it.
 TEST_F(BadUseTest, AFailingSpoolCallbackFailsTheCallThatWrote) {
   // The calls of a whole job: job start (2), page set-up and start (2), the
   // raster, the form feed, the job end.
@@ -303,7 +305,7 @@ TEST_F(BadUseTest, AFailingSpoolCallbackFailsTheCallThatWrote) {
   } cases[] = {
       {KOLO_SPOOL_PLAIN, 1, "KOLO_StartJob", KOLO_ERR_OUTPUT},
       {KOLO_SPOOL_PLAIN, 4, "KOLO_StartPage", KOLO_ERR_OUTPUT},
-      {KOLO_SPOOL_PLAIN, 5, "KOLO_BandOut", KOLO_ERR_INTERNAL},  // koloweave's failure
+      {KOLO_SPOOL_PLAIN, 5, "KOLO_BandOut", KOLO_ERR_OUTPUT},
       {KOLO_SPOOL_PLAIN, total - 1, "KOLO_EndPage", KOLO_ERR_OUTPUT},
       {KOLO_SPOOL_PLAIN, total, "KOLO_EndJob", KOLO_ERR_OUTPUT},
       {KOLO_SPOOL_HALFTONE, 1, "KOLO_BandOut", KOLO_ERR_OUTPUT},

@@ -2,11 +2,16 @@
 // libkolocore.so with the real kolotone and koloweave on the generated
 // sample printer: the stream is the same for any worker count, with and
 // without the ring, for any band cut and from run to run; a spool callback
-// that fails while the ring's thread delivers is answered by a later call.
+// that fails while the ring's thread delivers is answered by a later call;
+// without the ring a band written beside the next reaches the callback on
+// the host's thread during the next call, which answers its failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/examples/page_e2e_fixture.h"
@@ -96,6 +101,58 @@ TEST_F(PageTest, AFailingSpoolCallbackBehindTheRingFailsALaterCall) {
       EXPECT_EQ(deleted, KOLO_ERR_OUTPUT);
       EXPECT_EQ(KOLO_DeleteInstance(h), kOk);
     }
+  }
+}
+
+// Without the ring every spool call comes from the host's thread, also for a
+// band written beside the next on the output thread. A refused call is the
+// answer of the call it came in (output failure, its line in the error log);
+// the bytes that band still held are dropped, none is sent twice, and the
+// bands and pages after it reach the host as they would have.
+TEST_F(PageTest, ABandWrittenBesideReachesTheHostOnItsThreadWhichAnswersItsFailure) {
+  for (int32_t workers : {1, 8}) {
+    Job job;
+    job.threads = workers;
+    job.bands = {16};
+    job.pages = 2;
+    const std::unique_ptr<Host> reference = Print(job);
+    SCOPED_TRACE(Describe(job));
+    EXPECT_EQ(reference->threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    // The first raster header: of the first weave band of 128 lines, which
+    // the band holding line 128 writes beside the next band.
+    const std::vector<std::string>& blocks = reference->blocks;
+    const auto raster = std::find_if(blocks.begin(), blocks.end(),
+                                     [](const std::string& b) { return b.rfind("\x1b\x69", 0) == 0; });
+    ASSERT_NE(raster, blocks.end());
+    const size_t failing = static_cast<size_t>(raster - blocks.begin());
+
+    ClearLog();
+    Host host;
+    host.fail_from_call = static_cast<int32_t>(failing) + 1;
+    host.fail_once = true;
+    job.keep_going = true;
+    KOLOHANDLE h = Create(Ini(job.threads, job.ring_mb, true), KOLO_SPOOL_PLAIN, &host);
+    ASSERT_NE(h, nullptr);
+    const Outcome outcome = RunJob(h, job, &host);
+    EXPECT_EQ(outcome.call, "KOLO_BandOut");
+    EXPECT_EQ(outcome.status, KOLO_ERR_OUTPUT);
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Spool function failed");
+    EXPECT_EQ(host.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(KOLO_DeleteInstance(h), kOk);
+
+    // What arrived: the blocks before the refused one, then the reference's
+    // from some later block on.
+    const std::vector<std::string>& got = host.blocks;
+    ASSERT_GE(got.size(), failing);
+    ASSERT_LT(got.size(), blocks.size());
+    EXPECT_TRUE(std::equal(blocks.begin(), blocks.begin() + static_cast<ptrdiff_t>(failing), got.begin()));
+    const size_t tail = got.size() - failing;
+    EXPECT_TRUE(std::equal(got.begin() + static_cast<ptrdiff_t>(failing), got.end(),
+                           blocks.end() - static_cast<ptrdiff_t>(tail)));
+    // The dropped blocks are that band's: the second page arrives whole.
+    EXPECT_GT(tail, blocks.size() / 2);
   }
 }
 

@@ -89,6 +89,8 @@ TEST(ServicesTest, TheTableHasTheEntriesAnEngineNeeds) {
   EXPECT_EQ(s.raster_out_record, nullptr);
   EXPECT_EQ(s.resource_cache, nullptr);
   EXPECT_EQ(s.simple_resource_cache, nullptr);
+  EXPECT_EQ(s.run_tasks, nullptr);
+  EXPECT_EQ(s.run_tasks_param, nullptr);
   for (void* unused : s.unused) EXPECT_EQ(unused, nullptr);
 }
 

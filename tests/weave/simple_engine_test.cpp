@@ -1,13 +1,14 @@
 // The simple transform engine through the MW_ operations: the worked band,
 // bands and their edges, left offsets, blank lines, the states, the value
 // queries, failing allocations, and random pages decoded back into their
-// planes.
+// planes, with the inks of a band coded one after another or side by side.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/print_stream_decoder.h"
@@ -463,60 +464,83 @@ TEST_F(SimpleEngineTest, FailingAllocationsLeaveNoHalfBuiltEngine) {
   EXPECT_TRUE(page_failed);
 }
 
-// Random sparse pages of 1 to 3 inks through the engine, in every form, with
-// left offsets, decoded back into their planes.
-TEST_F(SimpleEngineTest, RandomPagesDecodeBackIntoTheirPlanes) {
-  std::mt19937 random(99);
-  for (int32_t trial = 0; trial < 60; ++trial) {
-    const int32_t bits = 1 + trial % 2;
-    const int16_t inks = static_cast<int16_t>(1 + trial % 3);
-    const int32_t h_size = 5 + trial % 23;
-    const int32_t band = 1 + static_cast<int32_t>(random() % 20);
-    const auto min_run = static_cast<int8_t>(static_cast<int32_t>(random() % 9) - 4);
-    const int32_t leftoffset = trial % 4 == 0 ? static_cast<int32_t>(random() % 40) : 0;
+// A random sparse page of 1 to 3 inks, chosen by `trial`, through the
+// engine: every form, left offsets, white lines and ink lines, positions
+// that jump. The engine's stream is in the recorder; the planes drawn and
+// the page's settings are handed back.
+struct RandomPage {
+  int32_t bits, h_size, band, leftoffset, lines;
+  int8_t min_run;
+  int16_t inks;
+  std::vector<Bytes> planes;
+};
+
+class RandomPageTest : public SimpleEngineTest {
+ protected:
+  RandomPage Run(int32_t trial) {
+    std::mt19937 random(static_cast<uint32_t>(99 + trial));
+    RandomPage p;
+    p.bits = 1 + trial % 2;
+    p.inks = static_cast<int16_t>(1 + trial % 3);
+    p.h_size = 5 + trial % 23;
+    p.band = 1 + static_cast<int32_t>(random() % 20);
+    p.min_run = static_cast<int8_t>(static_cast<int32_t>(random() % 9) - 4);
+    p.leftoffset = trial % 4 == 0 ? static_cast<int32_t>(random() % 40) : 0;
     const int8_t form = static_cast<int8_t>(trial % 2);
-    const int32_t lines = 1 + static_cast<int32_t>(random() % 90);
+    p.lines = 1 + static_cast<int32_t>(random() % 90);
     MW_EndJob(engine_);
     engine_ = nullptr;
     recorder_.Clear();
-    StartPage(weave_test::Record(band, min_run, {3, 1, 2}), h_size, bits, inks, leftoffset, form);
-
-    // Lines of `inks` planes: white lines, white ink lines, dots anywhere.
-    std::vector<Bytes> planes(static_cast<size_t>(inks), Bytes(static_cast<size_t>(lines * h_size), 0));
+    StartPage(weave_test::Record(p.band, p.min_run, {3, 1, 2}), p.h_size, p.bits, p.inks, p.leftoffset, form);
+    if (run_tasks_ != nullptr) {
+      // As kolocore hands them over at job start.
+      Engine()->services.run_tasks = run_tasks_;
+      Engine()->services.run_tasks_param = nullptr;
+    }
+    p.planes.assign(static_cast<size_t>(p.inks), Bytes(static_cast<size_t>(p.lines * p.h_size), 0));
     int32_t line = 0;
-    while (line < lines) {
-      const int32_t count = std::min<int32_t>(lines - line, 1 + static_cast<int32_t>(random() % 2));
+    while (line < p.lines) {
+      const int32_t count = std::min<int32_t>(p.lines - line, 1 + static_cast<int32_t>(random() % 2));
       std::vector<Bytes> raster;
       for (int32_t j = 0; j < count; ++j) {
-        Bytes l(static_cast<size_t>(h_size * inks), 0);
-        for (int32_t k = 0; k < inks; ++k) {
+        Bytes l(static_cast<size_t>(p.h_size * p.inks), 0);
+        for (int32_t k = 0; k < p.inks; ++k) {
           if (random() % 3 == 0) continue;
-          const int32_t from = static_cast<int32_t>(random() % h_size);
-          const int32_t to = from + static_cast<int32_t>(random() % (h_size - from + 1));
+          const int32_t from = static_cast<int32_t>(random() % p.h_size);
+          const int32_t to = from + static_cast<int32_t>(random() % (p.h_size - from + 1));
           for (int32_t x = from; x < to; ++x) {
             const uint8_t v = random() % 2 ? static_cast<uint8_t>(random()) : 0x11;
-            l[static_cast<size_t>(k * h_size + x)] = v;
-            planes[static_cast<size_t>(k)][static_cast<size_t>((line + j) * h_size + x)] = v;
+            l[static_cast<size_t>(k * p.h_size + x)] = v;
+            p.planes[static_cast<size_t>(k)][static_cast<size_t>((line + j) * p.h_size + x)] = v;
           }
         }
         raster.push_back(l);
       }
-      ASSERT_EQ(Draw(line, raster, h_size), 0) << trial;
+      EXPECT_EQ(Draw(line, raster, p.h_size), 0) << trial;
       line += count;
-      if (random() % 8 == 0 && line < lines) line += static_cast<int32_t>(random() % (lines - line + 1));
+      if (random() % 8 == 0 && line < p.lines) line += static_cast<int32_t>(random() % (p.lines - line + 1));
     }
-    ASSERT_EQ(MW_EndPage(engine_), 0) << trial;
+    EXPECT_EQ(MW_EndPage(engine_), 0) << trial;
+    return p;
+  }
 
+  MWIF_RUN_TASKS_FUNC run_tasks_ = nullptr;
+};
+
+// Random pages decoded back into their planes.
+TEST_F(RandomPageTest, RandomPagesDecodeBackIntoTheirPlanes) {
+  for (int32_t trial = 0; trial < 60; ++trial) {
+    const RandomPage p = Run(trial);
     // The planes as the printer lays them: shifted right by the offset.
-    const int32_t shift_bits = leftoffset * bits;
-    const int32_t width = h_size + shift_bits / 8 + 1;
-    auto d = Decoder(bits, width, lines);
+    const int32_t shift_bits = p.leftoffset * p.bits;
+    const int32_t width = p.h_size + shift_bits / 8 + 1;
+    auto d = Decoder(p.bits, width, p.lines);
     ASSERT_NO_THROW(d.Decode(recorder_.stream)) << trial;
-    for (int32_t k = 0; k < inks; ++k) {
-      Bytes expected(static_cast<size_t>(lines * width), 0);
-      for (int32_t y = 0; y < lines; ++y) {
-        for (int32_t x = 0; x < h_size * 8; ++x) {
-          const uint8_t byte = planes[static_cast<size_t>(k)][static_cast<size_t>(y * h_size + x / 8)];
+    for (int32_t k = 0; k < p.inks; ++k) {
+      Bytes expected(static_cast<size_t>(p.lines * width), 0);
+      for (int32_t y = 0; y < p.lines; ++y) {
+        for (int32_t x = 0; x < p.h_size * 8; ++x) {
+          const uint8_t byte = p.planes[static_cast<size_t>(k)][static_cast<size_t>(y * p.h_size + x / 8)];
           if ((byte >> (7 - x % 8)) & 1) {
             const int32_t to = x + shift_bits;
             expected[static_cast<size_t>(y * width + to / 8)] |= static_cast<uint8_t>(0x80 >> (to % 8));
@@ -524,10 +548,27 @@ TEST_F(SimpleEngineTest, RandomPagesDecodeBackIntoTheirPlanes) {
         }
       }
       ASSERT_EQ(d.Plane(0, record_.input_codes[static_cast<size_t>(k)]), expected)
-          << "trial " << trial << " ink " << k << " band " << band << " m " << int{min_run} << " offset "
-          << leftoffset;
+          << "trial " << trial << " ink " << k << " band " << p.band << " m " << int{p.min_run} << " offset "
+          << p.leftoffset;
     }
   }
 }
 
+// The inks of a band coded side by side (each on a thread of its own, the
+// last started first) give the calls of one ink after another, byte for
+// byte, coded or raw.
+TEST_F(RandomPageTest, InksCodedSideBySideGiveTheCallsOfOneAfterAnother) {
+  for (int32_t trial = 0; trial < 60; ++trial) {
+    run_tasks_ = nullptr;
+    Run(trial);
+    const std::vector<Bytes> serial = recorder_.calls;
+    run_tasks_ = [](void*, int32_t count, MWIF_TASK_FUNC task, void* context) {
+      std::vector<std::thread> threads;
+      for (int32_t i = count - 1; i >= 0; --i) threads.emplace_back(task, context, i);
+      for (std::thread& t : threads) t.join();
+    };
+    Run(trial);
+    ASSERT_EQ(recorder_.calls, serial) << "trial " << trial;
+  }
+}
 }  // namespace

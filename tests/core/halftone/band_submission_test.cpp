@@ -291,6 +291,56 @@ TEST(BandSplit, HalftonedInputComesOutAsItWentIn) {
   }
 }
 
+// The workers are threads of the page's pool, started at the first band
+// on several slots and kept: a band starts no thread.
+TEST(BandWorkers, ThreadsAreStartedOnceNotPerBand) {
+  Config config;
+  config.threads = 8;
+  Rig rig(config);
+  ASSERT_EQ(rig.Error(), "");
+  PageOutput out;
+  ASSERT_EQ(rig.Band(0, 9, &out), KOLO_OK);  // a short band: the caller's thread alone
+  EXPECT_EQ(rig.Pool().ThreadsStarted(), 0);
+  std::vector<int32_t> bands(30, 33);
+  ASSERT_EQ(rig.RunPage(bands, &out), KOLO_OK);
+  rig.NewPage();
+  ASSERT_EQ(rig.RunPage(bands, &out), KOLO_OK);
+  EXPECT_EQ(rig.Pool().ThreadsStarted(), 7);
+  EXPECT_EQ(rig.Pool().ThreadCount(), 7);
+}
+
+// A raster handed out stays as it was while the next band is halftoned
+// (into the other buffer), for as long as it is out; with two out, a band
+// has no buffer and is refused before it touches the instances.
+TEST(BandOutput, AHandedOutRasterStaysWhileTheNextBandIsHalftoned) {
+  for (int32_t threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    Config config;
+    config.threads = threads;
+    config.bits = 2;
+    const PageOutput reference = RunPage(config, {40, 40, 40});
+    Rig rig(config);
+    ASSERT_EQ(rig.Error(), "");
+    rig.HoldOutputs(true);
+    PageOutput first;
+    PageOutput second;
+    PageOutput rest;
+    ASSERT_EQ(rig.Band(0, 40, &first), KOLO_OK);
+    ASSERT_EQ(rig.Band(40, 40, &second), KOLO_OK);
+    EXPECT_TRUE(rig.Reread(0).rows == first.rows);
+    EXPECT_EQ(rig.Band(80, 40, &rest), KOLO_ERR_INTERNAL);
+    rig.ReturnHeld();
+    ASSERT_EQ(rig.Band(80, 40, &rest), KOLO_OK);
+    EXPECT_TRUE(rig.Reread(0).rows == second.rows);
+    rig.ReturnHeld();
+    rig.ReturnHeld();
+    ASSERT_EQ(rig.Flush(&rest), KOLO_OK);
+    rest.rows.insert(first.rows.begin(), first.rows.end());
+    rest.rows.insert(second.rows.begin(), second.rows.end());
+    EXPECT_TRUE(rest.rows == reference.rows);
+  }
+}
+
 TEST(BandWorkers, NoWorkerCountFailsLongBandsOnly) {
   Config config;
   config.threads = 0;

@@ -167,6 +167,9 @@ TEST_F(KolotoneControllerTest, InstancesLiveFromTheirFirstPageToTheEndOfTheJob) 
   EXPECT_EQ(Count(kHtGetProcessLine), 1);
   EXPECT_EQ(Values(kHtSetVPosition), std::vector<int32_t>(6, 0));
   EXPECT_EQ(ctl_->InstancesStarted(), 1);
+  // The instances after the first were set up on the workers' threads,
+  // which stay for the job: two beside the host's.
+  EXPECT_EQ(ctl_->Pool().ThreadCount(), 2);
 
   ASSERT_EQ(ctl_->EndPage(), KOLO_OK);
   EXPECT_EQ(Count(kHtSetVPosition), 12);
@@ -179,16 +182,22 @@ TEST_F(KolotoneControllerTest, InstancesLiveFromTheirFirstPageToTheEndOfTheJob) 
   for (int32_t k = 6; k < 12; ++k) EXPECT_EQ(ht_->inits[k].again, 1) << k;
   EXPECT_EQ(Values(kHtInitialize, calls), std::vector<int32_t>(6, 1));
 
+  EXPECT_EQ(ctl_->Pool().ThreadsStarted(), 2);
+
   ASSERT_EQ(ctl_->TerminateInstances(), KOLO_OK);
   EXPECT_EQ(Count(kHtTerminate), 6);
   EXPECT_EQ(ht_->live, 0);
   EXPECT_FALSE(ctl_->HasFirstInstance());
+  EXPECT_EQ(ctl_->Pool().ThreadCount(), 0);
 
-  // A new job makes new instances.
+  // A new job makes new instances, and threads of its own.
   ASSERT_EQ(ctl_->StartJob(), KOLO_OK);
   ASSERT_EQ(Page(), KOLO_OK);
   EXPECT_EQ(ht_->created, 12);
   EXPECT_EQ(ht_->live, 6);
+  EXPECT_EQ(ctl_->Pool().ThreadsStarted(), 4);
+  ASSERT_EQ(ctl_->Teardown(), KOLO_OK);
+  EXPECT_EQ(ctl_->Pool().ThreadCount(), 0);
 }
 
 TEST_F(KolotoneControllerTest, AConversionFirstUsedOnALaterPageGetsItsInstancesThen) {

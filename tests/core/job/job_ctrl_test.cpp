@@ -2,9 +2,11 @@
 // stage and dump writers, on pages the s4 print mode accepts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/job/job_ctrl.h"
@@ -487,3 +489,82 @@ TEST_F(JobCtrlTest, ABandWithoutOutputStillMovesTheNextLine) {
 }
 
 }  // namespace
+
+// Bands written beside the next: band k goes to the stage on the output
+// thread during the next band call, the page's last one at page end, all in
+// order, and every raster goes back to the halftone controller.
+class BesideTest : public JobCtrlTest {
+ protected:
+  void SetUp() override {
+    JobCtrlTest::SetUp();
+    script_->beside = true;
+    script_->always_output = true;
+    OpenPage();
+  }
+  Band At(int32_t top) { return Band(RECT_INFO{0, top, 100, top + 5}); }
+};
+
+TEST_F(BesideTest, ABandLeavesOnTheOutputThreadDuringTheNextCallAndTheLastAtPageEnd) {
+  ASSERT_EQ(Send(At(0)), KOLO_OK) << Error();
+  EXPECT_TRUE(script_->Calls("stage.WriteBand").empty());
+  ASSERT_EQ(Send(At(5)), KOLO_OK) << Error();
+  EXPECT_EQ(script_->written_tops, (std::vector<int32_t>{0}));
+  ASSERT_EQ(script_->write_threads.size(), 1u);
+  EXPECT_NE(script_->write_threads[0], std::this_thread::get_id());
+  // What the band wrote was held and reached the host during this call.
+  EXPECT_EQ(script_->Calls("stage.DeliverHeld").size(), 1u);
+  EXPECT_EQ(script_->Calls("stage.Hold").size(), 1u);
+  EXPECT_EQ(script_->Calls("stage.Release").size(), 1u);
+
+  // A band that does not continue: the page flush's raster leaves between
+  // the band before it and the band itself.
+  ASSERT_EQ(Send(At(20)), KOLO_OK) << Error();
+  ASSERT_EQ(job_->EndPage(0), KOLO_OK) << Error();
+  EXPECT_EQ(script_->written_tops, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  const std::vector<std::string> stage = script_->Calls("stage.");
+  const auto page_end = std::find(stage.begin(), stage.end(), "stage.EndPage");
+  ASSERT_NE(page_end, stage.end());
+  EXPECT_EQ(std::count(page_end, stage.end(), "stage.WriteBand"), 0);
+  EXPECT_EQ(script_->returned, script_->outputs);
+
+  // One output thread for the job, ended with it.
+  EXPECT_TRUE(job_->OutputThread().Running());
+  ASSERT_EQ(job_->EndJob(), KOLO_OK);
+  EXPECT_FALSE(job_->OutputThread().Running());
+  EXPECT_EQ(job_->OutputThread().ThreadsStarted(), 1);
+}
+
+// A failure in writing band k, or in handing its bytes to the host, is the
+// answer of the call that wrote it, the next one; the bands after it still
+// leave, and nothing leaves twice.
+TEST_F(BesideTest, AFailureOfABandWrittenBesideIsTheNextCallsAnswer) {
+  const struct {
+    const char* call;
+    KOLO_RESULT result;
+    KOLO_RESULT answer;
+  } cases[] = {
+      {"stage.WriteBand", KOLO_ERR_INTERNAL, 0x7F200000u},
+      {"stage.DeliverHeld", KOLO_ERR_OUTPUT, 0x0D200000u},
+  };
+  int32_t top = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    ASSERT_EQ(Send(At(top)), KOLO_OK);
+    script_->results[c.call] = c.result;
+    EXPECT_EQ(Send(At(top + 5)), c.answer);
+    script_->results.clear();
+    // The band of that call was taken and goes out with the next.
+    EXPECT_EQ(job_->NextLine(), top + 10);
+    EXPECT_EQ(Send(At(top + 10)), KOLO_OK);
+    top += 15;
+  }
+  // The page's last band fails at page end, after the page has ended.
+  script_->results["stage.WriteBand"] = KOLO_ERR_INTERNAL;
+  EXPECT_EQ(job_->EndPage(0), 0x7F200000u);
+  EXPECT_EQ(script_->Calls("stage.EndPage").size(), 1u);
+  script_->results.clear();
+  std::vector<int32_t> all(static_cast<size_t>(script_->outputs));
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int32_t>(i);
+  EXPECT_EQ(script_->written_tops, all);
+  EXPECT_EQ(job_->EndJob(), KOLO_OK);
+}

@@ -380,4 +380,54 @@ TEST(PrintDataWriter, RasterOutMarksRasterBlocks) {
   EXPECT_EQ(sink.bytes.size(), 7u);
 }
 
+// Held (a band written on the output thread), the blocks wait in the
+// writer, written from another thread, and reach the host on the host's
+// thread in order, each with the phase it was written in; a refused block
+// drops those after it, and nothing is delivered twice. With the ring
+// running the hold does nothing: the ring takes the blocks.
+TEST(PrintDataWriter, HeldBlocksReachTheHostLaterInOrderAndPhase) {
+  Sink sink;
+  PrintDataWriter w(KOLO_SPOOL_PHASED, Spool(KOLO_SPOOL_PHASED), &sink);
+  const unsigned char a[] = {1, 2, 3};
+  const unsigned char b[] = {4, 5};
+  w.Hold(true);
+  std::thread band([&] {
+    ASSERT_EQ(w.SetPhase(KOLO_PHASE_PAGE), KOLO_OK);
+    EXPECT_EQ(w.Write(a, 3), 1);
+    ASSERT_EQ(w.SetPhase(KOLO_PHASE_RASTER), KOLO_OK);
+    EXPECT_EQ(w.Write(b, 2), 1);
+    EXPECT_EQ(w.Write(b, 0), 1);
+  });
+  band.join();
+  w.Hold(false);
+  EXPECT_EQ(sink.Calls(), 0);
+  EXPECT_EQ(w.DeliverHeld(), 1);
+  EXPECT_EQ(sink.bytes, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(sink.phases, (std::vector<int32_t>{KOLO_PHASE_PAGE, KOLO_PHASE_PAGE, KOLO_PHASE_PAGE,
+                                              KOLO_PHASE_RASTER, KOLO_PHASE_RASTER}));
+  EXPECT_EQ(sink.Calls(), 3);
+  EXPECT_EQ(w.DeliverHeld(), 1);  // nothing left
+  EXPECT_EQ(sink.Calls(), 3);
+
+  sink.fail_call = 4;  // the second block of the next band
+  w.Hold(true);
+  EXPECT_EQ(w.Write(a, 3), 1);
+  EXPECT_EQ(w.Write(b, 2), 1);
+  EXPECT_EQ(w.Write(a, 3), 1);
+  w.Hold(false);
+  EXPECT_EQ(w.DeliverHeld(), 0);
+  EXPECT_EQ(sink.bytes.size(), 8u);
+  EXPECT_EQ(w.DeliverHeld(), 1);
+  EXPECT_EQ(sink.Calls(), 5);
+
+  int32_t megabytes = 1;
+  ASSERT_EQ(w.StartCallbackThread(&megabytes), KOLO_OK);
+  w.Hold(true);
+  EXPECT_EQ(w.Write(a, 3), 1);
+  w.Hold(false);
+  EXPECT_EQ(w.WaitEmpty(), 1);
+  EXPECT_EQ(sink.bytes.size(), 11u);
+  EXPECT_EQ(w.StopCallbackThread(), KOLO_OK);
+}
+
 }  // namespace

@@ -126,6 +126,7 @@ Rig::Rig(const Config& config) : config_(config) {
   page_.spool_type = config.spool_type;
   page_.halftoned_bits = config.halftoned ? config.bits : 0;
   page_.table = &table_;
+  page_.pool = &pool_;
   work_.StartPage(page_);
 }
 
@@ -277,15 +278,28 @@ KOLO_RESULT Rig::Collect(PageOutput* out) {
   heads_.resize(static_cast<size_t>(counts.heads));
   inks_.resize(static_cast<size_t>(counts.inks));
   r = work_.GetOutput(&counts, rects_.data(), heads_.data(), inks_.data());
-  if (r != KOLO_OK || out == nullptr) return r;
-  const RECT_INFO& band = rects_[0];
+  if (r != KOLO_OK) return r;
+  const Raster raster{rects_[0], std::vector<HEAD_RASTER_INFO>(heads_.begin(), heads_.begin() + counts.heads),
+                      std::vector<INK_RASTER_INFO>(inks_.begin(), inks_.begin() + counts.heads)};
+  if (out != nullptr) ReadRows(raster, out);
+  if (hold_) {
+    held_.push_back(raster);
+  } else {
+    work_.ClearOutput(work_.OutputId());
+    work_.ReturnOutput();
+  }
+  return KOLO_OK;
+}
+
+void Rig::ReadRows(const Raster& raster, PageOutput* out) {
+  const RECT_INFO& band = raster.band;
   const int32_t lines = band.bottom - band.top;
   out->bands.push_back(BandRect{band.top, lines});
   for (int32_t i = 0; i < lines; ++i) {
     std::vector<uint8_t> row;
-    for (int32_t g = 0; g < counts.heads; ++g) {
-      const INK_RASTER_INFO& ink = inks_[static_cast<size_t>(g)];
-      for (int32_t p = 0; p < heads_[static_cast<size_t>(g)].ink_num; ++p) {
+    for (size_t g = 0; g < raster.heads.size(); ++g) {
+      const INK_RASTER_INFO& ink = raster.inks[g];
+      for (int32_t p = 0; p < raster.heads[g].ink_num; ++p) {
         const uint8_t* line = ink.planes[p] + static_cast<ptrdiff_t>(i) * ink.bytes_per_line;
         row.insert(row.end(), line, line + ink.bytes_per_line);
       }
@@ -293,7 +307,18 @@ KOLO_RESULT Rig::Collect(PageOutput* out) {
     auto inserted = out->rows.emplace(band.top + i, std::move(row));
     if (!inserted.second) ++out->duplicates;
   }
-  return KOLO_OK;
+}
+
+PageOutput Rig::Reread(size_t n) const {
+  PageOutput out;
+  if (n < held_.size()) ReadRows(held_[n], &out);
+  return out;
+}
+
+void Rig::ReturnHeld() {
+  if (held_.empty()) return;
+  held_.erase(held_.begin());
+  work_.ReturnOutput();
 }
 
 }  // namespace tone_rig

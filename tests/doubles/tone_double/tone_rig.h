@@ -14,6 +14,7 @@
 
 #include "core/binding/library_binding.h"
 #include "core/halftone/band_submission_work.h"
+#include "core/halftone/worker_pool.h"
 #include "core/params/param_store.h"
 #include "core/params/param_table.h"
 
@@ -70,10 +71,17 @@ class Rig {
   // reach that many rows below the band, which the submission refuses.
   KOLO_RESULT Band(int32_t top, int32_t rows, PageOutput* out, int32_t clip_overrun = 0);
   KOLO_RESULT Flush(PageOutput* out);
+  // Held: the rasters bands hand out are not given back (as while a band is
+  // written beside the next); Reread reads the n-th held one again, and
+  // ReturnHeld gives the oldest back.
+  void HoldOutputs(bool on) { hold_ = on; }
+  PageOutput Reread(size_t n) const;
+  void ReturnHeld();
   // Starts the page again (instances at row 0).
   void NewPage();
 
   BandSubmissionWork& Work() { return work_; }
+  WorkerPool& Pool() { return pool_; }
   CParamStore& Store() { return store_; }
   void* Instance(int32_t conv, int32_t slot) const { return instances_[conv * kBandSlotMax + slot]; }
   const HTIF_FUNCTIONS& Functions() const { return library_->Functions(); }
@@ -86,6 +94,12 @@ class Rig {
   static uint8_t Sample(int32_t row, int32_t x, int32_t c);
 
  private:
+  struct Raster {
+    RECT_INFO band;
+    std::vector<HEAD_RASTER_INFO> heads;
+    std::vector<INK_RASTER_INFO> inks;
+  };
+  static void ReadRows(const Raster& raster, PageOutput* out);
   KOLO_RESULT Collect(PageOutput* out);
   KOLO_RESULT HalftonedBand(int32_t top, int32_t rows, PageOutput* out);
   void Declare(int32_t id, PARAM_TYPE type, const std::vector<int32_t>& values);
@@ -107,6 +121,7 @@ class Rig {
   OUTGROUP groups_[2] = {};
   uint8_t head_inks_[kBandGroupMax * KOLO_INK_NUM_MAX] = {};
   BAND_PAGE page_ = {};
+  WorkerPool pool_;
   BandSubmissionWork work_;
   std::vector<uint8_t> band_;
   uint8_t* planes_[KOLO_INK_NUM_MAX] = {};
@@ -114,6 +129,8 @@ class Rig {
   std::vector<RECT_INFO> rects_;
   std::vector<HEAD_RASTER_INFO> heads_;
   std::vector<INK_RASTER_INFO> inks_;
+  bool hold_ = false;
+  std::vector<Raster> held_;
 };
 
 }  // namespace tone_rig
