@@ -1,5 +1,5 @@
 // Threads that run a C routine with one argument, waited for without
-// time-out, and the sleep call.
+// time-out, the sleep call and the busy-wait hint.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +22,15 @@ bool CloseThread(Thread* thread);
 uint32_t ThreadResult(const Thread* thread);
 
 void SleepMs(uint32_t milliseconds);
+
+// A hint inside a busy-wait loop that the thread only waits: lets a sibling
+// hardware thread run and saves power while it spins.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  __asm__ __volatile__("yield");
+#endif
+}
 
 }  // namespace platform

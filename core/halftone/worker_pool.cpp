@@ -1,6 +1,31 @@
 #include "core/halftone/worker_pool.h"
 
 #include <algorithm>
+#include <chrono>
+
+#include "platform/thread.h"
+
+namespace {
+
+// How long a thread out of work spins before it sleeps: longer than the
+// gap between two bands' batches on the host's thread and than a band's
+// slowest share usually outlasts the others, short beside a band.
+constexpr std::chrono::microseconds kHelperSpin{200};
+constexpr std::chrono::microseconds kCallerSpin{1000};
+
+template <typename Ready>
+bool SpinUntil(std::chrono::microseconds limit, Ready ready) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return true;
+      platform::CpuRelax();
+    }
+    if (std::chrono::steady_clock::now() >= end) return ready();
+  }
+}
+
+}  // namespace
 
 WorkerPool::WorkerPool() {
   for (THREAD_INFO& info : threads_) info = THREAD_INFO{};
@@ -29,6 +54,7 @@ KOLO_RESULT WorkerPool::Stop() {
   {
     platform::MonitorGuard guard(&monitor_);
     stop_ = true;
+    posts_.fetch_add(1, std::memory_order_release);
     work_.WakeAll();
   }
   KOLO_RESULT r = WaitThreads(threads_, thread_num_);
@@ -42,15 +68,31 @@ KOLO_RESULT WorkerPool::Stop() {
 
 void WorkerPool::Run(int32_t count, int32_t width, Task task, void* context) {
   if (count < 1 || task == nullptr) return;
-  platform::MonitorGuard guard(&monitor_);
-  Batch batch{task, context, count, 0, 0, 0, std::clamp(std::min(width, count) - 1, 0, thread_num_), nullptr};
-  Batch** end = &first_;
-  while (*end != nullptr) end = &(*end)->later;
-  *end = &batch;
-  // As many helpers as may take part; the others sleep on.
-  for (int32_t i = 0; i < batch.helper_limit; ++i) work_.WakeOne();
+  Batch batch;
+  batch.task = task;
+  batch.context = context;
+  batch.count = count;
+  {
+    platform::MonitorGuard guard(&monitor_);
+    batch.helper_limit = std::clamp(std::min(width, count) - 1, 0, thread_num_);
+    Batch** end = &first_;
+    while (*end != nullptr) end = &(*end)->later;
+    *end = &batch;
+    if (batch.helper_limit > 0) {
+      posts_.fetch_add(1, std::memory_order_release);
+      // As many sleepers as may take part; the spinning helpers see the
+      // post by themselves.
+      for (int32_t i = std::min(batch.helper_limit, asleep_); i > 0; --i) work_.WakeOne();
+    }
+  }
   RunTasks(&batch);
-  while (batch.done < batch.count || batch.helpers > 0) monitor_.Wait(done_);
+  // The helpers' last tasks: a short spin, for they usually end about now.
+  SpinUntil(kCallerSpin, [&] { return batch.done.load(std::memory_order_acquire) == count; });
+  platform::MonitorGuard guard(&monitor_);
+  while (batch.done.load(std::memory_order_acquire) < count || batch.helpers > 0) {
+    batch.caller_asleep = true;
+    monitor_.Wait(done_);
+  }
   for (Batch** at = &first_; *at != nullptr; at = &(*at)->later)
     if (*at == &batch) {
       *at = batch.later;
@@ -59,14 +101,25 @@ void WorkerPool::Run(int32_t count, int32_t width, Task task, void* context) {
 }
 
 void WorkerPool::RunTasks(Batch* batch) {
-  // Indices are taken under the monitor, one at a time.
-  while (batch->next < batch->count) {
-    const int32_t index = batch->next++;
-    monitor_.Leave();
+  for (;;) {
+    const int32_t index = batch->next.fetch_add(1, std::memory_order_relaxed);
+    if (index >= batch->count) return;
     batch->task(batch->context, index);
-    monitor_.Enter();
-    if (++batch->done == batch->count) done_.WakeAll();
+    // Release: what the task wrote is seen by whoever sees it done.
+    batch->done.fetch_add(1, std::memory_order_release);
   }
+}
+
+WorkerPool::Batch* WorkerPool::Joinable() const {
+  Batch* batch = first_;
+  while (batch != nullptr && (batch->next.load(std::memory_order_relaxed) >= batch->count ||
+                              batch->helpers >= batch->helper_limit))
+    batch = batch->later;
+  return batch;
+}
+
+bool WorkerPool::SpinForPost(uint64_t seen) const {
+  return SpinUntil(kHelperSpin, [&] { return posts_.load(std::memory_order_acquire) != seen; });
 }
 
 uint32_t WorkerPool::ThreadMain(void* pool) {
@@ -75,19 +128,26 @@ uint32_t WorkerPool::ThreadMain(void* pool) {
 }
 
 void WorkerPool::HelperLoop() {
-  platform::MonitorGuard guard(&monitor_);
+  monitor_.Enter();
   for (;;) {
-    Batch* batch = first_;
-    while (batch != nullptr && (batch->next >= batch->count || batch->helpers >= batch->helper_limit))
-      batch = batch->later;
-    if (batch != nullptr) {
+    if (Batch* batch = Joinable()) {
       ++batch->helpers;
+      monitor_.Leave();
       RunTasks(batch);
+      monitor_.Enter();
       // Its caller leaves only once no helper is inside.
-      if (--batch->helpers == 0) done_.WakeAll();
+      if (--batch->helpers == 0 && batch->caller_asleep) done_.WakeAll();
       continue;
     }
-    if (stop_) return;
-    monitor_.Wait(work_);
+    if (stop_) break;
+    const uint64_t seen = posts_.load(std::memory_order_acquire);
+    monitor_.Leave();
+    const bool posted = SpinForPost(seen);
+    monitor_.Enter();
+    if (posted) continue;
+    ++asleep_;
+    while (posts_.load(std::memory_order_acquire) == seen) monitor_.Wait(work_);
+    --asleep_;
   }
+  monitor_.Leave();
 }

@@ -6,8 +6,16 @@
 // band, the output thread coding the band before): a pool thread takes
 // tasks of the oldest batch that has some left. Which thread runs a task
 // never shows in a result: each task owns what it writes.
+//
+// A band is short (about a millisecond on eight workers) and the next one
+// follows soon, so the fork and join are kept cheap: tasks are taken by an
+// atomic count, without the lock; a thread that runs out of work first
+// spins for a little while before it sleeps, so that a batch posted in
+// that time, or the end of the batch the caller waits for, is seen at once
+// instead of after a wake-up.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "common/status.h"
@@ -51,16 +59,22 @@ class WorkerPool {
     Task task;
     void* context;
     int32_t count;
-    int32_t next;          // the next index to take
-    int32_t done;
-    int32_t helpers;       // pool threads taking its tasks now
     int32_t helper_limit;
-    Batch* later;
+    std::atomic<int32_t> next{0};  // the next index to take
+    std::atomic<int32_t> done{0};  // tasks finished
+    int32_t helpers = 0;           // pool threads inside it (monitor)
+    bool caller_asleep = false;    // (monitor)
+    Batch* later = nullptr;
   };
   static uint32_t ThreadMain(void* pool);
   void HelperLoop();
-  // Inside the monitor: takes and runs the batch's tasks until none is left.
-  void RunTasks(Batch* batch);
+  // Takes and runs the batch's tasks until none is left.
+  static void RunTasks(Batch* batch);
+  // Inside the monitor: the oldest batch a helper may join, or null.
+  Batch* Joinable() const;
+  // Outside the monitor: spins until a batch is posted after `seen` (true)
+  // or the spin's time is up (false).
+  bool SpinForPost(uint64_t seen) const;
 
   THREAD_INFO threads_[kThreadMax];
   int32_t thread_num_ = 0;
@@ -68,7 +82,9 @@ class WorkerPool {
 
   platform::Monitor monitor_;
   platform::Monitor::Condition work_;  // a batch came, or the pool stops: the helpers wake
-  platform::Monitor::Condition done_;  // a batch's tasks are done: its caller wakes
-  Batch* first_ = nullptr;  // the batches running, oldest first
+  platform::Monitor::Condition done_;  // a batch's helpers left: its caller wakes
+  Batch* first_ = nullptr;             // the batches running, oldest first
   bool stop_ = false;
+  int32_t asleep_ = 0;                 // helpers sleeping on work_
+  std::atomic<uint64_t> posts_{0};     // batches posted and stops, for the spinning helpers
 };

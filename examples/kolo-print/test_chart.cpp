@@ -116,7 +116,12 @@ bool TestChart::ReadRows(int32_t lines, uint8_t* out, size_t stride, std::string
       if (bits_ == 16) {
         std::memcpy(out, row_.data(), row_.size() * 2);
       } else {
-        for (size_t i = 0; i < row_.size(); ++i) out[i] = static_cast<uint8_t>(row_[i] >> 8);
+        // The row's start and size in locals: the bytes written could alias
+        // the vector's own fields, which would keep the loop from being
+        // vectorised.
+        const uint16_t* row = row_.data();
+        const size_t n = row_.size();
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(row[i] >> 8);
       }
     }
   }

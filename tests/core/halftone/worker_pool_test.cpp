@@ -95,4 +95,32 @@ TEST(WorkerPool, TwoCallersRunTheirBatchesAtOnce) {
   EXPECT_EQ(pool.ThreadsStarted(), 4);
 }
 
+// Batches of tasks too short to sleep in, back to back or after pauses
+// longer than the threads spin before they sleep: the helpers taking the
+// next batch while spinning and those woken from sleep alike run each task
+// once and see what the caller wrote before the batch, and the caller sees
+// what they wrote; the pool stops while its threads still spin.
+TEST(WorkerPool, ShortBatchesRunWhetherTheThreadsSpinOrSleep) {
+  struct Cells {
+    int32_t input[16];
+    int32_t output[16];
+    static void Task(void* context, int32_t index) {
+      Cells* c = static_cast<Cells*>(context);
+      c->output[index] = c->input[index] + 1;
+    }
+  };
+  WorkerPool pool;
+  ASSERT_EQ(pool.Reserve(7), KOLO_OK);
+  for (int32_t round = 0; round < 300; ++round) {
+    Cells cells;
+    for (int32_t i = 0; i < 16; ++i) cells.input[i] = round * 16 + i;
+    const int32_t count = 1 + round % 16;
+    pool.Run(count, 8, &Cells::Task, &cells);
+    for (int32_t i = 0; i < count; ++i) ASSERT_EQ(cells.output[i], round * 16 + i + 1) << round;
+    if (round % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  EXPECT_EQ(pool.Stop(), KOLO_OK);
+  EXPECT_EQ(pool.ThreadsStarted(), 7);
+}
+
 }  // namespace
