@@ -282,12 +282,14 @@ CMM_NODE* CurveSetNodes(Builder& b, CMM_NODE* current, const void* set, int32_t 
   return gather;
 }
 
+// A matrix on the values of the connection space `code` as they come: XYZ,
+// or Lab in the encoding of the curves around it.
 CMM_NODE* MatrixNodes(Builder& b, CMM_NODE* current, const CMM_FIXED_PAIR* m9, const CMM_FIXED_PAIR* off3,
-                      int32_t channels) {
+                      int32_t channels, int32_t code = CMM_COLOR_XYZ) {
   CMM_FIXED_PAIR offsets[3] = {};
   if (off3) std::memcpy(offsets, off3, sizeof(offsets));
   if (CmmIsIdentityMatrix(m9, offsets) || channels < 3) return current;
-  CMM_NODE* node = NewNode(b, CMM_OP_MATRIX, CMM_COLOR_XYZ, CMM_COLOR_XYZ, 3, 3);
+  CMM_NODE* node = NewNode(b, CMM_OP_MATRIX, code, code, 3, 3);
   if (!node) return current;
   std::memcpy(node->matrix, m9, sizeof(node->matrix));
   std::memcpy(node->offsets, offsets, sizeof(offsets));
@@ -414,15 +416,19 @@ CMM_NODE* LutAbNodes(Builder& b, CMM_NODE* current, const CMM_TAG_LUTAB* lut, bo
     b.status = CMM_ERR_PROFILE;
     return current;
   }
+  // The matrix acts on the connection space either way: on XYZ, or on Lab
+  // in the encoding the M curves produce (mAB) or the B curves pass on (mBA).
+  const int32_t pcs = a_to_b ? out_code : in_code;
+  const bool pcs_matrix = matrix && (pcs == CMM_COLOR_XYZ || pcs == CMM_COLOR_LAB);
   if (a_to_b) {
     if (lut->elements[CMM_AB_A]) current = CurveSetNodes(b, current, lut->elements[CMM_AB_A], inputs, in_code);
     if (clut) current = AbClutNode(b, current, clut, inputs, outputs, in_code, out_code);
     if (lut->elements[CMM_AB_M]) current = CurveSetNodes(b, current, lut->elements[CMM_AB_M], outputs, out_code);
-    if (matrix && out_code == CMM_COLOR_XYZ) current = MatrixNodes(b, current, matrix, matrix + 9, outputs);
+    if (pcs_matrix) current = MatrixNodes(b, current, matrix, matrix + 9, outputs, pcs);
     if (lut->elements[CMM_AB_B]) current = CurveSetNodes(b, current, lut->elements[CMM_AB_B], outputs, out_code);
   } else {
     if (lut->elements[CMM_BA_B]) current = CurveSetNodes(b, current, lut->elements[CMM_BA_B], inputs, in_code);
-    if (matrix && in_code == CMM_COLOR_XYZ) current = MatrixNodes(b, current, matrix, matrix + 9, inputs);
+    if (pcs_matrix) current = MatrixNodes(b, current, matrix, matrix + 9, inputs, pcs);
     if (lut->elements[CMM_BA_M]) current = CurveSetNodes(b, current, lut->elements[CMM_BA_M], inputs, in_code);
     if (clut) current = AbClutNode(b, current, clut, inputs, outputs, in_code, out_code);
     if (lut->elements[CMM_BA_A]) current = CurveSetNodes(b, current, lut->elements[CMM_BA_A], outputs, out_code);
