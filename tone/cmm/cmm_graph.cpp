@@ -1,5 +1,6 @@
 #include "tone/cmm/cmm_graph.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -125,7 +126,11 @@ bool FillCurveNode(Builder& b, CMM_NODE* node, const CMM_TAG_HEAD* curve, CurveU
       SetGamma(node, GammaOf(e[0]), inverse);
       return true;
     }
-    const int32_t m = use == CurveUse::kInverted ? n + CmmTrunc(20.0 * n / 100) : n;
+    // An inverted curve is sampled evenly over the stored curve's values, so
+    // where the stored one is flat (the shadows of a power curve) the
+    // inverse is steep: 4096 samples at least keep it within the stored
+    // curve's own accuracy.
+    const int32_t m = use == CurveUse::kInverted ? std::max(n + CmmTrunc(20.0 * n / 100), int32_t{4096}) : n;
     bool too_large = false;
     CMM_TABLE* t = NewTable(b, 1, &m, 1, &too_large);
     if (!t) return true;  // left a pass-through
@@ -531,7 +536,10 @@ struct Flattener {
         cs.tables[c] = table;
         cs.entry_counts[c] = static_cast<int32_t>(n);
         const int32_t variant = node->variant;
-        cs.index_scale = variant == CMM_VARIANT_LUT_INPUT ? 0 : variant == CMM_VARIANT_LUT_OUTPUT ? 1 : 2;
+        // A sampled tone curve, like a lut's tables, spans 0..1 with n - 1
+        // steps between its n entries; read with n steps a 256-entry curve
+        // stood 1/256 off at the top.
+        cs.index_scale = variant == CMM_VARIANT_LUT_INPUT ? 0 : variant == CMM_VARIANT_GRDI ? 2 : 1;
       }
     }
     if (c == channels - 1) open_curves = -1;
@@ -693,12 +701,16 @@ int32_t CmmSpaceCode(int32_t color_code) {
 int32_t CmmInverseLookup(const uint16_t* table, int32_t n, int32_t v) {
   if (n < 1 || v < table[0]) return 0;
   if (v > table[n - 1]) return 65535;
+  if (n == 1) return 0;
   for (int32_t i = 0; i < n; ++i) {
     const int64_t lo = table[i > 0 ? i - 1 : 0];
     const int64_t hi = table[i];
     if (lo <= v && v <= hi) {
+      // Entry j stands at j / (n - 1): v lies e / 65536 of the way from
+      // entry i - 1 to entry i.
       const int64_t e = hi == lo ? 0 : ((int64_t{v} - lo) << 16) / (hi - lo);
-      const int64_t r = (int64_t{i} * 65536 + e) / n;
+      const int64_t at = i > 0 ? int64_t{i - 1} * 65536 + e : 0;
+      const int64_t r = (at * 65535 + int64_t{n - 1} * 32768) / (int64_t{n - 1} * 65536);
       return static_cast<int32_t>(r > 65535 ? 65535 : r);
     }
   }
