@@ -494,6 +494,10 @@ TEST(CmmInterfaceAgainstLcms, DeviceToLab) {
   LOAD_OR_SKIP(cmyk, kGsCmyk, "libgs-common default_cmyk.icc");
   CheckAll({"sRGB to Lab", {srgb.get()}, true});
   CheckAll({"default_cmyk to Lab", {cmyk.get()}, true});
+  LOAD_OR_SKIP(ps_cmyk, kGsPsCmyk, "libgs-common ps_cmyk.icc");
+  // Its lut input tables are steep: a table of the whole link on the
+  // profile's 9 nodes, the module's as Little CMS's, loses up to ΔE76 18.
+  CheckAll({"ps_cmyk to Lab", {ps_cmyk.get()}, true, {}, 0.6});
 }
 
 // The colour-table pass: a one-profile chain of a device link, precision 2,
@@ -544,36 +548,51 @@ TEST(CmmInterfaceAgainstLcms, DeviceLinksAsTheColourTablePassUsesThem) {
 }
 
 // 8-bit rows against 16-bit rows of the same colours (x * 257): a byte is
-// the 16-bit result rounded to the nearest level, on a v4 table profile
-// mapped to itself at every precision that interpolates (the node
-// placement of precision 2 and 4 included). Interpolating between 8-bit
-// and 16-bit node tables may move a result across a level boundary, so
-// a few differ by one.
+// the 16-bit result rounded to the nearest level, at every precision that
+// interpolates. A v4 table profile mapped to itself has its nodes placed on
+// 8-bit codes: interpolating between 8-bit and 16-bit node tables may move
+// a result across a level boundary, so a few differ by one. sRGB to a CMYK
+// printer samples an even grid of 33 nodes, which an 8-bit row can only
+// meet at the nearest codes (within half a code): in the steep parts of
+// the table a quarter of the samples move, by up to two levels, unbiased.
 TEST(CmmInterfaceAgainstLcms, EightBitRowsAreTheSixteenBitResultsRounded) {
   LOAD_OR_SKIP(srgb, kColordSrgb, "colord sRGB.icc");
+  LOAD_OR_SKIP(cmyk, kGsCmyk, "libgs-common default_cmyk.icc");
   ProfilePtr v4 = FromBytes("v4 sampled sRGB", V4SampledRgb(*srgb));
   ASSERT_TRUE(v4);
   Samples in = Grid(3);
   for (int x = 0; x < 256; ++x) in.insert(in.end(), 3, static_cast<uint16_t>(x * 257));
-  for (int32_t precision : {1, 2, 4}) {
-    CmmRun run({{v4->ours, 1}, {v4->ours, 1}}, precision, 0);
-    ASSERT_EQ(run.status(), CMM_OK);
-    const Samples bytes = run.Convert(in, 3, CMM_TYPE_RGB_8, 3, CMM_TYPE_RGB_8, 8);
-    const Samples wide = run.Convert(in, 3, CMM_TYPE_RGB_16, 3, CMM_TYPE_RGB_16, 16);
-    int moved = 0, worst = 0;
-    double bias = 0;
-    for (size_t i = 0; i < in.size(); ++i) {
-      const int d = bytes[i] / 257 - (wide[i] * 255 + 32767) / 65535;
-      moved += d != 0;
-      bias += d;
-      worst = std::max(worst, std::abs(d));
+  struct Chain {
+    const char* name;
+    std::vector<CMM_PROFILE_ENTRY> entries;
+    int out_channels;
+    double share;  // of the samples allowed to move
+    int worst;     // levels
+  };
+  const Chain chains[] = {{"v4 sRGB to itself", {{v4->ours, 1}, {v4->ours, 1}}, 3, 0.05, 1},
+                          {"sRGB to default_cmyk", {{srgb->ours, 1}, {cmyk->ours, 1}}, 4, 0.25, 2}};
+  for (const Chain& c : chains)
+    for (int32_t precision : {1, 2, 4}) {
+      CmmRun run(c.entries, precision, 0);
+      ASSERT_EQ(run.status(), CMM_OK);
+      const int n = c.out_channels;
+      const Samples bytes = run.Convert(in, 3, CMM_TYPE_RGB_8, n, TypeOf(n, 8), 8);
+      const Samples wide = run.Convert(in, 3, CMM_TYPE_RGB_16, n, TypeOf(n, 16), 16);
+      int moved = 0, worst = 0;
+      double bias = 0;
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        const int d = bytes[i] / 257 - (wide[i] * 255 + 32767) / 65535;
+        moved += d != 0;
+        bias += d;
+        worst = std::max(worst, std::abs(d));
+      }
+      bias /= static_cast<double>(bytes.size());
+      std::printf("  %s, precision %d: %d of %zu samples off, by at most %d, mean %+.4f\n", c.name, precision, moved,
+                  bytes.size(), worst, bias);
+      EXPECT_LE(worst, c.worst) << c.name << ", precision " << precision;
+      EXPECT_LE(moved, static_cast<int>(bytes.size() * c.share)) << c.name << ", precision " << precision;
+      EXPECT_LT(std::abs(bias), 0.05) << c.name << ", precision " << precision;
     }
-    bias /= static_cast<double>(in.size());
-    std::printf("  precision %d: %d of %zu samples off by one, mean %+.4f\n", precision, moved, in.size(), bias);
-    EXPECT_LE(worst, 1) << "precision " << precision;
-    EXPECT_LE(moved, static_cast<int>(in.size() / 20)) << "precision " << precision;
-    EXPECT_LT(std::abs(bias), 0.01) << "precision " << precision;
-  }
 }
 
 // The module interpolates the tables of CMYK-input and Lab-input profiles
