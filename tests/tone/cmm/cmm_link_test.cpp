@@ -137,7 +137,7 @@ TEST(CmmLink, MatrixShaperItemsAndElements) {
   EXPECT_EQ(forward[1].in_space, CMM_SPACE_RGB);
   EXPECT_EQ(forward[1].out_space, CMM_SPACE_XYZ);
 
-  // A sampled curve of 256 entries inverts to 307.
+  // A sampled curve of 256 entries inverts to 4096 samples.
   std::vector<uint16_t> entries;
   for (int i = 0; i < 256; ++i) entries.push_back(static_cast<uint16_t>(65535 * std::pow(i / 255.0, 2.2)));
   IccWriter s2;
@@ -151,8 +151,8 @@ TEST(CmmLink, MatrixShaperItemsAndElements) {
   Elements inverse;
   Flatten({{q.get(), 1, CMM_PCS_TO_DEVICE}}, 0, &inverse);
   ASSERT_EQ(inverse.Kinds(), (Kinds{M, T}));
-  EXPECT_EQ(inverse[1].curves.entry_counts[2], 307);
-  EXPECT_EQ(inverse[1].curves.index_scale, 2);
+  EXPECT_EQ(inverse[1].curves.entry_counts[2], 4096);
+  EXPECT_EQ(inverse[1].curves.index_scale, 1);
 }
 
 TEST(CmmLink, MixedCurveKindsStillCoverEveryChannel) {
@@ -234,7 +234,7 @@ TEST(CmmLink, MultiStageTableElements) {
   OpenedProfile lab(RgbTableProfile(kolo_test::IccMab(with_matrix)));
   Elements el;
   Flatten({{lab.get(), 0, CMM_DEVICE_TO_PCS}}, 0, &el);
-  EXPECT_EQ(el.Kinds(), (Kinds{T, T}));  // no matrix toward Lab
+  EXPECT_EQ(el.Kinds(), (Kinds{T, M, T}));  // the matrix applies toward Lab too
   IccWriter xyz = RgbTableProfile(kolo_test::IccMab(with_matrix));
   xyz.header.connection_space = "XYZ ";
   OpenedProfile x(xyz);
