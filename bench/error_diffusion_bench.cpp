@@ -29,7 +29,7 @@ void Run(benchmark::State& state, ErrorDiffusionKernel kernel, int32_t bits) {
   int32_t y = 0;
   for (auto _ : state) {
     kernel(out.data(), 0, line.data(), nullptr, row.data() + kEdRowMargin, tables, &matrix.record, &origin,
-           thresholds, 0, kLine, y++);
+           thresholds, 0, kLine, y++, nullptr);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }

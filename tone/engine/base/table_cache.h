@@ -37,6 +37,7 @@ typedef void* (*QCE_TABLE_BUILD)(void* context, QCE_POOL* pool);
 
 // Kinds of builds.
 constexpr int32_t kTableKindDenseLut = 1;
+constexpr int32_t kTableKindUnpackedResource = 2;  // a packed resource unpacked
 
 // The object built for (kind, parts): taken from the cache or built by
 // `build` (with `context`) into a new pool over the two services. A hold

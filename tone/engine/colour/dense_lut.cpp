@@ -2,8 +2,11 @@
 // table read for the job's inks, adjusted, and re-sampled tetrahedrally in
 // tone space at the dense grid positions, with the gray axis of the egry
 // table.
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <thread>
 
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
@@ -35,6 +38,37 @@ constexpr int32_t kErrDg0 = 6367;
 constexpr int32_t kErrDg255 = 6368;
 
 constexpr int32_t kTableKind = 1;
+// Threads a dense table is built on at most, the caller's included.
+constexpr int32_t kBuildThreadMax = 8;
+
+// slice(s) for every s in [0, count), on the caller's thread and on up to
+// kBuildThreadMax - 1 threads of the build's own: a table of a few hundred
+// thousand nodes is the one long step of a job's start. Each slice writes
+// only its own nodes, so the table is the same whichever thread built a
+// slice; a thread that cannot be started leaves its slices to the others.
+template <typename Slice>
+void ForEachSlice(int32_t count, const Slice& slice) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  const int32_t threads = std::clamp(static_cast<int32_t>(std::min<unsigned>(cores, kBuildThreadMax)), 1,
+                                     std::max(count, 1));
+  std::atomic<int32_t> next{0};
+  auto run = [&] {
+    for (int32_t s = next.fetch_add(1, std::memory_order_relaxed); s < count;
+         s = next.fetch_add(1, std::memory_order_relaxed))
+      slice(s);
+  };
+  std::thread helpers[kBuildThreadMax];
+  int32_t started = 0;
+  for (; started < threads - 1; ++started) {
+    try {
+      helpers[started] = std::thread(run);
+    } catch (...) {
+      break;
+    }
+  }
+  run();
+  for (int32_t t = 0; t < started; ++t) helpers[t].join();
+}
 constexpr int32_t kEgryFullScale = 255;
 constexpr int32_t kUnitScale = 1024;
 // Weights of the dense re-sampling are in 1/128.
@@ -399,7 +433,6 @@ uint32_t* DenseLut_Build(const CLUT_TABLE* table, const EGRY_TABLE* egry, const 
   if (!nodes) return nullptr;
   const bool clear_white = table->white_point == 1 && table->white_ink >= 0;
   uint32_t values[kConvertInkMax];
-  uint32_t* node = nodes;
 
   if (table->dimension == 4) {
     // A duty scale moves the positions, beyond 255 for a scale above 1.0.
@@ -410,36 +443,45 @@ uint32_t* DenseLut_Build(const CLUT_TABLE* table, const EGRY_TABLE* egry, const 
       steps[q] = AxisStep4Of(position, coordinate_map, table->grid_count);
     }
     // Per tetrahedron of the first three axes, the tone sums at every node
-    // of the fourth serve all its dense nodes.
-    uint64_t sums[kClutGridMax][kConvertInkMax];
-    for (int32_t i = 0; i < g; ++i)
-      for (int32_t j = 0; j < g; ++j)
-        for (int32_t k = 0; k < g; ++k) {
-          const AxisStep* axis[3] = {&steps[i].step, &steps[j].step, &steps[k].step};
-          const Tetrahedron tet = TetrahedronOf(table, axis);
-          for (int32_t k4 = 0; k4 < table->grid_count; ++k4) ToneSums(table, tet, k4, forward, sums[k4]);
-          for (int32_t l = 0; l < g; ++l) {
-            const uint64_t excess = steps[i].excess + steps[j].excess + steps[k].excess + steps[l].excess;
-            const AxisStep& fourth = steps[l].step;
-            MixNode4D(n_ink, sums[fourth.node], sums[fourth.node + 1], fourth.fraction, excess, inverse, values);
-            // Paper white is the first node of CMYK input.
-            if (clear_white && (i | j | k | l) == 0) values[table->white_ink] = 0;
-            node += PackNodeBytes(node, values, n_ink);
-          }
+    // of the fourth serve all its dense nodes. A slice of the first two
+    // axes writes only its own nodes.
+    ForEachSlice(g * g, [&](int32_t slice) {
+      const int32_t i = slice / g;
+      const int32_t j = slice % g;
+      uint64_t sums[kClutGridMax][kConvertInkMax];
+      uint32_t node_values[kConvertInkMax];
+      uint32_t* at = nodes + static_cast<int64_t>(slice) * g * g * words;
+      for (int32_t k = 0; k < g; ++k) {
+        const AxisStep* axis[3] = {&steps[i].step, &steps[j].step, &steps[k].step};
+        const Tetrahedron tet = TetrahedronOf(table, axis);
+        for (int32_t k4 = 0; k4 < table->grid_count; ++k4) ToneSums(table, tet, k4, forward, sums[k4]);
+        for (int32_t l = 0; l < g; ++l) {
+          const uint64_t excess = steps[i].excess + steps[j].excess + steps[k].excess + steps[l].excess;
+          const AxisStep& fourth = steps[l].step;
+          MixNode4D(n_ink, sums[fourth.node], sums[fourth.node + 1], fourth.fraction, excess, inverse, node_values);
+          // Paper white is the first node of CMYK input.
+          if (clear_white && (i | j | k | l) == 0) node_values[table->white_ink] = 0;
+          at += PackNodeBytes(at, node_values, n_ink);
         }
+      }
+    });
     return nodes;
   }
 
   AxisStep steps[64];
   AxisSteps(positions, g, coordinate_map, table->grid_count, steps);
-  for (int32_t i = 0; i < g; ++i)
-    for (int32_t j = 0; j < g; ++j)
-      for (int32_t k = 0; k < g; ++k) {
-        const AxisStep* axis[3] = {&steps[i], &steps[j], &steps[k]};
-        InterpolateNode3D(table, axis, forward, inverse, values);
-        if (clear_white && i == g - 1 && j == g - 1 && k == g - 1) values[table->white_ink] = 0;
-        node += PackNodeBytes(node, values, n_ink);
-      }
+  ForEachSlice(g * g, [&](int32_t slice) {
+    const int32_t i = slice / g;
+    const int32_t j = slice % g;
+    uint32_t node_values[kConvertInkMax];
+    uint32_t* at = nodes + static_cast<int64_t>(slice) * g * words;
+    for (int32_t k = 0; k < g; ++k) {
+      const AxisStep* axis[3] = {&steps[i], &steps[j], &steps[k]};
+      InterpolateNode3D(table, axis, forward, inverse, node_values);
+      if (clear_white && i == g - 1 && j == g - 1 && k == g - 1) node_values[table->white_ink] = 0;
+      at += PackNodeBytes(at, node_values, n_ink);
+    }
+  });
 
   if (egry && gray_axis) {
     if (egry->ink_count != n_ink) return nullptr;

@@ -7,6 +7,7 @@
 #include "tone/engine/pipeline/job_pipeline.h"
 #include "tone/engine/resources/color_res.h"
 #include "tone/engine/resources/dot_resources.h"
+#include "tone/engine/resources/resource_provider.h"
 #include "tone/engine/resources/resource_set.h"
 
 namespace {
@@ -70,6 +71,7 @@ bool HalfWidthAllowed(const QCE_JOB* job) {
 int32_t LoadResources(QCE_JOB* job, QCE_RESOURCE_SET** out) {
   QCE_RESOURCE_SET* set = ResSet_Create(&job->services, job->pool);
   *out = set;
+  if (set) Provider_ShareUnpacked(set->provider, job->services.allocate, job->services.free, &job->table_holds);
   if (!set || ResSet_LoadIndex(set, &job->halftone, job->params.plane_intent) != 0) return kErrResources;
   job->ink_set = InkSet_Create(job->halftone.output_type, job->halftone.bit_per_color, ResSet_GetInkZeroCode(set),
                                job->pool);

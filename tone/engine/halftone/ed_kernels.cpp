@@ -10,6 +10,7 @@
 // expanded into straight-line code from the pattern table, and a weight of
 // n/32 is the sum of the shifts of its binary digits.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -147,6 +148,50 @@ void FillSamples(SampleInfo* info, const int32_t* table, const int32_t* threshol
   }
 }
 
+// The sample records of the last call and what they were worked out from;
+// it lies in a cache block at its first 32-byte boundary.
+struct SampleCache {
+  SampleTables samples;
+  int32_t values[2][256 * 3];
+  int32_t thresholds[2 * kEdThresholdCount];
+  int32_t kind[2];  // 0: empty, else 16 x bits + class + 1 of the records
+};
+
+constexpr size_t kCacheAlign = alignof(SampleCache);
+
+SampleCache* CacheIn(QCE_ED_SAMPLE_CACHE* block) {
+  if (!block) return nullptr;
+  const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + kCacheAlign - 1) & ~uintptr_t{kCacheAlign - 1};
+  return reinterpret_cast<SampleCache*>(at);
+}
+
+// The records of both tables (the second only with tags) in `local`, or
+// those of the cache when it holds them for the same values.
+template <int Bits, int Class>
+const SampleTables* PrepareSamples(SampleCache* cache, const int32_t* const tables[2],
+                                   const int32_t* thresholds, bool tagged, SampleTables* local) {
+  constexpr size_t kValues = 256 * (Bits == 1 ? 1 : 3);
+  constexpr int32_t kKind = 16 * Bits + Class + 1;
+  constexpr size_t kThresholdBytes = sizeof(int32_t) * 2 * kEdThresholdCount;
+  if (!cache) {
+    FillSamples<Bits, Class>(local->info[0], tables[0], thresholds);
+    if (tagged) FillSamples<Bits, Class>(local->info[1], tables[1], thresholds);
+    return local;
+  }
+  if (std::memcmp(cache->thresholds, thresholds, kThresholdBytes) != 0) {
+    std::memcpy(cache->thresholds, thresholds, kThresholdBytes);
+    cache->kind[0] = cache->kind[1] = 0;
+  }
+  for (int32_t i = 0; i < (tagged ? 2 : 1); ++i) {
+    if (cache->kind[i] == kKind && std::memcmp(cache->values[i], tables[i], kValues * sizeof(int32_t)) == 0)
+      continue;
+    FillSamples<Bits, Class>(cache->samples.info[i], tables[i], thresholds);
+    std::memcpy(cache->values[i], tables[i], kValues * sizeof(int32_t));
+    cache->kind[i] = kKind;
+  }
+  return &cache->samples;
+}
+
 // One kernel call's fixed inputs.
 struct Inputs {
   const uint8_t* __restrict line;
@@ -240,7 +285,7 @@ void Diffuse(uint8_t* __restrict out, const Inputs& in, Walk& walk, int32_t star
 template <int Bits, int P, int Class>
 void Kernel(uint8_t* out, const uint8_t* line, const uint8_t* tags, int32_t* row, const int32_t* const tables[2],
             const QCE_THRESHOLD_MATRIX* m, const QCE_ORIGIN_PAIR* origin, const int32_t* thresholds, int32_t start,
-            int32_t count, int32_t y) {
+            int32_t count, int32_t y, QCE_ED_SAMPLE_CACHE* cache) {
   if (count <= 0) return;
   constexpr int32_t kPerByte = 8 / Bits;
   Walk walk(m, origin, static_cast<int64_t>(start) / kPerByte * kPerByte, y);
@@ -248,10 +293,8 @@ void Kernel(uint8_t* out, const uint8_t* line, const uint8_t* tags, int32_t* row
   // and fills one record table instead of two.
   constexpr size_t kTableBytes = 256 * (Bits == 1 ? 1 : 3) * sizeof(int32_t);
   if (tags && (tables[0] == tables[1] || std::memcmp(tables[0], tables[1], kTableBytes) == 0)) tags = nullptr;
-  SampleTables samples;
-  FillSamples<Bits, Class>(samples.info[0], tables[0], thresholds);
-  if (tags) FillSamples<Bits, Class>(samples.info[1], tables[1], thresholds);
-  const Inputs in{line, tags, row, &samples};
+  SampleTables local;
+  const Inputs in{line, tags, row, PrepareSamples<Bits, Class>(CacheIn(cache), tables, thresholds, tags != nullptr, &local)};
   if (tags)
     Diffuse<Bits, P, Class, true>(out, in, walk, start, start + count);
   else
@@ -263,9 +306,9 @@ void Kernel(uint8_t* out, const uint8_t* line, const uint8_t* tags, int32_t* row
 #define KOLO_ED_KERNEL(name, bits, pattern, level_class)                                                    \
   void name(uint8_t* out, int32_t, const uint8_t* line, const uint8_t* tags, int32_t* error_row,            \
             const int32_t* const tables[2], const QCE_THRESHOLD_MATRIX* matrix, const QCE_ORIGIN_PAIR* origin, \
-            const int32_t* thresholds, int32_t start, int32_t count, int32_t y) {                             \
+            const int32_t* thresholds, int32_t start, int32_t count, int32_t y, QCE_ED_SAMPLE_CACHE* cache) {  \
     Kernel<bits, pattern, level_class>(out, line, tags, error_row, tables, matrix, origin, thresholds, start,  \
-                                       count, y);                                                            \
+                                       count, y, cache);                                                     \
   }
 KOLO_ED_KERNEL(EdKernel1BitR1, 1, kEdPatternA, 0)
 KOLO_ED_KERNEL(EdKernel1BitR1Ht6, 1, kEdPatternB, 0)
@@ -289,3 +332,5 @@ KOLO_ED_KERNEL(EdKernel2BitR4C1, 2, kEdPatternE, 1)
 KOLO_ED_KERNEL(EdKernel2BitR4C2, 2, kEdPatternE, 2)
 #undef KOLO_ED_KERNEL
 #undef KOLO_ED_INLINE
+
+int32_t ErrorDiffusion_SampleCacheSize() { return static_cast<int32_t>(sizeof(SampleCache) + kCacheAlign - 1); }

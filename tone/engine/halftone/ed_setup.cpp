@@ -140,6 +140,8 @@ QCE_ED_CONTEXT* ErrorDiffusion_CreateContext(int32_t, int32_t h_resolution, int3
   context->kernel = kernel;
   context->last_line = -1;
   context->bits = bit_per_color;
+  // Without its block the kernel works its records out at every call.
+  context->samples = static_cast<QCE_ED_SAMPLE_CACHE*>(Pool_Alloc(pool, ErrorDiffusion_SampleCacheSize()));
   return context;
 }
 
@@ -214,6 +216,7 @@ int32_t ErrorDiffusion_Run(const QCE_ED_CONTEXT* context, uint8_t* out, int32_t 
   if (start < 0 || count < 0 || static_cast<int64_t>(start) + count > width) return 1;
   if (count == 0) return 0;
   const int32_t* values[2] = {tables[0]->values, tables[1]->values};
-  context->kernel(out, bit_offset, line, tags, error_row, values, matrix, origin, context->thresholds, start, count, y);
+  context->kernel(out, bit_offset, line, tags, error_row, values, matrix, origin, context->thresholds, start, count, y,
+                  context->samples);
   return 0;
 }

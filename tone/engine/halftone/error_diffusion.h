@@ -34,11 +34,15 @@ constexpr int32_t kEdThresholdCount = 256;
 // each), start pixel, pixel count, raster line. Pixels start .. start +
 // count - 1 are read and diffused; every output byte that holds one of them
 // is written whole, the bits of other pixels 0. The row is read and written
-// from start - 15 to start + count + 14.
+// from start - 15 to start + count + 14. With a sample cache (or null), what
+// a call works out from the level tables before its first pixel is kept, and
+// a later call whose tables and thresholds hold the same values reuses it.
+struct QCE_ED_SAMPLE_CACHE;
 typedef void ErrorDiffusionKernelFn(uint8_t* out, int32_t bit_offset, const uint8_t* line, const uint8_t* tags,
                                     int32_t* error_row, const int32_t* const tables[2],
                                     const QCE_THRESHOLD_MATRIX* matrix, const QCE_ORIGIN_PAIR* origin,
-                                    const int32_t* thresholds, int32_t start, int32_t count, int32_t y);
+                                    const int32_t* thresholds, int32_t start, int32_t count, int32_t y,
+                                    QCE_ED_SAMPLE_CACHE* cache);
 typedef ErrorDiffusionKernelFn* ErrorDiffusionKernel;
 
 // The twenty kernels: 1 or 2 bits, the ratio key (R1 equal resolutions, R2
@@ -94,7 +98,11 @@ struct QCE_ED_CONTEXT {
   ErrorDiffusionKernel kernel;
   int32_t last_line;  // -1 before the first line
   int32_t bits;       // bits per pixel of the kernel, 1 or 2
+  QCE_ED_SAMPLE_CACHE* samples;  // the kernel's, one instance's calls at a time
 };
+
+// A zeroed block of this size (any alignment) is an empty sample cache.
+int32_t ErrorDiffusion_SampleCacheSize();
 
 // The ratio key of two resolutions: 1 equal, 2 horizontal twice the
 // vertical, 3 four times, 4 vertical twice the horizontal; 0 for any other

@@ -1,5 +1,9 @@
 // Resources by id and kind from the host's get-resource service, unpacked
 // when packed and kept in a cache of pool copies for the rest of job start.
+// With a job's table holds (Provider_ShareUnpacked), packed binary
+// resources are unpacked once per process into the table cache and read
+// there by every job that asks for the same bytes: the jobs of the other
+// halftone workers then start without unpacking them again.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +12,7 @@
 
 struct QCE_POOL;
 struct QCE_DECODER_WORK;
+struct QCE_TABLE_HOLD;
 
 // Resource kinds of the requests.
 constexpr int32_t kResKindIndex = 0;
@@ -26,6 +31,7 @@ struct QCE_CACHE_NODE {
   int32_t id;
   uint8_t* data;
   int32_t size;
+  bool shared;  // data lives in the table cache, not in the pool
 };
 
 struct QCE_PROVIDER {
@@ -36,6 +42,10 @@ struct QCE_PROVIDER {
   QCE_MEMCPY_FUNC copy;
   void* user_data;
   QCE_POOL* pool;
+  // The table cache's services and the job's holds; null holds: no sharing.
+  QCE_ALLOC_FUNC share_allocate;
+  QCE_FREE_FUNC share_free;
+  QCE_TABLE_HOLD** share_holds;
 };
 
 constexpr int32_t kProviderErrNull = 3203;
@@ -43,7 +53,11 @@ constexpr int32_t kProviderErrNull = 3203;
 // Null when get, release, copy or pool is null, or without memory.
 QCE_PROVIDER* Provider_Create(QCE_GET_RESOURCE_FUNC get, QCE_RELEASE_RESOURCE_FUNC release, void* user_data,
                               QCE_MEMCPY_FUNC copy, QCE_POOL* pool);
-// The resource's bytes in the pool (at least 24 zero bytes follow them) and,
+// Lets the provider take packed binary resources from the table cache,
+// held by `holds` (the job's, kept until the job is deleted).
+void Provider_ShareUnpacked(QCE_PROVIDER* provider, QCE_ALLOC_FUNC allocate, QCE_FREE_FUNC free,
+                            QCE_TABLE_HOLD** holds);
+// The resource's bytes in the pool (or in the table cache) (at least 24 zero bytes follow them) and,
 // through size when given, their count; null when the host has none or it
 // cannot be unpacked. The cache keys on the id alone.
 const uint8_t* Provider_GetResource(QCE_PROVIDER* provider, int32_t id, int32_t kind, int32_t* size);

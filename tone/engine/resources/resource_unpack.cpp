@@ -274,6 +274,11 @@ int32_t Clut_Untranspose(uint8_t* data, int32_t length, QCE_POOL* pool) {
   return Pool_Free(pool, temp);
 }
 
+bool Resource_IsPacked(const uint8_t* data, int32_t size) {
+  return data && size >= 8 && std::memcmp(data, kPackSignature, 7) == 0 &&
+         (data[7] == kPackSignature[7] || data[7] == kPackTransposedByte7);
+}
+
 int32_t Resource_Unpack(QCE_DECODER_WORK* work, const uint8_t* data, int32_t size, const uint8_t** out,
                         int32_t* out_size, QCE_POOL* pool) {
   if (!work || !data || !out || !out_size || !pool || size < 0) return kUnpackErrRefused;

@@ -47,6 +47,8 @@ struct QCE_DECODER_WORK {
 int32_t Decoder_CreateWork(QCE_DECODER_WORK** out, QCE_POOL* pool);
 int32_t Decoder_FreeWork(QCE_DECODER_WORK* work, QCE_POOL* pool);
 
+// Whether the bytes are in a packed form (the signature of either form).
+bool Resource_IsPacked(const uint8_t* data, int32_t size);
 // Result 0 and *out, *out_size the usable block: the data itself when it is
 // not packed, else a new pool block of the unpacked bytes (24 zero bytes
 // beyond them). -200, -300, 3201 otherwise; a failure leaves its pool blocks.

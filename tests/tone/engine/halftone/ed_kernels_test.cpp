@@ -122,13 +122,23 @@ class EdKernels : public ::testing::Test {
   void Run(const KernelCase& k, std::vector<uint8_t>& out, const std::vector<uint8_t>& line, const uint8_t* tags,
            std::vector<int32_t>& row, const Table* tables[2], int32_t start, int32_t count, int32_t y) {
     const int32_t* values[2] = {tables[0]->values.data(), tables[1]->values.data()};
+    // Every call also runs without the sample cache, which the fixture's
+    // kernels share whatever their tables: both must give the same.
+    std::vector<uint8_t> plain_out = out;
+    std::vector<int32_t> plain_row = row;
+    k.kernel(plain_out.data(), 0, line.data(), tags, plain_row.data() + kMargin, values, &matrix_.record, &origin_,
+             thresholds_, start, count, y, nullptr);
     k.kernel(out.data(), 0, line.data(), tags, row.data() + kMargin, values, &matrix_.record, &origin_, thresholds_,
-             start, count, y);
+             start, count, y, reinterpret_cast<QCE_ED_SAMPLE_CACHE*>(cache_.data() + 1));
+    EXPECT_EQ(out, plain_out);
+    EXPECT_EQ(row, plain_row);
   }
 
   Matrix matrix_;
   QCE_ORIGIN_PAIR origin_{5, 3};
   int32_t thresholds_[512];
+  // At an odd address: the block may have any alignment.
+  std::vector<uint8_t> cache_ = std::vector<uint8_t>(static_cast<size_t>(ErrorDiffusion_SampleCacheSize()) + 1);
 };
 
 TEST(EdPatterns, RowsAddUpToTheirShareOfTheError) {

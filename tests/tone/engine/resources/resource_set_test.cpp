@@ -9,6 +9,7 @@
 #include "tests/tone/engine/engine_host.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
+#include "tone/engine/base/table_cache.h"
 #include "tone/engine/resources/color_res.h"
 #include "tone/engine/resources/dither_set.h"
 #include "tone/engine/resources/dot_resources.h"
@@ -132,6 +133,59 @@ TEST_F(ResourceSetTest, ProviderCachesByIdAlone) {
   EXPECT_EQ(host_.HeldResources(), 0);
   EXPECT_EQ(Provider_Destroy(p), 0);
   EXPECT_EQ(BlockCount(pool_), 1);  // the ink set
+}
+
+// With the jobs' holds, a packed binary resource is unpacked once and both
+// jobs read the same bytes, kept while a job holds them; texts parsed in
+// place, plain and broken resources stay each job's own.
+TEST_F(ResourceSetTest, ProvidersShareUnpackedResources) {
+  const QCE_SERVICES& s = host_.Services();
+  host_.AddResource(700, resgen::PackResource(Bytes(5000, 7)));
+  host_.AddResource(kResIndexId, resgen::PackResource(ToBytes("index text")));
+  Bytes broken = resgen::PackResource(Bytes(500, 3));
+  broken[7] = 0xBA;  // transposed, but not a colour resource
+  host_.AddResource(701, broken);
+  const int32_t entries = TableCache_EntryCount();
+  QCE_POOL* other_pool = Pool_Create(s.allocate, s.free);
+  ASSERT_NE(other_pool, nullptr);
+  QCE_TABLE_HOLD* holds[2] = {nullptr, nullptr};
+  QCE_PROVIDER* p[2] = {Provider_Create(s.get_resource, s.release_resource, &host_, s.copy_memory, pool_),
+                        Provider_Create(s.get_resource, s.release_resource, &host_, s.copy_memory, other_pool)};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(p[i], nullptr);
+    Provider_ShareUnpacked(p[i], s.allocate, s.free, &holds[i]);
+  }
+  const int64_t builds = TableCache_BuildCount();
+  int32_t size[2] = {0, 0};
+  const uint8_t* colour[2] = {Provider_GetResource(p[0], 700, kResKindColor, &size[0]),
+                              Provider_GetResource(p[1], 700, kResKindColor, &size[1])};
+  ASSERT_NE(colour[0], nullptr);
+  EXPECT_EQ(colour[1], colour[0]);
+  EXPECT_EQ(size[0], 5000);
+  EXPECT_EQ(size[1], 5000);
+  EXPECT_EQ(colour[0][4999], 7);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(colour[0][5000 + i], 0);
+  EXPECT_EQ(TableCache_BuildCount(), builds + 1);
+  const uint8_t* index[2] = {Provider_GetResource(p[0], kResIndexId, kResKindIndex, nullptr),
+                             Provider_GetResource(p[1], kResIndexId, kResKindIndex, nullptr)};
+  ASSERT_NE(index[0], nullptr);
+  ASSERT_NE(index[1], nullptr);
+  EXPECT_NE(index[0], index[1]);
+  EXPECT_STREQ(reinterpret_cast<const char*>(index[1]), "index text");
+  EXPECT_EQ(Provider_GetResource(p[0], 701, kResKindColor, nullptr), nullptr);
+  EXPECT_NE(Provider_GetResource(p[0], 200, kResKindDot, nullptr), Provider_GetResource(p[1], 200, kResKindDot, nullptr));
+  EXPECT_EQ(host_.HeldResources(), 0);
+  EXPECT_EQ(TableCache_EntryCount(), entries + 1);
+
+  // The jobs' starts end: the shared bytes stay while a job holds them.
+  EXPECT_EQ(Provider_Destroy(p[0]), 0);
+  EXPECT_EQ(Provider_Destroy(p[1]), 0);
+  TableCache_ReleaseAll(&holds[0]);
+  EXPECT_EQ(TableCache_EntryCount(), entries + 1);
+  EXPECT_EQ(colour[0][4999], 7);
+  TableCache_ReleaseAll(&holds[1]);
+  EXPECT_EQ(TableCache_EntryCount(), entries);
+  EXPECT_EQ(Pool_Destroy(other_pool), 0);
 }
 
 TEST_F(ResourceSetTest, PlaneRowsAndEntries) {
