@@ -298,17 +298,24 @@ double LabFInverse(double f) { return f * f * f > 216.0 / 24389 ? f * f * f : (1
 
 uint16_t Clip16(double v) { return static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : std::lround(v))); }
 
+// An RGB profile with a Lab connection space and a D50 white, its tables
+// still to add.
+IccWriter RgbLabWriter(const char* device_class, const char* description) {
+  IccWriter w;
+  w.header.device_class = device_class;
+  w.header.color_space = "RGB ";
+  w.header.connection_space = "Lab ";
+  w.Tag("desc", IccDesc(description));
+  w.Tag("wtpt", IccXyz({{kD50[0], kD50[1], kD50[2]}}));
+  return w;
+}
+
 }  // namespace
 
 IccWriter Lut16LabRgb(int grid, double gamma) {
-  IccWriter w;
+  IccWriter w = RgbLabWriter("prtr", "test lut16 Lab RGB");
   w.header.version_major = 0x02;
   w.header.version_minor = 0x10;
-  w.header.device_class = "prtr";
-  w.header.color_space = "RGB ";
-  w.header.connection_space = "Lab ";
-  w.Tag("desc", IccDesc("test lut16 Lab RGB"));
-  w.Tag("wtpt", IccXyz({{kD50[0], kD50[1], kD50[2]}}));
   double to_rgb[3][3];
   Invert3(kRgbToXyz, to_rgb);
 
@@ -346,12 +353,7 @@ IccWriter Lut16LabRgb(int grid, double gamma) {
 }
 
 IccWriter LabMatrixRgbV4(int grid, double gamma) {
-  IccWriter w;
-  w.header.device_class = "mntr";
-  w.header.color_space = "RGB ";
-  w.header.connection_space = "Lab ";
-  w.Tag("desc", IccDesc("test v4 Lab matrix RGB"));
-  w.Tag("wtpt", IccXyz({{kD50[0], kD50[1], kD50[2]}}));
+  IccWriter w = RgbLabWriter("mntr", "test v4 Lab matrix RGB");
   double to_rgb[3][3];
   Invert3(kRgbToXyz, to_rgb);
   const Bytes identity = IccCurv({});
