@@ -123,9 +123,10 @@ void RandomIndex(Stage& s, Rng& rng) {
   s.desc.index_value = pick == 0 ? -1 : pick == 1 ? 255 : Uniform(rng, 0, 254);
 }
 
-// A CLUT stage of the key with random contents.
+// A CLUT stage of the key with random contents; `in_range` keeps 32-bit
+// entries in 0..65535, which the multilinear members read from a narrow copy.
 void ClutStage(Stage& s, Rng& rng, uint32_t method, uint32_t element, int32_t ins, int32_t outs, int32_t in_bits,
-               int32_t out_bits, int32_t in_layout, int32_t out_layout) {
+               int32_t out_bits, int32_t in_layout, int32_t out_layout, bool in_range = false) {
   // The general members write the layout's channels, which must be the table's.
   if (outs != 1 && outs != 3 && outs != 4) out_layout = outs + 8;
   RandomFormat(s, rng, in_bits, out_bits, in_layout, out_layout);
@@ -163,10 +164,18 @@ void ClutStage(Stage& s, Rng& rng, uint32_t method, uint32_t element, int32_t in
     // Mostly near the 16-bit scale, negative and above it too, and a few at
     // the ends of int32.
     s.table32.resize(static_cast<size_t>(nodes * outs));
-    Fill(s.table32, rng, -20000, 85535);
-    for (int32_t k = 0; k < 3; ++k)
-      s.table32[static_cast<size_t>(Uniform(rng, 0, static_cast<int32_t>(s.table32.size()) - 1))] =
-          Coin(rng) ? INT32_MAX : INT32_MIN;
+    if (in_range) {
+      // The ends of the range at the first and last entries, where a read
+      // of the whole vector would run past the table.
+      Fill(s.table32, rng, 0, 65535);
+      s.table32.front() = 65535;
+      s.table32.back() = 0;
+    } else {
+      Fill(s.table32, rng, -20000, 85535);
+      for (int32_t k = 0; k < 3; ++k)
+        s.table32[static_cast<size_t>(Uniform(rng, 0, static_cast<int32_t>(s.table32.size()) - 1))] =
+            Coin(rng) ? INT32_MAX : INT32_MIN;
+    }
     c.table = s.table32.data();
   }
   RandomCurves(s, rng, ins, outs);
@@ -271,13 +280,18 @@ void MultilinearMatches(uint32_t seed) {
     for (int32_t out_bits : kBits)
       for (int32_t ins : {1, 3, 4})
         for (int32_t outs : {1, 3, 4, 5, 9, 15})
-          EveryLayout([&](int32_t in_layout, int32_t out_layout, int32_t layout, bool out_side) {
-            // The one-input tables hold a node per input code: fewer runs.
-            if (ins == 1 && layout % 6 != 0) return;
-            Stage s;
-            ClutStage(s, rng, CMM_CLUT_LINEAR, CMM_ELEMENT_I32, ins, outs, in_bits, out_bits, in_layout, out_layout);
-            Compare(s, rng, Key("multilinear", in_bits, out_bits, ins, outs, layout, out_side));
-          });
+          for (bool in_range : {false, true})
+            EveryLayout([&](int32_t in_layout, int32_t out_layout, int32_t layout, bool out_side) {
+              // The one-input tables hold a node per input code, and have no
+              // narrow copy: fewer runs.
+              if (ins == 1 && (in_range || layout % 6 != 0)) return;
+              Stage s;
+              ClutStage(s, rng, CMM_CLUT_LINEAR, CMM_ELEMENT_I32, ins, outs, in_bits, out_bits, in_layout, out_layout,
+                        in_range);
+              Compare(s, rng,
+                      Key(in_range ? "multilinear narrow" : "multilinear", in_bits, out_bits, ins, outs, layout,
+                          out_side));
+            });
 }
 
 TEST(CmmKernels, MultilinearMatchesTheReference) { MultilinearMatches(2); }
