@@ -275,6 +275,76 @@ IccWriter MatrixShaperRgb(double gamma) {
   return w;
 }
 
+namespace {
+
+// Linear RGB of sRGB's primaries to XYZ relative to D50, and back.
+constexpr double kRgbToXyz[3][3] = {
+    {0.4360747, 0.3850649, 0.1430804}, {0.2225045, 0.7168786, 0.0606169}, {0.0139322, 0.0971045, 0.7141733}};
+constexpr double kD50[3] = {0.9642, 1.0, 0.82491};
+
+void Invert3(const double m[3][3], double out[3][3]) {
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+      out[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
+    }
+}
+
+double LabF(double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; }
+double LabFInverse(double f) { return f * f * f > 216.0 / 24389 ? f * f * f : (116 * f - 16) * 27 / 24389; }
+
+uint16_t Clip16(double v) { return static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : std::lround(v))); }
+
+}  // namespace
+
+IccWriter Lut16LabRgb(int grid, double gamma) {
+  IccWriter w;
+  w.header.version_major = 0x02;
+  w.header.version_minor = 0x10;
+  w.header.device_class = "prtr";
+  w.header.color_space = "RGB ";
+  w.header.connection_space = "Lab ";
+  w.Tag("desc", IccDesc("test lut16 Lab RGB"));
+  w.Tag("wtpt", IccXyz({{kD50[0], kD50[1], kD50[2]}}));
+  double to_rgb[3][3];
+  Invert3(kRgbToXyz, to_rgb);
+
+  IccLut a2b = IdentityLut(3, 3, grid, [&](const std::vector<double>& rgb) {
+    double f[3];
+    for (int i = 0; i < 3; ++i) {
+      const double xyz = kRgbToXyz[i][0] * rgb[0] + kRgbToXyz[i][1] * rgb[1] + kRgbToXyz[i][2] * rgb[2];
+      f[i] = LabF(xyz / kD50[i]);
+    }
+    // As fractions of the lut16 Lab codes.
+    return std::vector<double>{(116 * f[1] - 16) * 652.80 / 65535, (500 * (f[0] - f[1]) + 128) * 256 / 65535,
+                               (200 * (f[1] - f[2]) + 128) * 256 / 65535};
+  });
+  a2b.in_entries = 256;
+  a2b.in_tables.clear();
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 256; ++k) a2b.in_tables.push_back(Clip16(std::pow(k / 255.0, gamma) * 65535));
+  w.Tag("A2B0", IccMft2(a2b));
+
+  IccLut b2a = IdentityLut(3, 3, grid, [&](const std::vector<double>& code) {
+    const double l = code[0] * 65535 * 100 / 65280, a = code[1] * 65535 / 256 - 128, b = code[2] * 65535 / 256 - 128;
+    const double fy = (l + 16) / 116;
+    const double xyz[3] = {LabFInverse(fy + a / 500) * kD50[0], LabFInverse(fy) * kD50[1],
+                           LabFInverse(fy - b / 200) * kD50[2]};
+    std::vector<double> rgb(3);
+    for (int i = 0; i < 3; ++i) rgb[i] = to_rgb[i][0] * xyz[0] + to_rgb[i][1] * xyz[1] + to_rgb[i][2] * xyz[2];
+    return rgb;
+  });
+  b2a.out_entries = 4096;
+  b2a.out_tables.clear();
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 4096; ++k) b2a.out_tables.push_back(Clip16(std::pow(k / 4095.0, 1 / gamma) * 65535));
+  w.Tag("B2A0", IccMft2(b2a));
+  return w;
+}
+
 IccWriter GrayProfile(double gamma) {
   IccWriter w;
   w.header.device_class = "mntr";

@@ -127,6 +127,13 @@ Bytes IccMba(const IccLutAb& lut);
 IccWriter MatrixShaperRgb(double gamma);
 // A gray display profile with a pure power curve.
 IccWriter GrayProfile(double gamma);
+// A version 2 RGB output profile of lut16 tables with a Lab connection
+// space (16-bit Lab with L 100 at 0xFF00, a and b times 256 from -128):
+// A2B0 takes RGB through 256-entry power curves of `gamma` and a CLUT of
+// `grid` nodes of linear RGB to Lab; B2A0 takes Lab through identity curves
+// and a CLUT of `grid` nodes to linear RGB (clipped), then through
+// 4096-entry inverse power curves. sRGB's primaries, adapted to D50.
+IccWriter Lut16LabRgb(int grid = 17, double gamma = 2.2);
 
 template <class F>
 IccLut IdentityLut(int inputs, int outputs, int grid, F f) {

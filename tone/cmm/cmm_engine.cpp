@@ -248,7 +248,7 @@ void CmmCarryExtraSample(const CMM_STAGE_ENGINE* engine, const void* src, void* 
     if (carry) {
       v = ReadSample(src, p * f.in.samples_per_pixel + in_at, f.in.bits);
       if (f.in.bits == 8 && f.out.bits == 16) v *= 257;
-      if (f.in.bits == 16 && f.out.bits == 8) v = (v + 128) >> 8 > 255 ? 255 : (v + 128) >> 8;
+      if (f.in.bits == 16 && f.out.bits == 8) v = (v * 255 + 32767) / 65535;
     }
     WriteSample(dst, p * f.out.samples_per_pixel + out_at, f.out.bits, v);
   }

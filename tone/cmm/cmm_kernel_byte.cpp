@@ -25,6 +25,7 @@ struct Byte8 {
     const CMM_NODE_ENTRY8* axis[3];
     for (int a = 0; a < 3; ++a) axis[a] = static_cast<const CMM_NODE_ENTRY8*>(e->node_tables.axis[a]);
     const Curves<8> curves(e, 3, 3);
+    const ByteRule rule = ByteRuleOf(e);
     Noise noise{e->noise, static_cast<uint32_t>(e->row_counter)};
     uint32_t last_key = 0;
     bool cached = false;
@@ -36,7 +37,7 @@ struct Byte8 {
     for (int32_t i = 0; i < f.width; ++i, s += w.in_step, d += w.out_step) {
       int32_t v[3] = {s[st.in_offsets[0]], s[st.in_offsets[1]], s[st.in_offsets[2]]};
       const uint32_t key = (static_cast<uint32_t>(v[0]) << 16) | (static_cast<uint32_t>(v[1]) << 8) | v[2];
-      int32_t t = 128;
+      int32_t t = 0;
       if constexpr (Dither) t = NoiseUnsigned(noise.Next(static_cast<uint32_t>(i)));
       if (!(cached && key == last_key)) {
         if constexpr (InCurves)
@@ -68,8 +69,7 @@ struct Byte8 {
         continue;
       }
       for (int j = 0; j < 3; ++j) {
-        const uint32_t b = (u[j] + static_cast<uint32_t>(t)) >> 8;
-        bytes[j] = static_cast<uint8_t>(b > 255 ? 255 : b);
+        bytes[j] = static_cast<uint8_t>(Dither ? rule.Dithered(u[j], t) : rule.Undithered(u[j]));
         d[st.out_offsets[j]] = bytes[j];
       }
     }

@@ -27,6 +27,7 @@ struct Nearest {
     int32_t in_off[InCh], o[OutCh];
     for (int a = 0; a < InCh; ++a) in_off[a] = st.in_offsets[a];
     for (int j = 0; j < OutCh; ++j) o[j] = st.out_offsets[j];
+    const ByteRule rule = ByteRuleOf(e);
     Noise noise{e->noise, static_cast<uint32_t>(e->row_counter)};
     const RowWalk w = WalkOf(f);
     const In* s = static_cast<const In*>(src) + w.in_first;
@@ -44,12 +45,11 @@ struct Nearest {
       for (int j = 0; j < OutCh; ++j) {
         const int64_t v = entry[j];
         if constexpr (OutBits == 16) {
-          d[o[j]] = StoreValue<16, OutCurves>(v, curves.out[j], 0);
+          d[o[j]] = StoreValue<16, OutCurves>(v, curves.out[j], rule);
         } else if constexpr (OutCurves) {
-          const int32_t u = curves.out[j][Clip16(v)];
-          d[o[j]] = static_cast<Out>(Clip8((u + 128) >> 8));
+          d[o[j]] = static_cast<Out>(rule.Undithered(curves.out[j][Clip16(v)]));
         } else {
-          d[o[j]] = static_cast<Out>(Clip8((v + 128) >> 8));
+          d[o[j]] = static_cast<Out>(rule.Undithered(v));
         }
       }
     }

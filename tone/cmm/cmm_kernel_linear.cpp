@@ -104,9 +104,6 @@ HWY_INLINE void Sums(const Entry* p, const int32_t* corner, const double* g, con
 #endif
 }
 
-// Rounding of an 8-bit result without noise.
-enum class Rounding { kHalf, kLabRule, kTruncate };
-
 // OutCh 0 is the general member, whose channel count is the output
 // layout's (equal to the table's, which the selection checks). kVector false
 // is the scalar member.
@@ -115,11 +112,8 @@ struct Linear {
   static constexpr bool kGeneral = OutCh == 0;
   static constexpr int kMaxOut = kGeneral ? 15 : OutCh;
   static constexpr bool kDithers = OutBits == 8;
-  static constexpr bool kSignedNoise = !(OutCh == 3 || (kGeneral && InCh == 4 && InBits == 8));
-  static constexpr Rounding kRounding =
-      (OutCh == 3 || (kGeneral && InCh == 4 && InBits == 8))   ? Rounding::kLabRule
-      : (kGeneral && InCh == 4 && InBits == 16 && OutBits == 8) ? Rounding::kTruncate
-                                                                : Rounding::kHalf;
+  // Without noise the general 16-bit four-input member truncates to 8 bits.
+  static constexpr bool kTruncate = kGeneral && InCh == 4 && InBits == 16 && OutBits == 8;
   static constexpr bool kIndex = OutCh == 1 && OutBits == 8;
   // A repeated input pixel copies the previous result (8-bit input with more
   // than one output, and only where no noise is added).
@@ -159,8 +153,7 @@ struct Linear {
     for (int a = 0; a < InCh; ++a) in_off[a] = st.in_offsets[a];
     int32_t o[kMaxOut];
     for (int j = 0; j < n; ++j) o[j] = st.out_offsets[j];
-    int32_t rounding = kRounding == Rounding::kTruncate ? 0 : 128;
-    if constexpr (kRounding == Rounding::kLabRule) rounding = LabRounding(e);
+    const ByteRule rule = ByteRuleOf(e, kTruncate);
     const bool index = kIndex && (e->flags & CMM_STAGE_INDEX) && e->desc.index_value != -1;
     const int32_t threshold = e->desc.index_value;
     Noise noise{e->noise, static_cast<uint32_t>(e->row_counter)};
@@ -202,18 +195,15 @@ struct Linear {
         }
       }
       for (int a = 0; a < InCh; ++a) g[a] = kM - fr[a];
-      int32_t t = rounding;
-      if constexpr (Dither) {
-        const uint32_t word = noise.Next(static_cast<uint32_t>(i));
-        t = kSignedNoise ? NoiseSigned(word) : NoiseUnsigned(word);
-      }
+      int32_t t = 0;
+      if constexpr (Dither) t = NoiseUnsigned(noise.Next(static_cast<uint32_t>(i)));
       int32_t result[kMaxOut];
       if constexpr (kVector)
         Sums<InCh, InBits, OutCh, Entry>(table + base, corner, g, fr, n, end, result);
       else
         SumsScalar<InCh, InBits, Entry>(table + base, corner, g, fr, n, result);
       for (int j = 0; j < n; ++j) {
-        const Out value = StoreValue<OutBits, OutCurves>(result[j], curves.out[j], t);
+        const Out value = StoreValue<OutBits, OutCurves, Dither>(result[j], curves.out[j], rule, t);
         d[o[j]] = value;
         if constexpr (kUseCache) last[j] = value;
       }
@@ -249,6 +239,7 @@ struct Direct {
     CmmGetPixelSteps(&f, &st);
     const auto* table = static_cast<const int32_t*>(e->desc.clut_params.table);
     const Curves<InBits> curves(e, 1, static_cast<int32_t>(n));
+    const ByteRule rule = ByteRuleOf(e, kTruncate);
     const RowWalk w = WalkOf(f);
     const In* s = static_cast<const In*>(src) + w.in_first;
     Out* d = static_cast<Out*>(dst) + w.out_first;
@@ -262,7 +253,7 @@ struct Direct {
         if constexpr (OutBits == 16)
           d[st.out_offsets[j]] = static_cast<Out>(u);
         else
-          d[st.out_offsets[j]] = static_cast<Out>(kTruncate ? u >> 8 : Clip8((u + 128) >> 8));
+          d[st.out_offsets[j]] = static_cast<Out>(rule.Undithered(u));
       }
     }
     return CMM_OK;

@@ -14,26 +14,18 @@ enum class Form {
   kRowSums,  // 1 -> 3: each row's sum
 };
 
-// 8-bit results: the sum rule adds its offset, the difference rule takes it
-// away and gives 0 below it.
-enum class Rule { kSum, kDifference };
-
-template <Rule R>
-inline uint8_t Reduce(int32_t o, int32_t t) {
-  if constexpr (R == Rule::kSum) {
-    const int32_t b = (o + t) >> 8;
-    return static_cast<uint8_t>(b > 255 ? 255 : b);
-  } else {
-    if (o < t) return 0;
-    const int32_t b = (o - t) >> 8;
-    return static_cast<uint8_t>(b > 255 ? 255 : b);
-  }
+// a or b of the Lab written here, 0x8000 + 256 a below neutral and
+// 0x8000 + a * 32767 / 127 above, as the byte a + 128: the upper side is
+// brought onto the lower side's x * 256 scale first, then shifted with the
+// half-level term or the noise offset t.
+inline int32_t AbByte(int32_t code, int32_t t) {
+  const int64_t u = code <= 0x8000 ? code : 0x8000 + int64_t{code - 0x8000} * 32512 / 32767;
+  return Clip8((u + t) >> 8);
 }
 
 template <int InBits, int OutBits, Form F>
 struct Matrix {
   static constexpr bool kDithers = OutBits == 8;
-  static constexpr Rule kRule = F == Form::kRow1 ? Rule::kDifference : Rule::kSum;
   // Which members convert: 3 -> 3 outside the two-part form, and the 8-bit
   // input of the 8 -> 16 single-output member.
   static constexpr bool kLabIn = F == Form::kFloat || F == Form::kFixed || (F == Form::kRow1 && InBits == 8 && OutBits == 16);
@@ -53,6 +45,7 @@ struct Matrix {
     const bool lab_in = kLabIn && (e->flags & CMM_STAGE_FROM_PCS) && (e->flags & CMM_STAGE_PCS_LAB);
     const bool lab_out = kLabOut && (e->flags & CMM_STAGE_TO_PCS) && (e->flags & CMM_STAGE_PCS_LAB);
     const int32_t version = e->desc.lab_version;
+    const ByteRule rule = ByteRuleOf(e);
     const int32_t shift = sh.matrix_shift;
     const int64_t half = int64_t{1} << (shift - 1);
     int32_t m[3][3];
@@ -128,9 +121,14 @@ struct Matrix {
       if constexpr (OutBits == 16) {
         for (int r = 0; r < kOut; ++r) d[st.out_offsets[r]] = static_cast<uint16_t>(o[r]);
       } else {
-        int32_t t = 128;
-        if constexpr (Dither) t = NoiseUnsigned(noise.Next(static_cast<uint32_t>(i)));
-        for (int r = 0; r < kOut; ++r) d[st.out_offsets[r]] = Reduce<kRule>(o[r], t);
+        if constexpr (Dither) {
+          const int32_t t = NoiseUnsigned(noise.Next(static_cast<uint32_t>(i)));
+          for (int r = 0; r < kOut; ++r)
+            d[st.out_offsets[r]] = static_cast<uint8_t>(lab_out && r > 0 ? AbByte(o[r], t) : rule.Dithered(o[r], t));
+        } else {
+          for (int r = 0; r < kOut; ++r)
+            d[st.out_offsets[r]] = static_cast<uint8_t>(lab_out && r > 0 ? AbByte(o[r], 128) : rule.Undithered(o[r]));
+        }
       }
     }
     if constexpr (Dither) e->noise = noise.x;
@@ -189,6 +187,11 @@ struct CurveRow {
     const int32_t bits = part.out_bits;
     const int32_t reduce = bits - 8;
     const int32_t noise_shift = 40 - bits;
+    // Dithered, an entry is first scaled from 0..2^bits - 1 onto
+    // 0..255 << reduce (v * (full - spare) / full, rounded down), so an exact
+    // level comes back whatever the noise.
+    const int64_t full = (int64_t{1} << bits) - 1, spare = (int64_t{1} << reduce) - 1;
+    const auto scaled = [full, spare](int64_t v) { return v <= 0 ? v : v - (v * spare + full - 1) / full; };
     const int32_t channels = CmmLayoutChannels(f.out.layout);
     Noise noise{e->noise, static_cast<uint32_t>(e->row_counter)};
     const In* s = static_cast<const In*>(src);
@@ -198,7 +201,8 @@ struct CurveRow {
       if constexpr (Dither) t = static_cast<int64_t>(uint64_t{noise.Next(static_cast<uint32_t>(i))} >> noise_shift);
       if constexpr (Three) {
         for (int c = 0; c < 3; ++c) {
-          const int64_t v = static_cast<const int32_t*>(part.tables[c])[s[st.in_offsets[c]]];
+          int64_t v = static_cast<const int32_t*>(part.tables[c])[s[st.in_offsets[c]]];
+          if constexpr (Dither) v = scaled(v);
           if constexpr (OutBits == 8)
             d[st.out_offsets[c]] = static_cast<Out>(Clip8((v + t) >> reduce));
           else
@@ -207,7 +211,7 @@ struct CurveRow {
       } else {
         const int64_t v = static_cast<const uint16_t*>(part.tables[0])[s[st.in_offsets[0]]];
         if constexpr (OutBits == 8) {
-          const auto b = static_cast<Out>(Clip8((v + t) >> reduce));
+          const auto b = static_cast<Out>(Clip8(((Dither ? scaled(v) : v) + t) >> reduce));
           // 8 -> 8 fills every channel of the pixel, 16 -> 8 the first.
           for (int c = 0; c < (InBits == 8 ? channels : 1); ++c) d[st.out_offsets[c]] = b;
         } else {

@@ -14,8 +14,6 @@ struct Tetra {
   static constexpr bool kDithers = OutBits == 8;
   static constexpr int32_t kM = InBits == 8 ? 255 : 65535;
   static constexpr int64_t kH = InBits == 8 ? 128 : 32768;
-  // The 1- and 4-channel members read the noise offset as a signed byte.
-  static constexpr bool kSignedNoise = OutCh != 3;
 
   template <bool InCurves, bool OutCurves, bool Dither>
   static int32_t Row(CMM_STAGE_ENGINE* e, const void* src, void* dst) {
@@ -35,8 +33,7 @@ struct Tetra {
     const int32_t i0 = st.in_offsets[0], i1 = st.in_offsets[1], i2 = st.in_offsets[2];
     int32_t o[OutCh];
     for (int j = 0; j < OutCh; ++j) o[j] = st.out_offsets[j];
-    int32_t rounding = 128;
-    if constexpr (OutCh == 3) rounding = LabRounding(e);
+    const ByteRule rule = ByteRuleOf(e);
     const bool index = OutCh == 1 && OutBits == 8 && (e->flags & CMM_STAGE_INDEX) && e->desc.index_value != -1;
     const int32_t threshold = e->desc.index_value;
     Noise noise{e->noise, static_cast<uint32_t>(e->row_counter)};
@@ -74,14 +71,11 @@ struct Tetra {
       const int32_t* p1 = p0 + corner[k1];
       const int32_t* p2 = p0 + corner[k2];
       const int32_t* p3 = p0 + corner[7];
-      int32_t t = rounding;
-      if constexpr (Dither) {
-        const uint32_t word = noise.Next(static_cast<uint32_t>(i));
-        t = kSignedNoise ? NoiseSigned(word) : NoiseUnsigned(word);
-      }
+      int32_t t = 0;
+      if constexpr (Dither) t = NoiseUnsigned(noise.Next(static_cast<uint32_t>(i)));
       for (int j = 0; j < OutCh; ++j) {
         const int64_t sum = int64_t{w0} * p0[j] + int64_t{w1} * p1[j] + int64_t{w2} * p2[j] + int64_t{w3} * p3[j];
-        d[o[j]] = StoreValue<OutBits, OutCurves>((sum + kH) / kM, curves.out[j], t);
+        d[o[j]] = StoreValue<OutBits, OutCurves, Dither>((sum + kH) / kM, curves.out[j], rule, t);
       }
       if constexpr (OutCh == 1 && OutBits == 8 && !Dither) {
         if (index) d[o[0]] = IndexByte(d[o[0]], threshold);

@@ -63,7 +63,6 @@ struct Noise {
   }
 };
 inline int32_t NoiseUnsigned(uint32_t w) { return static_cast<int32_t>(w >> 24); }
-inline int32_t NoiseSigned(uint32_t w) { return static_cast<int8_t>(static_cast<uint8_t>(w >> 24)); }
 
 // The input and output curve tables of a stage, as its kernels read them.
 template <int InBits>
@@ -80,11 +79,40 @@ struct Curves {
   }
 };
 
+// A 16-bit result to the nearest byte level, so that x * 257 gives x:
+// ((u + 128) - ((u + 128) >> 8)) >> 8 is exactly (u * 255 + 32767) / 65535.
+inline int32_t Nearest8(int64_t v) {
+  const int32_t u = Clip16(v) + 128;
+  return (u - (u >> 8)) >> 8;
+}
+
+// A dithered byte: the noise offset t (0..255) is added to u * 256 / 257
+// (0..65280), so x * 257 still gives x and the bytes average u / 257.
+inline int32_t Dither8(int64_t v, int32_t t) { return (Clip16(v) * 256 / 257 + t) >> 8; }
+
+// How a kernel's 16-bit results become bytes. Version-2 Lab codes are
+// x * 256 of their bytes, so they keep the shift with a half-level term.
+struct ByteRule {
+  enum Kind { kNearest, kLab256, kTruncate } kind = kNearest;
+  int32_t Undithered(int64_t v) const {
+    if (kind == kNearest) return Nearest8(v);
+    return kind == kLab256 ? Clip8((Clip16(v) + 128) >> 8) : Clip16(v) >> 8;
+  }
+  int32_t Dithered(int64_t v, int32_t t) const { return kind == kLab256 ? Clip8((Clip16(v) + t) >> 8) : Dither8(v, t); }
+};
+
+// The rule of the rounding members; truncating members say so themselves.
+inline ByteRule ByteRuleOf(const CMM_STAGE_ENGINE* e, bool truncate = false) {
+  if (truncate) return {ByteRule::kTruncate};
+  const bool lab256 = e->desc.lab_version == 2 && e->format.out.layout == CMM_LAYOUT_LAB;
+  return {lab256 ? ByteRule::kLab256 : ByteRule::kNearest};
+}
+
 // A result on the 16-bit scale into its output sample: clipped, through the
-// output curve, and for 8 bits reduced with t (a rounding term or a noise
-// offset).
-template <int OutBits, bool OutCurves>
-inline Sample<OutBits> StoreValue(int64_t v, const uint16_t* curve, int32_t t) {
+// output curve, and for 8 bits reduced by the rule, with the noise offset t
+// when the row dithers.
+template <int OutBits, bool OutCurves, bool Dither = false>
+inline Sample<OutBits> StoreValue(int64_t v, const uint16_t* curve, const ByteRule& rule, int32_t t = 0) {
   if constexpr (OutBits == 16) {
     int32_t u = Clip16(v);
     if constexpr (OutCurves) u = curve[u];
@@ -92,18 +120,13 @@ inline Sample<OutBits> StoreValue(int64_t v, const uint16_t* curve, int32_t t) {
   } else {
     int64_t u = v;
     if constexpr (OutCurves) u = curve[Clip16(v)];
-    return static_cast<uint8_t>(Clip8((u + t) >> 8));
+    return static_cast<uint8_t>(Dither ? rule.Dithered(u, t) : rule.Undithered(u));
   }
 }
 
 // Index mode of the single-channel 8-bit members: the byte against the
 // threshold.
 inline uint8_t IndexByte(uint8_t b, int32_t threshold) { return static_cast<int32_t>(b) > threshold ? 255 : 0; }
-
-// The rounding term of the members that keep Lab unrounded at version 4.
-inline int32_t LabRounding(const CMM_STAGE_ENGINE* e) {
-  return e->desc.lab_version == 4 && e->format.out.layout == CMM_LAYOUT_LAB ? 0 : 128;
-}
 
 // Runs K's row for the curve and dither flags of the stage: the flags are
 // read once per row, and each combination is a loop of its own.

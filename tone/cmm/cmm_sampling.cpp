@@ -143,7 +143,8 @@ void StoreNodeSet(const int32_t* positions, int32_t axis, CMM_NODE_SET* set) {
   const int32_t n = set->counts[axis];
   for (int32_t j = 0; j < n; ++j) {
     const int32_t p = positions[j];
-    const int32_t wide = j == n - 1 && (p << 8) != 0xFFFF ? 0xFFFF : p << 8;
+    // An 8-bit node p is the 16-bit p * 257, where an 8-bit row meets it.
+    const int32_t wide = p * 257;
     switch (set->value_type) {
       case 0: static_cast<uint8_t*>(set->nodes[axis])[j] = static_cast<uint8_t>(p); break;
       case 1: static_cast<uint16_t*>(set->nodes[axis])[j] = static_cast<uint16_t>(wide); break;
@@ -525,7 +526,7 @@ void CmmBalanceNeutralAxis(CMM_SAMPLED_CLUT* clut) {
     }
   };
   auto write8 = [&](int64_t index, int32_t v) {
-    const int32_t wide = v == 255 ? 0xFFFF : v << 8;
+    const int32_t wide = v * 257;
     switch (c.data_type) {
       case CMM_ELEMENT_U8: static_cast<uint8_t*>(c.table)[index] = static_cast<uint8_t>(v); break;
       case CMM_ELEMENT_U16: static_cast<uint16_t*>(c.table)[index] = static_cast<uint16_t>(wide); break;

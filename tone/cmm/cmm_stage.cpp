@@ -170,6 +170,30 @@ int32_t FillClutStage(const CMM_TRANSFORM* t, const CMM_TRANSFORM_STAGE* stage, 
     default: c.method = CMM_CLUT_LINEAR; break;
   }
 
+  // A byte x is the 16-bit x * 257, so an 8-bit row finds the node sampled
+  // at 16-bit P at code P / 257, not P / 256: the positions are handed over
+  // as P * 256 / 257, which the node tables read as P / 257 rounded.
+  if (format->in.bits == 8 && c.in_channels > 1 && c.in_channels <= 9) {
+    int64_t total = 0;
+    for (int32_t a = 0; a < c.in_channels; ++a) total += c.grid_points[a];
+    auto* block = static_cast<uint8_t*>(CmmAlloc(8 * int64_t{c.in_channels} + 4 * total, 1));
+    if (!block) return CMM_ERR_MEMORY;
+    slot->tables = block;
+    auto** axes = reinterpret_cast<int32_t**>(block);
+    int32_t* next = reinterpret_cast<int32_t*>(block + 8 * int64_t{c.in_channels});
+    for (int32_t a = 0; a < c.in_channels; ++a) {
+      const int32_t n = c.grid_points[a];
+      axes[a] = next;
+      next += n;
+      for (int32_t j = 0; j < n; ++j) {
+        const int64_t p = placed ? static_cast<const int32_t*>(set.nodes[a])[j] : int64_t{65536} * j / (n - 1);
+        axes[a][j] = static_cast<int32_t>((p * 256 + 128) / 257);
+      }
+      axes[a][n - 1] = 65535;
+    }
+    c.node_positions = reinterpret_cast<void**>(axes);
+  }
+
   // One input reads one node per input code: a coarser table (a chain that
   // begins with gray) is sampled again onto that many nodes.
   const int32_t codes = Nodes(format->in.bits);
@@ -204,8 +228,12 @@ int32_t CurveAt(const CMM_PIPELINE_STAGE& s, int32_t c, int32_t v, int32_t in_bi
 
 void FillCurveTables(const CMM_PIPELINE_STAGE& s, uint16_t** tables, int32_t count, int32_t entries, int32_t in_bits,
                      int32_t out_bits) {
+  // A byte x is the 16-bit x * 257, so that 255 reaches the curve's end; read
+  // as 8-bit fixed point it would stop at 255 / 256.
+  const bool bytes = entries == 256 && in_bits == 8;
   for (int32_t c = 0; c < count; ++c)
-    for (int32_t v = 0; v < entries; ++v) tables[c][v] = static_cast<uint16_t>(CurveAt(s, c, v, in_bits, out_bits));
+    for (int32_t v = 0; v < entries; ++v)
+      tables[c][v] = static_cast<uint16_t>(bytes ? CurveAt(s, c, v * 257, 16, out_bits) : CurveAt(s, c, v, in_bits, out_bits));
 }
 
 bool IsCurve(const CMM_PIPELINE_STAGE& s) { return s.kind == CMM_STAGE_CURVES || s.kind == CMM_STAGE_PARAMETRIC; }

@@ -3,14 +3,16 @@
 // 16 bits. 16-bit results: at precisions 2 and 4 every colour agrees within
 // ΔE76 1; at precisions 1 and 0 (the nearest-node table, judged by the mean
 // of 64 copies of each colour) the mean does. 8-bit results are judged
-// against the reference reduced to 8 bits as the engine reduces, by their
-// mean: in the steep regions of a profile one 8-bit step alone passes ΔE 1
-// (up to 5 in the shadows of ps_cmyk.icc). Each case prints its mean and
+// against Little CMS's own 8-bit transform by their mean, within ΔE76 1:
+// in the steep regions of a profile one 8-bit step alone passes ΔE 1 (up
+// to 5 in the shadows of ps_cmyk.icc). Each case prints its mean and
 // largest difference.
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -129,19 +131,15 @@ Stats Compare(const std::vector<cmsCIELab>& ours, const std::vector<cmsCIELab>& 
 // How the engine writes Lab: 16-bit Lab of a matrix-shaper stage has its
 // neutral a and b at 0x8000 with two scales around it; a table writes the
 // pipeline's encoding, (a + 128) x 256 at version 2 and x 257 at version 4.
-// 8-bit results are the 16-bit ones shifted down with a rounding term.
 struct LabCoding {
   bool two_sided;
   int32_t version;
-  int32_t rounding;
 };
 
 LabCoding CodingOf(const CMM_TRANSFORM* t) {
   const bool matrix = t->stages[0].kind == CMM_KIND_MATRIX_SHAPER;
   const int32_t version = t->pcs_version == 2 ? 2 : 4;
-  // The Lab rule of the tetrahedral and multilinear members.
-  const int32_t rounding = !matrix && t->precision != 0 && version == 4 ? 0 : 128;
-  return {matrix, version, rounding};
+  return {matrix, version};
 }
 
 double LabTop(const LabCoding& c) { return c.version == 2 ? 65280.0 : 65535.0; }
@@ -182,42 +180,61 @@ std::vector<cmsCIELab> DecodeLab(const Samples& v, int bits, const LabCoding& c)
   return out;
 }
 
-// The engine's reduction of 16-bit results to 8 bits, as 16-bit values
-// (times 257) like the 8-bit results of Run.
-Samples Reduce8(const Samples& v, int32_t rounding) {
-  Samples out(v.size());
-  for (size_t i = 0; i < v.size(); ++i) {
-    const int32_t b = (v[i] + rounding) >> 8;
-    out[i] = static_cast<uint16_t>((b > 255 ? 255 : b) * 257);
+cmsUInt32Number FormatOf(int channels, int bits) {
+  if (bits == 16) return Format16(channels);
+  switch (channels) {
+    case 1: return TYPE_GRAY_8;
+    case 3: return TYPE_RGB_8;
+    default: return TYPE_CMYK_8;
   }
-  return out;
 }
 
-// Little CMS without optimisation at 16 bits, to the last profile's device
-// values. A colour-space profile inside the chain is read out to its data
-// space and back in, as the module reads it.
-Samples ReferenceDevice(const std::vector<const Profile*>& chain, const Samples& in, int intent) {
+// One Little CMS transform over samples held as 16-bit values (8-bit ones
+// times 257, as Convert gives them).
+Samples RunLcms(cmsHTRANSFORM t, const Samples& from, int in_channels, int in_bits, int out_channels, int out_bits) {
+  EXPECT_TRUE(t);
+  const size_t pixels = from.size() / in_channels;
+  Samples to(pixels * out_channels);
+  if (!t) return to;
+  std::vector<uint8_t> src8, dst8(to.size());
+  if (in_bits == 8)
+    for (uint16_t v : from) src8.push_back(static_cast<uint8_t>(v / 257));
+  const void* src = in_bits == 8 ? static_cast<const void*>(src8.data()) : from.data();
+  void* dst = out_bits == 8 ? static_cast<void*>(dst8.data()) : to.data();
+  cmsDoTransform(t, src, dst, static_cast<cmsUInt32Number>(pixels));
+  if (out_bits == 8)
+    for (size_t i = 0; i < to.size(); ++i) to[i] = static_cast<uint16_t>(dst8[i] * 257);
+  cmsDeleteTransform(t);
+  return to;
+}
+
+// Little CMS without optimisation at the given width, to the last
+// profile's device values. A colour-space profile inside the chain is read
+// out to its data space and back in (at 16 bits), as the module reads it.
+Samples ReferenceDevice(const std::vector<const Profile*>& chain, const Samples& in, int intent, int bits = 16) {
   const Profile& first = *chain.front();
   const Profile& last = *chain.back();
-  auto run = [&](cmsHTRANSFORM t, const Samples& from, size_t channels) {
-    EXPECT_TRUE(t);
-    const size_t pixels = in.size() / first.channels;
-    Samples to(pixels * channels);
-    cmsDoTransform(t, from.data(), to.data(), static_cast<cmsUInt32Number>(pixels));
-    cmsDeleteTransform(t);
-    return to;
-  };
   if (chain.size() == 3) {
     const Profile& mid = *chain[1];
-    const Samples lab = run(cmsCreateTransform(first.lcms, Format16(first.channels), mid.lcms, TYPE_Lab_16, intent,
-                                               kLcmsFlags),
-                            in, 3);
-    return run(cmsCreateTransform(mid.lcms, TYPE_Lab_16, last.lcms, Format16(last.channels), intent, kLcmsFlags), lab,
-               last.channels);
+    const Samples lab = RunLcms(cmsCreateTransform(first.lcms, FormatOf(first.channels, bits), mid.lcms, TYPE_Lab_16,
+                                                   intent, kLcmsFlags),
+                                in, first.channels, bits, 3, 16);
+    return RunLcms(cmsCreateTransform(mid.lcms, TYPE_Lab_16, last.lcms, FormatOf(last.channels, bits), intent,
+                                      kLcmsFlags),
+                   lab, 3, 16, last.channels, bits);
   }
-  return run(cmsCreateTransform(first.lcms, Format16(first.channels), last.lcms, Format16(last.channels), intent,
-                                kLcmsFlags),
-             in, last.channels);
+  return RunLcms(cmsCreateTransform(first.lcms, FormatOf(first.channels, bits), last.lcms,
+                                    FormatOf(last.channels, bits), intent, kLcmsFlags),
+                 in, first.channels, bits, last.channels, bits);
+}
+
+// Little CMS's own 8-bit Lab of device samples.
+Samples ReferenceLab8(const Profile& p, const Samples& in, int intent) {
+  cmsHPROFILE lab = LabProfile();
+  Samples out = RunLcms(cmsCreateTransform(p.lcms, FormatOf(p.channels, 8), lab, TYPE_Lab_8, intent, kLcmsFlags), in,
+                        p.channels, 8, 3, 8);
+  cmsCloseProfile(lab);
+  return out;
 }
 
 std::vector<cmsCIELab> ReferenceLab(const Profile& p, const Samples& in, int intent) {
@@ -257,7 +274,6 @@ void Check(const Case& c, int32_t precision) {
     CmmRun run(entries, precision, c.lab ? CMM_FLAG_DEVICE_TO_PCS | CMM_FLAG_PCS_LAB : 0);
     ASSERT_EQ(run.status(), CMM_OK);
     const LabCoding coding = c.lab ? CodingOf(run.transform()) : LabCoding{};
-    const int32_t rounding = c.lab ? coding.rounding : 128;
     const Samples reference16 =
         c.lab ? EncodeLab16(ReferenceLab(first, grid, intent), coding) : ReferenceDevice(c.chain, grid, intent);
     auto to_lab = [&](const Samples& v, int bits) {
@@ -268,7 +284,10 @@ void Check(const Case& c, int32_t precision) {
       const Samples ours = MeanOfRuns(run.Convert(Repeat(grid, in_channels, copies), in_channels,
                                                   TypeOf(in_channels, bits), out_channels, out_type, bits),
                                       out_channels, copies);
-      const Samples reference = bits == 8 ? Reduce8(reference16, rounding) : reference16;
+      // 8-bit results against Little CMS's own 8-bit transform.
+      const Samples reference = bits == 16 ? reference16
+                                : c.lab    ? ReferenceLab8(first, grid, intent)
+                                           : ReferenceDevice(c.chain, grid, intent, 8);
       const Stats s = Compare(to_lab(ours, bits), to_lab(reference, bits));
       std::printf("  %-52s %2d bits: mean %.3f max %.3f\n", what.c_str(), bits, s.mean, s.max);
       if (bits == 16 && (precision == 2 || precision == 4)) {
@@ -366,7 +385,11 @@ TEST(CmmInterfaceAgainstLcms, DeviceLinksAsTheColourTablePassUsesThem) {
         SCOPED_TRACE(what);
         const int type = TypeOf(channels, bits);
         const Samples ours = run.Convert(grid, channels, type, channels, type, bits);
-        const Samples judged = bits == 8 ? Reduce8(reference, 128) : reference;
+        const Samples judged =
+            bits == 16 ? reference
+                       : RunLcms(cmsCreateTransform(link->lcms, FormatOf(channels, 8), nullptr, FormatOf(channels, 8),
+                                                    INTENT_RELATIVE_COLORIMETRIC, kLcmsFlags),
+                                 grid, channels, 8, channels, 8);
         const Stats s = Compare(DeviceToLab(*pair.to, ours, 1), DeviceToLab(*pair.to, judged, 1));
         std::printf("  %-52s mean %.3f max %.3f\n", what.c_str(), s.mean, s.max);
         if (bits == 16) {
@@ -376,6 +399,39 @@ TEST(CmmInterfaceAgainstLcms, DeviceLinksAsTheColourTablePassUsesThem) {
         }
       }
     }
+}
+
+// 8-bit rows against 16-bit rows of the same colours (x * 257): a byte is
+// the 16-bit result rounded to the nearest level, on a v4 table profile
+// mapped to itself at every precision that interpolates (the node
+// placement of precision 2 and 4 included). Interpolating between 8-bit
+// and 16-bit node tables may move a result across a level boundary, so
+// a few differ by one.
+TEST(CmmInterfaceAgainstLcms, EightBitRowsAreTheSixteenBitResultsRounded) {
+  LOAD_OR_SKIP(srgb, kColordSrgb, "colord sRGB.icc");
+  ProfilePtr v4 = FromBytes("v4 sampled sRGB", V4SampledRgb(*srgb));
+  ASSERT_TRUE(v4);
+  Samples in = Grid(3);
+  for (int x = 0; x < 256; ++x) in.insert(in.end(), 3, static_cast<uint16_t>(x * 257));
+  for (int32_t precision : {1, 2, 4}) {
+    CmmRun run({{v4->ours, 1}, {v4->ours, 1}}, precision, 0);
+    ASSERT_EQ(run.status(), CMM_OK);
+    const Samples bytes = run.Convert(in, 3, CMM_TYPE_RGB_8, 3, CMM_TYPE_RGB_8, 8);
+    const Samples wide = run.Convert(in, 3, CMM_TYPE_RGB_16, 3, CMM_TYPE_RGB_16, 16);
+    int moved = 0, worst = 0;
+    double bias = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+      const int d = bytes[i] / 257 - (wide[i] * 255 + 32767) / 65535;
+      moved += d != 0;
+      bias += d;
+      worst = std::max(worst, std::abs(d));
+    }
+    bias /= static_cast<double>(in.size());
+    std::printf("  precision %d: %d of %zu samples off by one, mean %+.4f\n", precision, moved, in.size(), bias);
+    EXPECT_LE(worst, 1) << "precision " << precision;
+    EXPECT_LE(moved, static_cast<int>(in.size() / 20)) << "precision " << precision;
+    EXPECT_LT(std::abs(bias), 0.01) << "precision " << precision;
+  }
 }
 
 // Black preservation between two CMYK printers: methods 0 and 2 keep K-only

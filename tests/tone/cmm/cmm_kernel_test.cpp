@@ -351,3 +351,68 @@ TEST(CmmKernels, MatrixAndCurveKernelsMatchTheReference) {
         }
       });
 }
+
+// A table that maps every input to itself on the 16-bit scale must give
+// every byte back: x in (as x or x * 257) is x * 257 before the reduction,
+// whichever family runs it and whether it dithers or not.
+TEST(CmmKernels, AnIdentityTableGivesEveryByteBack) {
+  struct Family {
+    const char* what;
+    uint32_t method, element;
+    int32_t ins;
+  };
+  const Family families[] = {
+      {"tetrahedral", CMM_CLUT_TETRA, CMM_ELEMENT_I32, 3},
+      {"multilinear", CMM_CLUT_LINEAR, CMM_ELEMENT_I32, 3},
+      {"multilinear, four inputs", CMM_CLUT_LINEAR, CMM_ELEMENT_I32, 4},
+      {"byte table", CMM_CLUT_LINEAR, CMM_ELEMENT_U8, 3},
+  };
+  for (const Family& k : families)
+    for (int32_t in_bits : kBits)
+      for (int32_t layout : {int32_t{CMM_LAYOUT_RGB}, int32_t{CMM_LAYOUT_LAB}}) {
+        if (k.element == CMM_ELEMENT_U8 && in_bits != 8) continue;  // its 16-bit member writes 16 bits
+        if (k.ins == 4 && layout == CMM_LAYOUT_LAB) continue;
+        const int32_t outs = k.ins;
+        Stage s;
+        CMM_CLUT_PARAMS& c = s.desc.clut_params;
+        s.desc.kind = CMM_ENGINE_CLUT;
+        s.desc.lab_version = 4;
+        c.method = k.method;
+        c.element_type = k.element;
+        c.in_channels = c.out_channels = outs;
+        c.position_bits = k.element == CMM_ELEMENT_U8 ? 8 : 16;
+        s.grid.assign(static_cast<size_t>(outs), 2);
+        c.grid_points = s.grid.data();
+        const int32_t nodes = 1 << outs;
+        // Node n has bit (outs - 1 - a) set where axis a is at its top.
+        for (int32_t n = 0; n < nodes; ++n)
+          for (int32_t j = 0; j < outs; ++j) {
+            const bool top = (n >> (outs - 1 - j)) & 1;
+            s.table32.push_back(top ? 65535 : 0);
+            s.table8.push_back(top ? 255 : 0);
+          }
+        c.table = k.element == CMM_ELEMENT_U8 ? static_cast<void*>(s.table8.data()) : s.table32.data();
+        CMM_STAGE_FORMAT& f = s.format;
+        f.width = 256;
+        f.rows = 1;
+        const int32_t in_layout = outs == 4 ? CMM_LAYOUT_CMYK : CMM_LAYOUT_RGB;
+        const int32_t out_layout = outs == 4 ? CMM_LAYOUT_CMYK : layout;
+        f.in = {in_bits, 256 * outs * in_bits / 8, in_layout, outs, in_bits == 8 ? 0 : CmmHostByteOrder()};
+        f.out = {8, 256 * outs, out_layout, outs, 0};
+        std::vector<uint8_t> want(static_cast<size_t>(256 * outs));
+        for (int32_t x = 0; x < 256; ++x)
+          for (int32_t j = 0; j < outs; ++j) want[static_cast<size_t>(x * outs + j)] = static_cast<uint8_t>((x + 85 * j) & 255);
+        std::vector<uint16_t> wide(want.size());
+        for (size_t i = 0; i < want.size(); ++i) wide[i] = static_cast<uint16_t>(want[i] * 257);
+        const void* src = in_bits == 8 ? static_cast<const void*>(want.data()) : wide.data();
+        for (uint32_t dither : {0u, uint32_t{CMM_STAGE_DITHER}}) {
+          CMM_STAGE_ENGINE* e = nullptr;
+          ASSERT_EQ(CmmCreateStageEngine(&s.desc, &s.format, dither, &e), CMM_OK) << k.what;
+          e->noise = 12345;
+          std::vector<uint8_t> out(want.size());
+          ASSERT_EQ(CmmRunStageRows(e, 1, src, out.data()), CMM_OK) << k.what;
+          EXPECT_EQ(out, want) << k.what << ", " << in_bits << "-bit input, layout " << layout << ", dither " << dither;
+          CmmDestroyStageEngine(e);
+        }
+      }
+}

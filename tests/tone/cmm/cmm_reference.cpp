@@ -53,6 +53,18 @@ struct Row {
 
 int64_t Clip(int64_t v, int64_t top) { return v < 0 ? 0 : (v > top ? top : v); }
 
+// A 16-bit result as a byte: the nearest level of the x * 257 scale, or with
+// noise t the floor of (u * 256 / 257 + t) / 256; version-2 Lab output is
+// on the x * 256 scale and only shifts. Truncating members take u / 256.
+bool Lab256(const CMM_STAGE_ENGINE& e) { return e.desc.lab_version == 2 && e.format.out.layout == 6; }
+int64_t Byte(const CMM_STAGE_ENGINE& e, int64_t v, bool dither, int64_t t, bool truncate = false) {
+  const int64_t u = Clip(v, 65535);
+  const bool lab256 = Lab256(e);
+  if (dither) return lab256 ? Clip((u + t) / 256, 255) : (u * 256 / 257 + t) / 256;
+  if (truncate) return u / 256;
+  return lab256 ? Clip((u + 128) / 256, 255) : (u * 255 + 32767) / 65535;
+}
+
 // ---- Curves and noise -----------------------------------------------------------
 
 struct CurveSets {
@@ -77,10 +89,6 @@ struct NoiseState {
   }
 };
 int64_t Unsigned(uint32_t w) { return w >> 24; }
-int64_t Signed(uint32_t w) {
-  const int64_t v = w >> 24;
-  return v >= 128 ? v - 256 : v;
-}
 
 // ---- Node positions ----------------------------------------------------------------
 
@@ -155,8 +163,7 @@ int64_t Entry(const CMM_CLUT_PARAMS& c, int64_t at) {
 
 // How a member of the tetrahedral or multilinear families ends its results.
 struct Ending {
-  bool signed_noise;
-  int64_t rounding;
+  bool truncate;  // without noise
   bool index;
 };
 
@@ -164,12 +171,8 @@ Ending EndingOf(const CMM_STAGE_ENGINE& e) {
   const CMM_CLUT_PARAMS& c = e.desc.clut_params;
   const int outs = c.out_channels;
   const bool general = outs != 1 && outs != 3 && outs != 4;
-  const bool lab_rule = outs == 3 || (general && c.in_channels == 4 && e.format.in.bits == 8);
-  const bool lab_zero = e.desc.lab_version == 4 && e.format.out.layout == 6;
   Ending end;
-  end.signed_noise = !lab_rule;
-  end.rounding = lab_rule ? (lab_zero ? 0 : 128) : 128;
-  if (c.method == 2 && general && c.in_channels == 4 && e.format.in.bits == 16) end.rounding = 0;
+  end.truncate = c.method == 2 && general && c.in_channels == 4 && e.format.in.bits == 16;
   end.index = outs == 1 && (e.flags & 0x100) && e.desc.index_value != -1;
   return end;
 }
@@ -178,11 +181,7 @@ void StoreResults(const CMM_STAGE_ENGINE& e, const Row& row, const CurveSets& cu
                   NoiseState* noise, uint32_t i) {
   const Ending end = EndingOf(e);
   const bool dither = e.format.out.bits == 8 && (e.flags & 1);
-  int64_t t = end.rounding;
-  if (dither) {
-    const uint32_t w = noise->Next(i);
-    t = end.signed_noise ? Signed(w) : Unsigned(w);
-  }
+  const int64_t t = dither ? Unsigned(noise->Next(i)) : 0;
   for (size_t j = 0; j < v.size(); ++j) {
     if (e.format.out.bits == 16) {
       int64_t u = Clip(v[j], 65535);
@@ -190,7 +189,7 @@ void StoreResults(const CMM_STAGE_ENGINE& e, const Row& row, const CurveSets& cu
       row.Out(static_cast<int>(j), u);
     } else {
       const int64_t u = curves.out_on ? curves.Out(static_cast<int>(j), Clip(v[j], 65535)) : v[j];
-      row.Out(static_cast<int>(j), Clip((u + t) >> 8, 255));
+      row.Out(static_cast<int>(j), Byte(e, u, dither, t, end.truncate));
     }
   }
   if (e.format.out.bits == 8 && !dither && end.index)
@@ -277,7 +276,7 @@ void OneInput(const CMM_STAGE_ENGINE& e, const Row& row, const CurveSets& curves
     if (e.format.out.bits == 16)
       row.Out(j, u);
     else
-      row.Out(j, truncate ? u >> 8 : Clip((u + 128) >> 8, 255));
+      row.Out(j, Byte(e, u, false, 0, truncate));
   }
 }
 
@@ -293,8 +292,8 @@ void Bytes(const CMM_STAGE_ENGINE& e, const Row& row, const CurveSets& curves, N
       g[a] = 255 - f[a];
       base += cell * strides[a];
     }
-    int64_t t = 128;
-    if (e.flags & 1) t = Unsigned(noise->Next(i));
+    const bool dither = e.flags & 1;
+    const int64_t t = dither ? Unsigned(noise->Next(i)) : 0;
     const int64_t cube = 255LL * 255 * 255;
     for (int j = 0; j < 3; ++j) {
       int64_t sum = 0;
@@ -308,7 +307,7 @@ void Bytes(const CMM_STAGE_ENGINE& e, const Row& row, const CurveSets& curves, N
       }
       int64_t u = (sum * 257 + cube / 2) / cube;
       if (curves.out_on) u = curves.Out(j, Clip(u, 65535));
-      row.Out(j, Clip((u + t) >> 8, 255));
+      row.Out(j, Byte(e, u, dither, t));
     }
     return;
   }
@@ -353,9 +352,9 @@ void Nearest(const CMM_STAGE_ENGINE& e, const Row& row, const CurveSets& curves,
       if (curves.out_on) u = curves.Out(j, u);
       row.Out(j, u);
     } else if (curves.out_on) {
-      row.Out(j, Clip((curves.Out(j, Clip(v, 65535)) + 128) >> 8, 255));
+      row.Out(j, Byte(e, curves.Out(j, Clip(v, 65535)), false, 0));
     } else {
-      row.Out(j, Clip((v + 128) >> 8, 255));
+      row.Out(j, Byte(e, v, false, 0));
     }
   }
 }
@@ -447,12 +446,19 @@ void MatrixStage(const CMM_STAGE_ENGINE& e, const Row& row, NoiseState* noise, u
     return;
   }
   const bool dither = e.flags & 1;
-  const int64_t d = dither ? Unsigned(noise->Next(i)) : 128;
+  const int64_t d = dither ? Unsigned(noise->Next(i)) : 0;
   for (int r = 0; r < results; ++r) {
-    if (ins == 3 && outs == 1)  // the difference rule
-      row.Out(r, o[r] < d ? 0 : std::min<int64_t>(255, (o[r] - d) >> 8));
+    if (!lab_out || r == 0) {
+      row.Out(r, Byte(e, o[r], dither, d));
+      continue;
+    }
+    // a and b: 0x8000 + 256 a below neutral, 0x8000 + a * 32767 / 127 above;
+    // the byte is a + 128, rounded or, with noise, on the lower side's scale.
+    const int64_t c = o[r] - 32768;
+    if (dither)
+      row.Out(r, Clip((32768 + (c <= 0 ? c : c * 32512 / 32767) + d) / 256, 255));
     else
-      row.Out(r, std::min<int64_t>(255, (o[r] + d) >> 8));
+      row.Out(r, static_cast<int64_t>(std::floor((c <= 0 ? c / 256.0 : c * 127.0 / 32767) + 128.5)));
   }
 }
 
@@ -462,20 +468,28 @@ void CurveStage(const CMM_STAGE_ENGINE& e, const Row& row, NoiseState* noise, ui
   const bool three = part.channels == 3;
   const bool dither = in_bits == 8 && out_bits == 8 && (e.flags & 1);
   const int64_t d = dither ? static_cast<int64_t>(uint64_t{noise->Next(i)} >> (40 - part.out_bits)) : 0;
+  // Dithered, an entry of 0..2^bits - 1 is first brought onto 0..255 << (bits - 8).
+  const int64_t full = (int64_t{1} << part.out_bits) - 1;
+  const int64_t spare = (int64_t{1} << (part.out_bits - 8)) - 1;
+  const auto scaled = [&](int64_t v) {
+    if (!dither || v <= 0) return v;
+    const int64_t q = v * spare;
+    return v - q / full - (q % full != 0);
+  };
   static const int kChannels[13] = {3, 3, 3, 3, 3, 3, 3, 4, 3, 3, 1, 3, 4};
   const int layout = e.format.out.layout;
   const int channels = layout < 13 ? kChannels[layout] : layout - 8;
   if (three) {
     for (int c = 0; c < 3; ++c) {
       const int64_t v = static_cast<const int32_t*>(part.tables[c])[row.In(c)];
-      row.Out(c, out_bits == 8 ? Clip((v + d) >> (part.out_bits - 8), 255) : Clip(v, 65535));
+      row.Out(c, out_bits == 8 ? Clip((scaled(v) + d) >> (part.out_bits - 8), 255) : Clip(v, 65535));
     }
     return;
   }
   const int64_t v = static_cast<const uint16_t*>(part.tables[0])[row.In(0)];
   const int written = (in_bits == 8) == (out_bits == 8) ? channels : 1;
   for (int c = 0; c < written; ++c)
-    row.Out(c, out_bits == 8 ? Clip((v + d) >> (part.out_bits - 8), 255) : v);
+    row.Out(c, out_bits == 8 ? Clip((scaled(v) + d) >> (part.out_bits - 8), 255) : v);
 }
 
 }  // namespace

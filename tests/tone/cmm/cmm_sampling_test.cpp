@@ -223,10 +223,12 @@ TEST(CmmNodes, PlacementOnRgbPipelines) {
   ASSERT_EQ(CmmPlaceGridNodes(&request, &p, &set), CMM_OK);
   const auto* nodes = static_cast<const uint16_t*>(set.nodes[2]);
   EXPECT_EQ(nodes[0], 0);
-  EXPECT_EQ(nodes[16], 0xFFFF);  // two-byte values end at 0xFFFF, not 0xFF00
+  // Two-byte values are the 8-bit positions times 257, where an 8-bit row
+  // meets them, and end at 0xFFFF.
+  EXPECT_EQ(nodes[16], 0xFFFF);
   // Positions lie a ramp step above the value they invert, which moves the
   // lower half of the nodes one step above their even places.
-  for (int j = 1; j < 16; ++j) EXPECT_EQ(nodes[j], (16 * j + (16 * j <= 128 ? 1 : 0)) << 8) << j;
+  for (int j = 1; j < 16; ++j) EXPECT_EQ(nodes[j], (16 * j + (16 * j <= 128 ? 1 : 0)) * 257) << j;
   EXPECT_EQ(set.format, 2);
   EXPECT_EQ(CmmFreeNodeSet(&set), CMM_OK);
   EXPECT_EQ(CmmFreeNodeSet(&set), CMM_ERR_1600);
@@ -236,7 +238,7 @@ TEST(CmmNodes, PlacementOnRgbPipelines) {
   CMM_PIPELINE_STAGE f = falling.Stage(CMM_SPACE_RGB);
   CMM_PIPELINE q{1, &f};
   ASSERT_EQ(CmmPlaceGridNodes(&request, &q, &set), CMM_OK);
-  EXPECT_EQ(static_cast<const uint16_t*>(set.nodes[0])[1], 16 << 8);
+  EXPECT_EQ(static_cast<const uint16_t*>(set.nodes[0])[1], 16 * 257);
   CmmFreeNodeSet(&set);
 
   // The finest grids place 65 nodes per axis, and the sampler takes them.
