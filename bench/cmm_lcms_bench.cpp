@@ -8,8 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -166,56 +164,11 @@ std::vector<uint8_t> Link(const std::vector<uint8_t>& a, const std::vector<uint8
   return bytes;
 }
 
-// An RGB profile of lut16 tables with a Lab connection space: sRGB
-// primaries and a 2.2 power curve sampled on 17 nodes towards Lab, and back
-// from Lab on 33.
-std::vector<uint8_t> Lut16LabRgb() {
-  static constexpr double kToXyz[3][3] = {
-      {0.4360747, 0.3850649, 0.1430804}, {0.2225045, 0.7168786, 0.0606169}, {0.0139322, 0.0971045, 0.7141733}};
-  static constexpr double kWhite[3] = {0.9642, 1.0, 0.82491};
-  auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
-  auto f_inverse = [](double t) { return t > 6.0 / 29 ? t * t * t : (116 * t - 16) * 27 / 24389; };
-  // Lab in the encoding of lut16 tables (L 100 at 0xFF00), over 65535.
-  auto to_lab = [&](const std::vector<double>& rgb) {
-    double xyz[3] = {};
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) xyz[r] += kToXyz[r][c] * std::pow(rgb[c], 2.2);
-    const double fx = f(xyz[0] / kWhite[0]), fy = f(xyz[1] / kWhite[1]), fz = f(xyz[2] / kWhite[2]);
-    const double lab[3] = {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
-    return std::vector<double>{lab[0] * 652.8 / 65535, (lab[1] + 128) * 256 / 65535, (lab[2] + 128) * 256 / 65535};
-  };
-  auto from_lab = [&](const std::vector<double>& v) {
-    const double l = v[0] * 65535 / 652.8, a = v[1] * 65535 / 256 - 128, b = v[2] * 65535 / 256 - 128;
-    const double fy = (l + 16) / 116;
-    const double xyz[3] = {kWhite[0] * f_inverse(fy + a / 500), kWhite[1] * f_inverse(fy), kWhite[2] * f_inverse(fy - b / 200)};
-    // The inverse of kToXyz.
-    static constexpr double kToRgb[3][3] = {
-        {3.1338561, -1.6168667, -0.4906146}, {-0.9787684, 1.9161415, 0.0334540}, {0.0719453, -0.2289914, 1.4052427}};
-    std::vector<double> rgb(3);
-    for (int r = 0; r < 3; ++r) {
-      double lin = 0;
-      for (int c = 0; c < 3; ++c) lin += kToRgb[r][c] * xyz[c];
-      rgb[r] = std::pow(std::clamp(lin, 0.0, 1.0), 1 / 2.2);
-    }
-    return rgb;
-  };
-  kolo_test::IccWriter w;
-  w.header.version_major = 2;
-  w.header.version_minor = 0x40;
-  w.header.device_class = "mntr";
-  w.header.connection_space = "Lab ";
-  w.Tag("desc", kolo_test::IccDesc("lut16 RGB"));
-  w.Tag("wtpt", kolo_test::IccXyz({{kWhite[0], kWhite[1], kWhite[2]}}));
-  w.Tag("A2B0", kolo_test::IccMft2(kolo_test::IdentityLut(3, 3, 17, to_lab)));
-  w.Tag("B2A0", kolo_test::IccMft2(kolo_test::IdentityLut(3, 3, 33, from_lab)));
-  return w.Build();
-}
-
 int Register() {
   using namespace cmm_profiles;
   const std::vector<uint8_t> srgb = ReadAll(kColordSrgb), wide = ReadAll(kColordWide), cmyk = ReadAll(kGsCmyk),
                              ps_cmyk = ReadAll(kGsPsCmyk), adobe = ReadAll(KOLO_ICC_FREE_ADOBE),
-                             lut16 = Lut16LabRgb();
+                             lut16 = kolo_test::Lut16LabRgb(17, 2.2).Build();
   if (srgb.empty() || wide.empty() || cmyk.empty() || ps_cmyk.empty() || adobe.empty()) {
     std::fprintf(stderr, "cmm_lcms_bench: the Debian profiles are not installed\n");
     return 0;
