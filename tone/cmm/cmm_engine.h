@@ -175,7 +175,8 @@ struct CMM_NODE_TABLES {
   CMM_NODE_SPANS* spans;
   void* spans_block;
   // Multilinear stages of 3 or 4 inputs whose 32-bit entries are all in
-  // 0..65535: the same entries as uint16, half the cache they take.
+  // 0..65535: the same entries as uint16, half the cache they take, and
+  // room for three more.
   uint16_t* narrow_table;
 };
 

@@ -47,7 +47,7 @@ HWY_INLINE void SumsScalar(const Entry* p, const int32_t* corner, const double* 
 }
 
 // Width is the member's channel count (0 for the general members); four
-// fill the vectors exactly.
+// fill the vectors exactly. out has room for n rounded up to whole vectors.
 template <int InCh, int InBits, int Width, class Entry>
 HWY_INLINE void Sums(const Entry* p, const int32_t* corner, const double* g, const double* f, int32_t n,
                      const Entry* end, int32_t* out) {
@@ -79,8 +79,8 @@ HWY_INLINE void Sums(const Entry* p, const int32_t* corner, const double* g, con
     for (int c = 0; c < kCorners; ++c) {
       const Entry* at = p + corner[c] + j;
       // Lanes beyond the channels read the next node's entries, but never
-      // past the table's end.
-      if (Width == 4 || end - at >= lanes) {
+      // past the table's end (a narrow table has room for them).
+      if (Width == 4 || sizeof(Entry) == 2 || end - at >= lanes) {
         level[c] = widen(hn::LoadU(de, at));
       } else {
         HWY_ALIGN Entry part[4] = {0, 0, 0, 0};
@@ -97,9 +97,10 @@ HWY_INLINE void Sums(const Entry* p, const int32_t* corner, const double* g, con
     V s = hn::Mul(hn::Mul(level[0], k), k);
     if (InCh == 4) s = hn::Mul(s, k);
     s = hn::Mul(hn::Add(s, h), k);
-    HWY_ALIGN double result[4];
-    hn::Store(s, d, result);
-    for (int32_t l = 0; l < here; ++l) out[j + l] = TruncSaturated(result[l]);
+    // Every use of a result clips it to 0..65535 first: clipped here, the
+    // truncation needs no saturation. The lanes beyond n are written too.
+    s = hn::Min(hn::Max(s, hn::Zero(d)), hn::Set(d, 65535.0));
+    hn::StoreU(hn::DemoteTo(di, s), di, out + j);
   }
 #endif
 }
@@ -163,56 +164,77 @@ struct Linear {
     const RowWalk w = WalkOf(f);
     const In* s = static_cast<const In*>(src) + w.in_first;
     Out* d = static_cast<Out*>(dst) + w.out_first;
-    for (int32_t i = 0; i < f.width; ++i, s += w.in_step, d += w.out_step) {
-      int32_t v[InCh];
-      for (int a = 0; a < InCh; ++a) v[a] = s[in_off[a]];
-      uint32_t key = 0;
-      if constexpr (kUseCache) {
-        for (int a = 0; a < InCh; ++a) key = (key << 8) | static_cast<uint32_t>(v[a]);
-        if (cached && key == last_key) {
+    // The row goes by blocks of pixels in three passes: the cells and
+    // fractions of the block's pixels, their sums, their stores. Each pass
+    // is a short loop whose pixels do not wait for one another, so the
+    // lookups and the sums of several pixels are under way at once. All the
+    // block's samples are read before any of its results is written, which
+    // keeps a row converted in place right.
+    constexpr int32_t kBlock = 32;
+    int64_t base[kBlock];
+    double fraction[kBlock][InCh];
+    bool repeat[kBlock];
+    int32_t result[kBlock][kMaxOut + 3];
+    for (int32_t first = 0; first < f.width; first += kBlock) {
+      const int32_t count = f.width - first < kBlock ? f.width - first : kBlock;
+      for (int32_t p = 0; p < count; ++p, s += w.in_step) {
+        int32_t v[InCh];
+        for (int a = 0; a < InCh; ++a) v[a] = s[in_off[a]];
+        repeat[p] = false;
+        if constexpr (kUseCache) {
+          uint32_t key = 0;
+          for (int a = 0; a < InCh; ++a) key = (key << 8) | static_cast<uint32_t>(v[a]);
+          repeat[p] = cached && key == last_key;
+          last_key = key;
+          cached = true;
+        }
+        if constexpr (InCurves)
+          for (int a = 0; a < InCh; ++a) v[a] = curves.in[a][v[a]];
+        int64_t at = 0;
+        if constexpr (InBits == 8) {
+          for (int a = 0; a < InCh; ++a) {
+            const CMM_NODE_ENTRY8 node = axis[a][v[a]];
+            at += node.cell * stride[a];
+            fraction[p][a] = node.fraction;
+          }
+        } else {
+          for (int a = 0; a < InCh; ++a) {
+            const CMM_NODE_SPANS& sp = spans[a];
+            const uint32_t block = sp.blocks[v[a] >> sp.shift];
+            const int32_t cell =
+                static_cast<int32_t>(block & 255u) + (v[a] >= static_cast<int32_t>(block >> 8) ? 1 : 0);
+            const CMM_NODE_CELL c = sp.cells[cell];
+            at += cell * stride[a];
+            fraction[p][a] = sp.fractions[c.fractions + v[a] - c.start];
+          }
+        }
+        base[p] = at;
+      }
+      for (int32_t p = 0; p < count; ++p) {
+        if (kUseCache && repeat[p]) continue;
+        double g[InCh];
+        for (int a = 0; a < InCh; ++a) g[a] = kM - fraction[p][a];
+        if constexpr (kVector)
+          Sums<InCh, InBits, OutCh, Entry>(table + base[p], corner, g, fraction[p], n, end, result[p]);
+        else
+          SumsScalar<InCh, InBits, Entry>(table + base[p], corner, g, fraction[p], n, result[p]);
+      }
+      for (int32_t p = 0; p < count; ++p, d += w.out_step) {
+        // A repeated pixel copies the previous pixel's bytes.
+        if (kUseCache && repeat[p]) {
           for (int j = 0; j < n; ++j) d[o[j]] = last[j];
           continue;
         }
-      }
-      if constexpr (InCurves)
-        for (int a = 0; a < InCh; ++a) v[a] = curves.in[a][v[a]];
-      double g[InCh], fr[InCh];
-      int64_t base = 0;
-      if constexpr (InBits == 8) {
-        for (int a = 0; a < InCh; ++a) {
-          const CMM_NODE_ENTRY8 node = axis[a][v[a]];
-          base += node.cell * stride[a];
-          fr[a] = node.fraction;
+        int32_t t = 0;
+        if constexpr (Dither) t = NoiseUnsigned(noise.Next(static_cast<uint32_t>(first + p)));
+        for (int j = 0; j < n; ++j) {
+          const Out value = StoreValue<OutBits, OutCurves, Dither>(result[p][j], curves.out[j], rule, t);
+          d[o[j]] = value;
+          if constexpr (kUseCache) last[j] = value;
         }
-      } else {
-        for (int a = 0; a < InCh; ++a) {
-          const CMM_NODE_SPANS& sp = spans[a];
-          const uint32_t block = sp.blocks[v[a] >> sp.shift];
-          const int32_t cell = static_cast<int32_t>(block & 255u) + (v[a] >= static_cast<int32_t>(block >> 8) ? 1 : 0);
-          const CMM_NODE_CELL c = sp.cells[cell];
-          base += cell * stride[a];
-          fr[a] = sp.fractions[c.fractions + v[a] - c.start];
+        if constexpr (kIndex && !Dither) {
+          if (index) d[o[0]] = IndexByte(d[o[0]], threshold);
         }
-      }
-      for (int a = 0; a < InCh; ++a) g[a] = kM - fr[a];
-      int32_t t = 0;
-      if constexpr (Dither) t = NoiseUnsigned(noise.Next(static_cast<uint32_t>(i)));
-      int32_t result[kMaxOut];
-      if constexpr (kVector)
-        Sums<InCh, InBits, OutCh, Entry>(table + base, corner, g, fr, n, end, result);
-      else
-        SumsScalar<InCh, InBits, Entry>(table + base, corner, g, fr, n, result);
-      for (int j = 0; j < n; ++j) {
-        const Out value = StoreValue<OutBits, OutCurves, Dither>(result[j], curves.out[j], rule, t);
-        d[o[j]] = value;
-        if constexpr (kUseCache) last[j] = value;
-      }
-      if constexpr (kIndex && !Dither) {
-        if (index) d[o[0]] = IndexByte(d[o[0]], threshold);
-      }
-      if constexpr (kUseCache) {
-        last_key = key;
-        cached = true;
       }
     }
     if constexpr (Dither) e->noise = noise.x;

@@ -290,7 +290,9 @@ int32_t CmmBuildNarrowTable(CMM_STAGE_ENGINE* engine) {
   const auto* table = static_cast<const int32_t*>(clut.table);
   for (int64_t k = 0; k < entries; ++k)
     if (table[k] < 0 || table[k] > 65535) return CMM_OK;
-  auto* narrow = static_cast<uint16_t*>(CmmAlloc(entries, sizeof(uint16_t)));
+  // Three entries more, so a vector of four read at the last node's entries
+  // stays inside the copy.
+  auto* narrow = static_cast<uint16_t*>(CmmAllocZeroed(entries + 3, sizeof(uint16_t)));
   if (!narrow) return CMM_ENGINE_NO_MEMORY;
   for (int64_t k = 0; k < entries; ++k) narrow[k] = static_cast<uint16_t>(table[k]);
   engine->node_tables.narrow_table = narrow;
