@@ -345,6 +345,58 @@ IccWriter Lut16LabRgb(int grid, double gamma) {
   return w;
 }
 
+IccWriter LabMatrixRgbV4(int grid, double gamma) {
+  IccWriter w;
+  w.header.device_class = "mntr";
+  w.header.color_space = "RGB ";
+  w.header.connection_space = "Lab ";
+  w.Tag("desc", IccDesc("test v4 Lab matrix RGB"));
+  w.Tag("wtpt", IccXyz({{kD50[0], kD50[1], kD50[2]}}));
+  double to_rgb[3][3];
+  Invert3(kRgbToXyz, to_rgb);
+  const Bytes identity = IccCurv({});
+  // Lab (v4 encoding, 0..1) = matrix x (f(X), f(Y), f(Z)) + offsets.
+  const double k = 500.0 / 255, q = 200.0 / 255;
+  IccLutAb a2b;
+  a2b.a.assign(3, IccPara(0, {gamma}));
+  a2b.m.assign(3, identity);
+  a2b.b.assign(3, identity);
+  a2b.has_matrix = true;
+  a2b.matrix = {0, 1.16, 0, k, -k, 0, 0, q, -q, -0.16, 128.0 / 255, 128.0 / 255};
+  // The inverse: f(Y) = (L + 0.16) / 1.16, f(X) = f(Y) + (255 a - 128) / 500,
+  // f(Z) = f(Y) - (255 b - 128) / 200.
+  const double l = 1 / 1.16;
+  IccLutAb b2a;
+  b2a.a.assign(3, IccPara(0, {1 / gamma}));
+  b2a.m.assign(3, identity);
+  b2a.b.assign(3, identity);
+  b2a.has_matrix = true;
+  b2a.matrix = {l, 1 / k, 0, l, 0, 0, l, 0, -1 / q, 0.16 * l - 128.0 / 500, 0.16 * l, 0.16 * l + 128.0 / 200};
+  for (IccLutAb* lut : {&a2b, &b2a})
+    for (int i = 0; i < 3; ++i) lut->grid[i] = static_cast<uint8_t>(grid);
+  for (int r = 0; r < grid; ++r)
+    for (int g = 0; g < grid; ++g)
+      for (int bl = 0; bl < grid; ++bl) {
+        const double in[3] = {static_cast<double>(r) / (grid - 1), static_cast<double>(g) / (grid - 1),
+                              static_cast<double>(bl) / (grid - 1)};
+        // A2B: linear RGB to f(X), f(Y), f(Z).
+        for (int i = 0; i < 3; ++i) {
+          const double xyz = kRgbToXyz[i][0] * in[0] + kRgbToXyz[i][1] * in[1] + kRgbToXyz[i][2] * in[2];
+          a2b.clut.push_back(Clip16(LabF(xyz / kD50[i]) * 65535));
+        }
+        // B2A: f(X), f(Y), f(Z) to linear RGB.
+        double xyz[3];
+        for (int i = 0; i < 3; ++i) xyz[i] = LabFInverse(in[i]) * kD50[i];
+        for (int i = 0; i < 3; ++i)
+          b2a.clut.push_back(Clip16((to_rgb[i][0] * xyz[0] + to_rgb[i][1] * xyz[1] + to_rgb[i][2] * xyz[2]) * 65535));
+      }
+  w.Tag("A2B0", IccMab(a2b));
+  w.SharedTag("A2B1", "A2B0");
+  w.Tag("B2A0", IccMba(b2a));
+  w.SharedTag("B2A1", "B2A0");
+  return w;
+}
+
 IccWriter GrayProfile(double gamma) {
   IccWriter w;
   w.header.device_class = "mntr";

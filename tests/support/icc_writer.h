@@ -134,6 +134,13 @@ IccWriter GrayProfile(double gamma);
 // and a CLUT of `grid` nodes to linear RGB (clipped), then through
 // 4096-entry inverse power curves. sRGB's primaries, adapted to D50.
 IccWriter Lut16LabRgb(int grid = 17, double gamma = 2.2);
+// A version 4 RGB display profile of lutAtoB / lutBtoA tags (A2B0, A2B1,
+// B2A0, B2A1) with a Lab connection space whose matrix, with offsets, forms
+// L*, a* and b*: A2B takes RGB through power curves of `gamma` and a CLUT
+// of `grid` nodes to f(X), f(Y), f(Z) (the cube-root functions of Lab),
+// identity M curves, then the matrix to Lab in the version 4 encoding;
+// B2A is its inverse, with the matrix first. sRGB's primaries at D50.
+IccWriter LabMatrixRgbV4(int grid = 17, double gamma = 2.2);
 
 template <class F>
 IccLut IdentityLut(int inputs, int outputs, int grid, F f) {

@@ -1,5 +1,6 @@
 #include "tone/cmm/cmm_graph.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -125,7 +126,11 @@ bool FillCurveNode(Builder& b, CMM_NODE* node, const CMM_TAG_HEAD* curve, CurveU
       SetGamma(node, GammaOf(e[0]), inverse);
       return true;
     }
-    const int32_t m = use == CurveUse::kInverted ? n + CmmTrunc(20.0 * n / 100) : n;
+    // An inverted curve is sampled evenly over the stored curve's values, so
+    // where the stored one is flat (the shadows of a power curve) the
+    // inverse is steep: 4096 samples at least keep it within the stored
+    // curve's own accuracy.
+    const int32_t m = use == CurveUse::kInverted ? std::max(n + CmmTrunc(20.0 * n / 100), int32_t{4096}) : n;
     bool too_large = false;
     CMM_TABLE* t = NewTable(b, 1, &m, 1, &too_large);
     if (!t) return true;  // left a pass-through
@@ -282,12 +287,14 @@ CMM_NODE* CurveSetNodes(Builder& b, CMM_NODE* current, const void* set, int32_t 
   return gather;
 }
 
+// A matrix on the values of the connection space `code` as they come: XYZ,
+// or Lab in the encoding of the curves around it.
 CMM_NODE* MatrixNodes(Builder& b, CMM_NODE* current, const CMM_FIXED_PAIR* m9, const CMM_FIXED_PAIR* off3,
-                      int32_t channels) {
+                      int32_t channels, int32_t code = CMM_COLOR_XYZ) {
   CMM_FIXED_PAIR offsets[3] = {};
   if (off3) std::memcpy(offsets, off3, sizeof(offsets));
   if (CmmIsIdentityMatrix(m9, offsets) || channels < 3) return current;
-  CMM_NODE* node = NewNode(b, CMM_OP_MATRIX, CMM_COLOR_XYZ, CMM_COLOR_XYZ, 3, 3);
+  CMM_NODE* node = NewNode(b, CMM_OP_MATRIX, code, code, 3, 3);
   if (!node) return current;
   std::memcpy(node->matrix, m9, sizeof(node->matrix));
   std::memcpy(node->offsets, offsets, sizeof(offsets));
@@ -414,15 +421,19 @@ CMM_NODE* LutAbNodes(Builder& b, CMM_NODE* current, const CMM_TAG_LUTAB* lut, bo
     b.status = CMM_ERR_PROFILE;
     return current;
   }
+  // The matrix acts on the connection space either way: on XYZ, or on Lab
+  // in the encoding the M curves produce (mAB) or the B curves pass on (mBA).
+  const int32_t pcs = a_to_b ? out_code : in_code;
+  const bool pcs_matrix = matrix && (pcs == CMM_COLOR_XYZ || pcs == CMM_COLOR_LAB);
   if (a_to_b) {
     if (lut->elements[CMM_AB_A]) current = CurveSetNodes(b, current, lut->elements[CMM_AB_A], inputs, in_code);
     if (clut) current = AbClutNode(b, current, clut, inputs, outputs, in_code, out_code);
     if (lut->elements[CMM_AB_M]) current = CurveSetNodes(b, current, lut->elements[CMM_AB_M], outputs, out_code);
-    if (matrix && out_code == CMM_COLOR_XYZ) current = MatrixNodes(b, current, matrix, matrix + 9, outputs);
+    if (pcs_matrix) current = MatrixNodes(b, current, matrix, matrix + 9, outputs, pcs);
     if (lut->elements[CMM_AB_B]) current = CurveSetNodes(b, current, lut->elements[CMM_AB_B], outputs, out_code);
   } else {
     if (lut->elements[CMM_BA_B]) current = CurveSetNodes(b, current, lut->elements[CMM_BA_B], inputs, in_code);
-    if (matrix && in_code == CMM_COLOR_XYZ) current = MatrixNodes(b, current, matrix, matrix + 9, inputs);
+    if (pcs_matrix) current = MatrixNodes(b, current, matrix, matrix + 9, inputs, pcs);
     if (lut->elements[CMM_BA_M]) current = CurveSetNodes(b, current, lut->elements[CMM_BA_M], inputs, in_code);
     if (clut) current = AbClutNode(b, current, clut, inputs, outputs, in_code, out_code);
     if (lut->elements[CMM_BA_A]) current = CurveSetNodes(b, current, lut->elements[CMM_BA_A], outputs, out_code);
@@ -525,7 +536,10 @@ struct Flattener {
         cs.tables[c] = table;
         cs.entry_counts[c] = static_cast<int32_t>(n);
         const int32_t variant = node->variant;
-        cs.index_scale = variant == CMM_VARIANT_LUT_INPUT ? 0 : variant == CMM_VARIANT_LUT_OUTPUT ? 1 : 2;
+        // A sampled tone curve, like a lut's tables, spans 0..1 with n - 1
+        // steps between its n entries; read with n steps a 256-entry curve
+        // stood 1/256 off at the top.
+        cs.index_scale = variant == CMM_VARIANT_LUT_INPUT ? 0 : variant == CMM_VARIANT_GRDI ? 2 : 1;
       }
     }
     if (c == channels - 1) open_curves = -1;
@@ -687,12 +701,16 @@ int32_t CmmSpaceCode(int32_t color_code) {
 int32_t CmmInverseLookup(const uint16_t* table, int32_t n, int32_t v) {
   if (n < 1 || v < table[0]) return 0;
   if (v > table[n - 1]) return 65535;
+  if (n == 1) return 0;
   for (int32_t i = 0; i < n; ++i) {
     const int64_t lo = table[i > 0 ? i - 1 : 0];
     const int64_t hi = table[i];
     if (lo <= v && v <= hi) {
+      // Entry j stands at j / (n - 1): v lies e / 65536 of the way from
+      // entry i - 1 to entry i.
       const int64_t e = hi == lo ? 0 : ((int64_t{v} - lo) << 16) / (hi - lo);
-      const int64_t r = (int64_t{i} * 65536 + e) / n;
+      const int64_t at = i > 0 ? int64_t{i - 1} * 65536 + e : 0;
+      const int64_t r = (at * 65535 + int64_t{n - 1} * 32768) / (int64_t{n - 1} * 65536);
       return static_cast<int32_t>(r > 65535 ? 65535 : r);
     }
   }

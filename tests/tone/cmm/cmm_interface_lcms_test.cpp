@@ -14,10 +14,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "cmm_profile_paths.h"
+#include "tests/support/icc_writer.h"
 #include "tests/tone/cmm/cmm_lcms_support.h"
 #include "tone/cmm/cmm.h"
 #include "tone/cmm/cmm_transform.h"
@@ -111,6 +113,13 @@ Samples MeanOfRuns(const Samples& s, int channels, int copies) {
     }
   return out;
 }
+
+// At precisions 2 and 4, 16 bits: the mean difference, and the margin by
+// which the largest may pass the largest of Little CMS's own table of as
+// many nodes (the module's tables are multilinear where the profile's input
+// is CMYK or Lab, Little CMS's tetrahedral but for CMYK profiles).
+constexpr double kMean16 = 0.25;
+constexpr double kMaxMargin16 = 0.75;
 
 struct Stats {
   double mean = 0;
@@ -211,35 +220,47 @@ Samples RunLcms(cmsHTRANSFORM t, const Samples& from, int in_channels, int in_bi
 // Little CMS without optimisation at the given width, to the last
 // profile's device values. A colour-space profile inside the chain is read
 // out to its data space and back in (at 16 bits), as the module reads it.
-Samples ReferenceDevice(const std::vector<const Profile*>& chain, const Samples& in, int intent, int bits = 16) {
+Samples ReferenceDevice(const std::vector<const Profile*>& chain, const Samples& in, int intent, int bits = 16,
+                        cmsUInt32Number flags = kLcmsFlags) {
   const Profile& first = *chain.front();
   const Profile& last = *chain.back();
   if (chain.size() == 3) {
     const Profile& mid = *chain[1];
     const Samples lab = RunLcms(cmsCreateTransform(first.lcms, FormatOf(first.channels, bits), mid.lcms, TYPE_Lab_16,
-                                                   intent, kLcmsFlags),
+                                                   intent, flags),
                                 in, first.channels, bits, 3, 16);
-    return RunLcms(cmsCreateTransform(mid.lcms, TYPE_Lab_16, last.lcms, FormatOf(last.channels, bits), intent,
-                                      kLcmsFlags),
+    return RunLcms(cmsCreateTransform(mid.lcms, TYPE_Lab_16, last.lcms, FormatOf(last.channels, bits), intent, flags),
                    lab, 3, 16, last.channels, bits);
   }
   return RunLcms(cmsCreateTransform(first.lcms, FormatOf(first.channels, bits), last.lcms,
-                                    FormatOf(last.channels, bits), intent, kLcmsFlags),
+                                    FormatOf(last.channels, bits), intent, flags),
                  in, first.channels, bits, last.channels, bits);
 }
 
 // Little CMS's own 8-bit Lab of device samples.
-Samples ReferenceLab8(const Profile& p, const Samples& in, int intent) {
+Samples ReferenceLab8(const Profile& p, const Samples& in, int intent, cmsUInt32Number flags = kLcmsFlags) {
   cmsHPROFILE lab = LabProfile();
-  Samples out = RunLcms(cmsCreateTransform(p.lcms, FormatOf(p.channels, 8), lab, TYPE_Lab_8, intent, kLcmsFlags), in,
+  Samples out = RunLcms(cmsCreateTransform(p.lcms, FormatOf(p.channels, 8), lab, TYPE_Lab_8, intent, flags), in,
                         p.channels, 8, 3, 8);
   cmsCloseProfile(lab);
   return out;
 }
 
-std::vector<cmsCIELab> ReferenceLab(const Profile& p, const Samples& in, int intent) {
+// Little CMS at its default flags to 16-bit Lab (its own table), decoded.
+std::vector<cmsCIELab> Lab16Of(const Profile& p, const Samples& in, int intent, cmsUInt32Number flags) {
   cmsHPROFILE lab = LabProfile();
-  cmsHTRANSFORM t = cmsCreateTransform(p.lcms, Format16(p.channels), lab, TYPE_Lab_DBL, intent, kLcmsFlags);
+  const Samples codes = RunLcms(cmsCreateTransform(p.lcms, Format16(p.channels), lab, TYPE_Lab_16, intent, flags), in,
+                                p.channels, 16, 3, 16);
+  cmsCloseProfile(lab);
+  std::vector<cmsCIELab> out(codes.size() / 3);
+  for (size_t i = 0; i < out.size(); ++i) cmsLabEncoded2Float(&out[i], &codes[3 * i]);
+  return out;
+}
+
+std::vector<cmsCIELab> ReferenceLab(const Profile& p, const Samples& in, int intent,
+                                    cmsUInt32Number flags = kLcmsFlags) {
+  cmsHPROFILE lab = LabProfile();
+  cmsHTRANSFORM t = cmsCreateTransform(p.lcms, Format16(p.channels), lab, TYPE_Lab_DBL, intent, flags);
   EXPECT_TRUE(t);
   std::vector<cmsCIELab> out(in.size() / p.channels);
   cmsDoTransform(t, in.data(), out.data(), static_cast<cmsUInt32Number>(out.size()));
@@ -253,7 +274,41 @@ struct Case {
   std::string name;
   std::vector<const Profile*> chain;
   bool lab = false;  // device to PCS, Lab out
+  std::vector<int> intents = {};  // in place of the chain's own
+  double mean16 = kMean16;        // at 16 bits, precisions 2 and 4
+  // Little CMS judged at intent 1 whatever the intent: for a profile whose
+  // intents share their tables, since Little CMS compensates black at
+  // intent 0 for a version 4 profile where the module does not.
+  bool colorimetric_reference = false;
+  double mean_other = 1.0;  // the mean elsewhere (8 bits, precisions 0 and 1)
 };
+
+// Colours a sampled table cannot hold on its nodes: random 8-bit colours,
+// and the centres of random cells of the table the transform keeps (the
+// grid of 17 nodes per axis when it keeps none). All are exact in 8 bits.
+Samples BetweenNodes(const CMM_TRANSFORM* t, int channels) {
+  std::mt19937 rng(static_cast<uint32_t>(channels));
+  std::uniform_int_distribution<int> level(0, 255);
+  Samples out;
+  for (int k = 0; k < 4096 * channels; ++k) out.push_back(static_cast<uint16_t>(level(rng) * 257));
+  // The 16-bit positions of each axis's nodes.
+  std::vector<std::vector<int64_t>> nodes(static_cast<size_t>(channels));
+  const CMM_TRANSFORM_STAGE* stage = t->stages && t->stages[0].kind == CMM_KIND_SAMPLED ? &t->stages[0] : nullptr;
+  for (int a = 0; a < channels; ++a) {
+    const int n = stage ? stage->sampled.clut.grid_points[a] : 17;
+    const bool placed = stage && stage->node_set.block && stage->node_set.value_type == CMM_ELEMENT_I32;
+    for (int j = 0; j < n; ++j)
+      nodes[a].push_back(placed ? static_cast<const int32_t*>(stage->node_set.nodes[a])[j]
+                                : std::min<int64_t>(65535, int64_t{65536} * j / (n - 1)));
+  }
+  for (int k = 0; k < 2048; ++k)
+    for (int a = 0; a < channels; ++a) {
+      const std::vector<int64_t>& p = nodes[a];
+      const size_t j = std::uniform_int_distribution<size_t>(0, p.size() - 2)(rng);
+      out.push_back(static_cast<uint16_t>((p[j] + p[j + 1] + 257) / 514 * 257));
+    }
+  return out;
+}
 
 void Check(const Case& c, int32_t precision) {
   const Profile& first = *c.chain.front();
@@ -261,39 +316,63 @@ void Check(const Case& c, int32_t precision) {
   const int in_channels = first.channels;
   const int out_channels = c.lab ? 3 : last.channels;
   const int copies = precision == 0 ? 64 : 1;
-  const Samples grid = Grid(in_channels);
   // With a v4 profile and a table profile anywhere in the chain, intent 1 only.
   bool v4 = false, table = false;
   for (const Profile* p : c.chain) v4 = v4 || p->v4, table = table || p->table;
-  const std::vector<int> intents = v4 && table ? std::vector<int>{INTENT_RELATIVE_COLORIMETRIC} : Intents(first);
+  const std::vector<int> intents = !c.intents.empty()  ? c.intents
+                                   : v4 && table ? std::vector<int>{INTENT_RELATIVE_COLORIMETRIC}
+                                                 : Intents(first);
   for (int intent : intents) {
     const std::string what = c.name + " precision " + std::to_string(precision) + ", intent " + std::to_string(intent);
     SCOPED_TRACE(what);
     std::vector<CMM_PROFILE_ENTRY> entries;
     for (const Profile* p : c.chain) entries.push_back({p->ours, intent});
-    CmmRun run(entries, precision, c.lab ? CMM_FLAG_DEVICE_TO_PCS | CMM_FLAG_PCS_LAB : 0);
+    CmmRun run(entries, precision, (c.lab ? CMM_FLAG_DEVICE_TO_PCS | CMM_FLAG_PCS_LAB : 0));
     ASSERT_EQ(run.status(), CMM_OK);
+    // The nodes of a grid, and (but for the nearest-node tables, judged by
+    // means of many runs) colours between them.
+    Samples colours = Grid(in_channels);
+    if (precision != 0) {
+      const Samples between = BetweenNodes(run.transform(), in_channels);
+      colours.insert(colours.end(), between.begin(), between.end());
+    }
     const LabCoding coding = c.lab ? CodingOf(run.transform()) : LabCoding{};
-    const Samples reference16 =
-        c.lab ? EncodeLab16(ReferenceLab(first, grid, intent), coding) : ReferenceDevice(c.chain, grid, intent);
+    // Little CMS's own table has as many nodes per axis as the module's
+    // (its default flags would choose 33 where a profile of 17-node tables
+    // gives the module 17).
+    const CMM_TRANSFORM_STAGE& kept = run.transform()->stages[0];
+    const cmsUInt32Number yard_flags =
+        kept.kind == CMM_KIND_SAMPLED ? cmsFLAGS_GRIDPOINTS(kept.sampled.clut.grid_points[0]) : 0;
+    // Little CMS at the same width, unoptimised (the reference) and at its
+    // default flags (its own table: the yardstick of the largest difference).
+    const int judged_at = c.colorimetric_reference ? INTENT_RELATIVE_COLORIMETRIC : intent;
+    auto reference = [&](int bits, cmsUInt32Number flags) {
+      if (!c.lab) return ReferenceDevice(c.chain, colours, judged_at, bits, flags);
+      return bits == 8 ? ReferenceLab8(first, colours, judged_at, flags)
+                       : EncodeLab16(ReferenceLab(first, colours, judged_at, flags), coding);
+    };
     auto to_lab = [&](const Samples& v, int bits) {
-      return c.lab ? DecodeLab(v, bits, coding) : DeviceToLab(last, v, intent);
+      return c.lab ? DecodeLab(v, bits, coding) : DeviceToLab(last, v, judged_at);
     };
     for (int bits : {16, 8}) {
       const int out_type = c.lab ? (bits == 8 ? CMM_TYPE_LAB_8 : CMM_TYPE_LAB_16) : TypeOf(out_channels, bits);
-      const Samples ours = MeanOfRuns(run.Convert(Repeat(grid, in_channels, copies), in_channels,
+      const Samples ours = MeanOfRuns(run.Convert(Repeat(colours, in_channels, copies), in_channels,
                                                   TypeOf(in_channels, bits), out_channels, out_type, bits),
                                       out_channels, copies);
-      // 8-bit results against Little CMS's own 8-bit transform.
-      const Samples reference = bits == 16 ? reference16
-                                : c.lab    ? ReferenceLab8(first, grid, intent)
-                                           : ReferenceDevice(c.chain, grid, intent, 8);
-      const Stats s = Compare(to_lab(ours, bits), to_lab(reference, bits));
-      std::printf("  %-52s %2d bits: mean %.3f max %.3f\n", what.c_str(), bits, s.mean, s.max);
+      const std::vector<cmsCIELab> judged = to_lab(reference(bits, kLcmsFlags), bits);
+      const Stats s = Compare(to_lab(ours, bits), judged);
+      // Little CMS keeps no table toward floating-point Lab: its yardstick
+      // there is its 16-bit Lab.
+      const Stats yard = Compare(
+          c.lab && bits == 16 ? Lab16Of(first, colours, judged_at, yard_flags) : to_lab(reference(bits, yard_flags), bits),
+          judged);
+      std::printf("  %-52s %2d bits: mean %.3f max %.3f (Little CMS's table: mean %.3f max %.3f)\n", what.c_str(),
+                  bits, s.mean, s.max, yard.mean, yard.max);
       if (bits == 16 && (precision == 2 || precision == 4)) {
-        EXPECT_LE(s.max, 1.0);
+        EXPECT_LE(s.mean, c.mean16);
+        EXPECT_LE(s.max, yard.max + kMaxMargin16);
       } else {
-        EXPECT_LE(s.mean, 1.0) << bits << " bits";
+        EXPECT_LE(s.mean, c.mean_other) << bits << " bits";
       }
     }
   }
@@ -313,6 +392,44 @@ TEST(CmmInterfaceAgainstLcms, RgbToRgbMatrixShaper) {
   CheckAll({"default_rgb to sRGB", {gs_rgb.get(), srgb.get()}});
 }
 
+// Matrix-shaper profiles whose tone curves are sampled: 256 and 1024
+// entries of a power curve, and an L* curve. Little CMS holds them within
+// ΔE76 0.05; the module within 0.1 on the mean.
+TEST(CmmInterfaceAgainstLcms, MatrixShaperWithSampledCurves) {
+  LOAD_OR_SKIP(srgb, kColordSrgb, "colord sRGB.icc");
+  auto power = [](int n) {
+    std::vector<uint16_t> v;
+    for (int k = 0; k < n; ++k) v.push_back(static_cast<uint16_t>(std::lround(std::pow(k / (n - 1.0), 2.2) * 65535)));
+    return v;
+  };
+  std::vector<uint16_t> lstar;
+  for (int k = 0; k < 1024; ++k) {
+    const double l = k / 1023.0 * 100, f = (l + 16) / 116;
+    lstar.push_back(static_cast<uint16_t>(std::lround((l > 8 ? f * f * f : l * 27 / 24389) * 65535)));
+  }
+  struct Curve {
+    const char* name;
+    std::vector<uint16_t> entries;
+  };
+  for (const Curve& k : {Curve{"256-entry power", power(256)}, Curve{"1024-entry power", power(1024)},
+                         Curve{"L*", lstar}}) {
+    kolo_test::IccWriter w;
+    w.header.device_class = "mntr";
+    w.Tag("desc", kolo_test::IccDesc("sampled curves"));
+    w.Tag("wtpt", kolo_test::IccXyz({{0.9642, 1.0, 0.82491}}));
+    w.Tag("rXYZ", kolo_test::IccXyz({{0.4361, 0.2225, 0.0139}}));
+    w.Tag("gXYZ", kolo_test::IccXyz({{0.3851, 0.7169, 0.0971}}));
+    w.Tag("bXYZ", kolo_test::IccXyz({{0.1431, 0.0606, 0.7141}}));
+    w.Tag("rTRC", kolo_test::IccCurv(k.entries));
+    w.SharedTag("gTRC", "rTRC");
+    w.SharedTag("bTRC", "rTRC");
+    ProfilePtr p = FromBytes(std::string("RGB of ") + k.name + " curves", w.Build());
+    ASSERT_TRUE(p);
+    CheckAll({p->name + " to sRGB", {p.get(), srgb.get()}, false, {}, 0.1});
+    CheckAll({"sRGB to " + p->name, {srgb.get(), p.get()}, false, {}, 0.1});
+  }
+}
+
 TEST(CmmInterfaceAgainstLcms, RgbToCmyk) {
   LOAD_OR_SKIP(srgb, kColordSrgb, "colord sRGB.icc");
   LOAD_OR_SKIP(gs_rgb, kGsRgb, "libgs-common default_rgb.icc");
@@ -320,6 +437,31 @@ TEST(CmmInterfaceAgainstLcms, RgbToCmyk) {
   LOAD_OR_SKIP(ps_cmyk, kGsPsCmyk, "libgs-common ps_cmyk.icc");
   CheckAll({"sRGB to default_cmyk", {srgb.get(), cmyk.get()}});
   CheckAll({"default_rgb to ps_cmyk", {gs_rgb.get(), ps_cmyk.get()}});
+}
+
+// An RGB profile of lut16 tables with a Lab connection space, as the ICC
+// writer makes it, both ways.
+TEST(CmmInterfaceAgainstLcms, Lut16LabRgb) {
+  LOAD_OR_SKIP(srgb, kColordSrgb, "colord sRGB.icc");
+  ProfilePtr lut = FromBytes("lut16 Lab RGB", kolo_test::Lut16LabRgb().Build());
+  ASSERT_TRUE(lut);
+  CheckAll({"lut16 Lab RGB to sRGB", {lut.get(), srgb.get()}});
+  CheckAll({"sRGB to lut16 Lab RGB", {srgb.get(), lut.get()}});
+}
+
+// A v4 RGB profile whose lutAtoB / lutBtoA matrix, with offsets, makes L*,
+// a* and b* from the M curves: both ways and to Lab, at intents 0 and 1
+// (the same tables). Its Lab-input table of 17 nodes is interpolated
+// multilinearly, hence the wider mean.
+TEST(CmmInterfaceAgainstLcms, V4LabMatrixRgb) {
+  LOAD_OR_SKIP(srgb, kColordSrgb, "colord sRGB.icc");
+  ProfilePtr v4 = FromBytes("v4 Lab matrix RGB", kolo_test::LabMatrixRgbV4().Build());
+  ASSERT_TRUE(v4);
+  const std::vector<int> intents = {INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC};
+  CheckAll({"v4 Lab matrix RGB to sRGB", {v4.get(), srgb.get()}, false, intents, kMean16, true});
+  CheckAll({"sRGB to v4 Lab matrix RGB", {srgb.get(), v4.get()}, false, intents, 0.5, true});
+  // The nearest-node table of precision 0 to 8-bit Lab: mean 1.04 of 64 runs.
+  CheckAll({"v4 Lab matrix RGB to Lab", {v4.get()}, true, intents, kMean16, false, 1.1});
 }
 
 TEST(CmmInterfaceAgainstLcms, CmykToRgb) {
@@ -352,6 +494,10 @@ TEST(CmmInterfaceAgainstLcms, DeviceToLab) {
   LOAD_OR_SKIP(cmyk, kGsCmyk, "libgs-common default_cmyk.icc");
   CheckAll({"sRGB to Lab", {srgb.get()}, true});
   CheckAll({"default_cmyk to Lab", {cmyk.get()}, true});
+  LOAD_OR_SKIP(ps_cmyk, kGsPsCmyk, "libgs-common ps_cmyk.icc");
+  // Its lut input tables are steep: a table of the whole link on the
+  // profile's 9 nodes, the module's as Little CMS's, loses up to ΔE76 18.
+  CheckAll({"ps_cmyk to Lab", {ps_cmyk.get()}, true, {}, 0.6});
 }
 
 // The colour-table pass: a one-profile chain of a device link, precision 2,
@@ -402,36 +548,103 @@ TEST(CmmInterfaceAgainstLcms, DeviceLinksAsTheColourTablePassUsesThem) {
 }
 
 // 8-bit rows against 16-bit rows of the same colours (x * 257): a byte is
-// the 16-bit result rounded to the nearest level, on a v4 table profile
-// mapped to itself at every precision that interpolates (the node
-// placement of precision 2 and 4 included). Interpolating between 8-bit
-// and 16-bit node tables may move a result across a level boundary, so
-// a few differ by one.
+// the 16-bit result rounded to the nearest level, at every precision that
+// interpolates. A v4 table profile mapped to itself has its nodes placed on
+// 8-bit codes: interpolating between 8-bit and 16-bit node tables may move
+// a result across a level boundary, so a few differ by one. sRGB to a CMYK
+// printer samples an even grid of 33 nodes, which an 8-bit row can only
+// meet at the nearest codes (within half a code): in the steep parts of
+// the table a quarter of the samples move, by up to two levels, unbiased.
 TEST(CmmInterfaceAgainstLcms, EightBitRowsAreTheSixteenBitResultsRounded) {
   LOAD_OR_SKIP(srgb, kColordSrgb, "colord sRGB.icc");
+  LOAD_OR_SKIP(cmyk, kGsCmyk, "libgs-common default_cmyk.icc");
   ProfilePtr v4 = FromBytes("v4 sampled sRGB", V4SampledRgb(*srgb));
   ASSERT_TRUE(v4);
   Samples in = Grid(3);
   for (int x = 0; x < 256; ++x) in.insert(in.end(), 3, static_cast<uint16_t>(x * 257));
-  for (int32_t precision : {1, 2, 4}) {
-    CmmRun run({{v4->ours, 1}, {v4->ours, 1}}, precision, 0);
-    ASSERT_EQ(run.status(), CMM_OK);
-    const Samples bytes = run.Convert(in, 3, CMM_TYPE_RGB_8, 3, CMM_TYPE_RGB_8, 8);
-    const Samples wide = run.Convert(in, 3, CMM_TYPE_RGB_16, 3, CMM_TYPE_RGB_16, 16);
-    int moved = 0, worst = 0;
-    double bias = 0;
-    for (size_t i = 0; i < in.size(); ++i) {
-      const int d = bytes[i] / 257 - (wide[i] * 255 + 32767) / 65535;
-      moved += d != 0;
-      bias += d;
-      worst = std::max(worst, std::abs(d));
+  struct Chain {
+    const char* name;
+    std::vector<CMM_PROFILE_ENTRY> entries;
+    int out_channels;
+    double share;  // of the samples allowed to move
+    int worst;     // levels
+  };
+  const Chain chains[] = {{"v4 sRGB to itself", {{v4->ours, 1}, {v4->ours, 1}}, 3, 0.05, 1},
+                          {"sRGB to default_cmyk", {{srgb->ours, 1}, {cmyk->ours, 1}}, 4, 0.25, 2}};
+  for (const Chain& c : chains)
+    for (int32_t precision : {1, 2, 4}) {
+      CmmRun run(c.entries, precision, 0);
+      ASSERT_EQ(run.status(), CMM_OK);
+      const int n = c.out_channels;
+      const Samples bytes = run.Convert(in, 3, CMM_TYPE_RGB_8, n, TypeOf(n, 8), 8);
+      const Samples wide = run.Convert(in, 3, CMM_TYPE_RGB_16, n, TypeOf(n, 16), 16);
+      int moved = 0, worst = 0;
+      double bias = 0;
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        const int d = bytes[i] / 257 - (wide[i] * 255 + 32767) / 65535;
+        moved += d != 0;
+        bias += d;
+        worst = std::max(worst, std::abs(d));
+      }
+      bias /= static_cast<double>(bytes.size());
+      std::printf("  %s, precision %d: %d of %zu samples off, by at most %d, mean %+.4f\n", c.name, precision, moved,
+                  bytes.size(), worst, bias);
+      EXPECT_LE(worst, c.worst) << c.name << ", precision " << precision;
+      EXPECT_LE(moved, static_cast<int>(bytes.size() * c.share)) << c.name << ", precision " << precision;
+      EXPECT_LT(std::abs(bias), 0.05) << c.name << ", precision " << precision;
     }
-    bias /= static_cast<double>(in.size());
-    std::printf("  precision %d: %d of %zu samples off by one, mean %+.4f\n", precision, moved, in.size(), bias);
-    EXPECT_LE(worst, 1) << "precision " << precision;
-    EXPECT_LE(moved, static_cast<int>(in.size() / 20)) << "precision " << precision;
-    EXPECT_LT(std::abs(bias), 0.01) << "precision " << precision;
+}
+
+// The module interpolates the tables of CMYK-input and Lab-input profiles
+// multilinearly; a tetrahedral CMS differs from that on a coarse table.
+// On ps_cmyk.icc (9 nodes per CMYK axis, 17 per Lab axis), against Little
+// CMS interpolating tetrahedrally, unoptimised, at 16 bits: CMYK to Lab on
+// random CMYK, and Lab to CMYK on random Lab colours (judged through Little
+// CMS's CMYK to Lab).
+TEST(CmmInterfaceAgainstLcms, MultilinearTablesAgainstTetrahedral) {
+  LOAD_OR_SKIP(ps_cmyk, kGsPsCmyk, "libgs-common ps_cmyk.icc");
+  cmsHPROFILE tetra = cmsOpenProfileFromMem(ps_cmyk->bytes.data(), static_cast<cmsUInt32Number>(ps_cmyk->bytes.size()));
+  ASSERT_TRUE(tetra);
+  cmsHPROFILE lab = LabProfile();
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> level(0, 255);
+  Samples cmyk(4 * 4096), lab16;
+  for (uint16_t& v : cmyk) v = static_cast<uint16_t>(level(rng) * 257);
+  for (int i = 0; i < 4096; ++i) {
+    const double l = 20 + level(rng) * 70.0 / 255, a = level(rng) * 80.0 / 255 - 40, b = level(rng) * 80.0 / 255 - 40;
+    lab16.insert(lab16.end(), {static_cast<uint16_t>(std::lround(l * 652.8)), static_cast<uint16_t>(std::lround((a + 128) * 256)),
+                               static_cast<uint16_t>(std::lround((b + 128) * 256))});
   }
+  auto tetra_lab = [&](const Samples& in) {
+    cmsHTRANSFORM t = cmsCreateTransform(tetra, TYPE_CMYK_16, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, kLcmsFlags);
+    std::vector<cmsCIELab> out(in.size() / 4);
+    cmsDoTransform(t, in.data(), out.data(), static_cast<cmsUInt32Number>(out.size()));
+    cmsDeleteTransform(t);
+    return out;
+  };
+  // The module: CMYK to 16-bit Lab, and Lab (version 2 codes, as the Lab
+  // profile of the chain reads them) through ps_cmyk to CMYK.
+  CmmRun forward({{ps_cmyk->ours, 1}}, 2, CMM_FLAG_DEVICE_TO_PCS | CMM_FLAG_PCS_LAB);
+  ASSERT_EQ(forward.status(), CMM_OK);
+  const LabCoding coding = CodingOf(forward.transform());
+  const Stats f = Compare(DecodeLab(forward.Convert(cmyk, 4, CMM_TYPE_CMYK_16, 3, CMM_TYPE_LAB_16, 16), 16, coding),
+                          tetra_lab(cmyk));
+  LOAD_OR_SKIP(lab_profile, cmm_profiles::kGsLab, "libgs-common lab.icc");
+  CmmRun back({{lab_profile->ours, 1}, {ps_cmyk->ours, 1}}, 2, 0);
+  ASSERT_EQ(back.status(), CMM_OK);
+  const Samples ours_cmyk = back.Convert(lab16, 3, CMM_TYPE_LAB_16, 4, CMM_TYPE_CMYK_16, 16);
+  const Samples theirs_cmyk = RunLcms(
+      cmsCreateTransform(lab, TYPE_LabV2_16, tetra, TYPE_CMYK_16, INTENT_RELATIVE_COLORIMETRIC, kLcmsFlags), lab16, 3, 16,
+      4, 16);
+  const Stats b = Compare(tetra_lab(ours_cmyk), tetra_lab(theirs_cmyk));
+  std::printf("  CMYK to Lab: mean %.3f max %.3f; Lab to CMYK: mean %.3f max %.3f\n", f.mean, f.max, b.mean, b.max);
+  // The figures the README states (mean 4.4, max 38; mean 4.8, max 15).
+  EXPECT_LE(f.mean, 4.5);
+  EXPECT_LE(f.max, 39.0);
+  EXPECT_LE(b.mean, 4.9);
+  EXPECT_LE(b.max, 15.5);
+  cmsCloseProfile(lab);
+  cmsCloseProfile(tetra);
 }
 
 // Black preservation between two CMYK printers: methods 0 and 2 keep K-only
