@@ -76,11 +76,13 @@ HWY_INLINE void Sums(const Entry* p, const int32_t* corner, const double* g, con
   for (int32_t j = 0; j < n; j += lanes) {
     const int32_t here = n - j < lanes ? n - j : lanes;
     V level[kCorners];
+    // Lanes beyond the channels read the next node's entries, but never past
+    // the table's end (a narrow table has room for them); the last corner
+    // lies furthest in.
+    const bool room = Width == 4 || sizeof(Entry) == 2 || end - (p + corner[kCorners - 1] + j) >= lanes;
     for (int c = 0; c < kCorners; ++c) {
       const Entry* at = p + corner[c] + j;
-      // Lanes beyond the channels read the next node's entries, but never
-      // past the table's end (a narrow table has room for them).
-      if (Width == 4 || sizeof(Entry) == 2 || end - at >= lanes) {
+      if (room || end - at >= lanes) {
         level[c] = widen(hn::LoadU(de, at));
       } else {
         HWY_ALIGN Entry part[4] = {0, 0, 0, 0};
