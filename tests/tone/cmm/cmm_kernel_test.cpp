@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -415,4 +416,54 @@ TEST(CmmKernels, AnIdentityTableGivesEveryByteBack) {
           CmmDestroyStageEngine(e);
         }
       }
+}
+
+// Rows run by blocks of pixels, all of a block read before any of it is
+// written: a row converted in place, over several blocks, in either walking
+// direction (fewer samples in than out walks from the end), comes out as
+// one converted into another buffer.
+TEST(CmmKernels, RowsConvertedInPlaceOverSeveralBlocks) {
+  Rng rng(7);
+  struct Shape {
+    const char* what;
+    bool matrix;
+    int32_t ins, outs, in_samples, out_samples, bits;
+  };
+  const Shape shapes[] = {
+      {"multilinear 3 to 4", false, 3, 4, 3, 4, 8},  {"multilinear 4 to 3", false, 4, 3, 4, 3, 16},
+      {"multilinear 3 to 3", false, 3, 3, 3, 5, 16}, {"matrix 3 to 3, wider out", true, 3, 3, 3, 4, 16},
+      {"matrix 3 to 3, wider in", true, 3, 3, 4, 3, 8},
+  };
+  for (const Shape& k : shapes) {
+    SCOPED_TRACE(k.what);
+    Stage s;
+    const int32_t in_layout = k.ins == 4 ? CMM_LAYOUT_CMYK : CMM_LAYOUT_RGB;
+    const int32_t out_layout = k.outs == 4 ? CMM_LAYOUT_CMYK : CMM_LAYOUT_RGB;
+    if (k.matrix)
+      MatrixStage(s, rng, k.ins, k.outs, false, k.bits, k.bits, in_layout, out_layout);
+    else
+      ClutStage(s, rng, CMM_CLUT_LINEAR, CMM_ELEMENT_I32, k.ins, k.outs, k.bits, k.bits, in_layout, out_layout, true);
+    CMM_STAGE_FORMAT& f = s.format;
+    f.width = 100;
+    f.in.samples_per_pixel = k.in_samples;
+    f.out.samples_per_pixel = k.out_samples;
+    const int32_t bytes = k.bits / 8, samples = std::max(k.in_samples, k.out_samples);
+    f.in.row_bytes = f.out.row_bytes = f.width * samples * bytes;
+    CMM_STAGE_ENGINE* e = nullptr;
+    ASSERT_EQ(CmmCreateStageEngine(&s.desc, &f, s.flags, &e), CMM_OK);
+    std::vector<uint8_t> src(static_cast<size_t>(f.in.row_bytes));
+    for (uint8_t& v : src) v = static_cast<uint8_t>(Uniform(rng, 0, 255));
+    std::vector<uint8_t> apart(src.size(), 0), in_place = src;
+    ASSERT_EQ(CmmRunStageKernel(e, src.data(), apart.data()), CMM_OK);
+    ASSERT_EQ(CmmRunStageKernel(e, in_place.data(), in_place.data()), CMM_OK);
+    // The channels of every pixel; the samples beyond them are not written.
+    int32_t wrong = 0;
+    for (int32_t p = 0; p < f.width; ++p)
+      for (int32_t b = 0; b < k.outs * bytes; ++b) {
+        const size_t at = static_cast<size_t>(p * k.out_samples * bytes + b);
+        wrong += apart[at] != in_place[at];
+      }
+    EXPECT_EQ(wrong, 0);
+    CmmDestroyStageEngine(e);
+  }
 }
