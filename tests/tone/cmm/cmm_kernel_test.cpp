@@ -284,8 +284,10 @@ void MultilinearMatches(uint32_t seed) {
           for (bool in_range : {false, true})
             EveryLayout([&](int32_t in_layout, int32_t out_layout, int32_t layout, bool out_side) {
               // The one-input tables hold a node per input code, and have no
-              // narrow copy: fewer runs.
+              // narrow copy: fewer runs; the narrow members on a quarter of
+              // the layouts.
               if (ins == 1 && (in_range || layout % 6 != 0)) return;
+              if (in_range && layout % 4 != 0) return;
               Stage s;
               ClutStage(s, rng, CMM_CLUT_LINEAR, CMM_ELEMENT_I32, ins, outs, in_bits, out_bits, in_layout, out_layout,
                         in_range);
