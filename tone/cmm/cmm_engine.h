@@ -188,6 +188,10 @@ struct CMM_SHAPER_TABLES {
   int32_t matrix_shift;  // 14, 13 or 12
   uint16_t** out_tables;
   void* matrix_block;
+  // 8-bit results outside Lab without noise: per output channel, the byte
+  // of each output-curve entry, rounded to the nearest level.
+  uint8_t* out_bytes[3];
+  void* bytes_block;
 };
 
 struct CMM_STAGE_ENGINE;

@@ -46,6 +46,8 @@ struct Matrix {
     const bool lab_out = kLabOut && (e->flags & CMM_STAGE_TO_PCS) && (e->flags & CMM_STAGE_PCS_LAB);
     const int32_t version = e->desc.lab_version;
     const ByteRule rule = ByteRuleOf(e);
+    // The output-curve bytes serve 8-bit results that are not Lab.
+    const bool bytes = sh.out_bytes[0] && !lab_out;
     const int32_t shift = sh.matrix_shift;
     const int64_t half = int64_t{1} << (shift - 1);
     int32_t m[3][3];
@@ -116,6 +118,13 @@ struct Matrix {
           for (int r = 0; r < 3; ++r)
             at[p][r] = Clip16(
                 (int64_t{m[r][0]} * a[0] + int64_t{m[r][1]} * a[1] + int64_t{m[r][2]} * a[2] + half) >> shift);
+        }
+      }
+      if constexpr (OutBits == 8 && !Dither) {
+        if (bytes) {
+          for (int32_t p = 0; p < count; ++p, d += w.out_step)
+            for (int r = 0; r < kOut; ++r) d[st.out_offsets[r]] = sh.out_bytes[r][at[p][r]];
+          continue;
         }
       }
       for (int32_t p = 0; p < count; ++p, d += w.out_step) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tone/cmm/cmm_engine.h"
+#include "tone/cmm/cmm_kernels.h"
 #include "tone/cmm/cmm_sampling.h"
 
 namespace {
@@ -402,6 +403,20 @@ int32_t CmmBuildShaperTables(CMM_STAGE_ENGINE* engine) {
   t.matrix = row;
   t.matrix_block = block;
   t.out_tables = reinterpret_cast<uint16_t**>(CurveTables(m.out_curve_desc));
+  // Bytes of the output curves: half the cache of the 16-bit entries, and
+  // no reduction per pixel.
+  const int32_t outs = m.out_channels;
+  bool bytes = engine->format.out.bits == 8 && engine->format.out.layout != CMM_LAYOUT_LAB && t.out_tables &&
+               outs <= 3 && m.out_curve_desc.first.channels >= outs;
+  for (int32_t c = 0; bytes && c < outs; ++c) bytes = t.out_tables[c] != nullptr;
+  if (!bytes) return CMM_OK;
+  auto* out = static_cast<uint8_t*>(CmmAlloc(int64_t{65536} * outs, 1));
+  if (!out) return CMM_ENGINE_NO_MEMORY;
+  for (int32_t c = 0; c < outs; ++c) {
+    t.out_bytes[c] = out + int64_t{65536} * c;
+    for (int32_t u = 0; u < 65536; ++u) t.out_bytes[c][u] = static_cast<uint8_t>(cmm_kernel::Nearest8(t.out_tables[c][u]));
+  }
+  t.bytes_block = out;
   return CMM_OK;
 }
 
@@ -409,4 +424,7 @@ void CmmFreeShaperTables(CMM_SHAPER_TABLES* tables) {
   CmmFree(tables->matrix_block);
   tables->matrix_block = nullptr;
   tables->matrix = nullptr;
+  CmmFree(tables->bytes_block);
+  tables->bytes_block = nullptr;
+  for (uint8_t*& b : tables->out_bytes) b = nullptr;
 }
