@@ -113,7 +113,8 @@ struct Matrix {
               (int64_t{m[1][0]} * a[0] + int64_t{m[1][1]} * a[1] + int64_t{m[1][2]} * a[2] + half) >> shift;
           at[p][0] = Clip16(v);
         } else if constexpr (F == Form::kRowSums) {
-          for (int r = 0; r < 3; ++r) at[p][r] = Clip16(((int64_t{m[r][0]} + m[r][1] + m[r][2]) * a[0] + half) >> shift);
+          for (int r = 0; r < 3; ++r)
+            at[p][r] = Clip16(((int64_t{m[r][0]} + m[r][1] + m[r][2]) * a[0] + half) >> shift);
         } else {
           for (int r = 0; r < 3; ++r)
             at[p][r] = Clip16(

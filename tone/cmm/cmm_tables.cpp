@@ -414,7 +414,8 @@ int32_t CmmBuildShaperTables(CMM_STAGE_ENGINE* engine) {
   if (!out) return CMM_ENGINE_NO_MEMORY;
   for (int32_t c = 0; c < outs; ++c) {
     t.out_bytes[c] = out + int64_t{65536} * c;
-    for (int32_t u = 0; u < 65536; ++u) t.out_bytes[c][u] = static_cast<uint8_t>(cmm_kernel::Nearest8(t.out_tables[c][u]));
+    for (int32_t u = 0; u < 65536; ++u)
+      t.out_bytes[c][u] = static_cast<uint8_t>(cmm_kernel::Nearest8(t.out_tables[c][u]));
   }
   t.bytes_block = out;
   return CMM_OK;
