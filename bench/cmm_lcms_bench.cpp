@@ -1,5 +1,7 @@
 // CMM_TransformRows against Little CMS 2's cmsDoTransform on the Debian
-// profiles, one core, rows of 4096 pixels (items are pixels): Little CMS at
+// profiles (a v2 CMYK printer profile with Lab tables, a matrix/shaper each
+// way) and an RGB profile of lut16 tables with a Lab connection space, one
+// core, rows of 4096 pixels (items are pixels): Little CMS at
 // its default flags (BM_LcmsTransform/<case>) and without optimisation
 // (BM_LcmsTransform/<case>/NoOptimize). Also the time to build a transform
 // and its engine against cmsCreateTransform (items are transforms).
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "cmm_profile_paths.h"
+#include "tests/support/icc_writer.h"
 #include "tests/tone/cmm/lcms_bytes.h"
 #include "tone/cmm/cmm.h"
 
@@ -164,8 +167,9 @@ std::vector<uint8_t> Link(const std::vector<uint8_t>& a, const std::vector<uint8
 int Register() {
   using namespace cmm_profiles;
   const std::vector<uint8_t> srgb = ReadAll(kColordSrgb), wide = ReadAll(kColordWide), cmyk = ReadAll(kGsCmyk),
-                             ps_cmyk = ReadAll(kGsPsCmyk);
-  if (srgb.empty() || wide.empty() || cmyk.empty() || ps_cmyk.empty()) {
+                             ps_cmyk = ReadAll(kGsPsCmyk), adobe = ReadAll(KOLO_ICC_FREE_ADOBE),
+                             lut16 = kolo_test::Lut16LabRgb(17, 2.2).Build();
+  if (srgb.empty() || wide.empty() || cmyk.empty() || ps_cmyk.empty() || adobe.empty()) {
     std::fprintf(stderr, "cmm_lcms_bench: the Debian profiles are not installed\n");
     return 0;
   }
@@ -176,6 +180,16 @@ int Register() {
       {"SrgbToCmyk16", {srgb, cmyk}, 2, 0, CMM_TYPE_RGB_16, 3, CMM_TYPE_CMYK_16, 4, 2, TYPE_RGB_16, TYPE_CMYK_16},
       {"SrgbToCmyk16Tetrahedral", {srgb, cmyk}, 1, 0, CMM_TYPE_RGB_16, 3, CMM_TYPE_CMYK_16, 4, 2, TYPE_RGB_16,
        TYPE_CMYK_16},
+      {"CmykToSrgb8", {cmyk, srgb}, 2, 0, CMM_TYPE_CMYK_8, 4, CMM_TYPE_RGB_8, 3, 1, TYPE_CMYK_8, TYPE_RGB_8},
+      {"CmykToSrgb16", {cmyk, srgb}, 2, 0, CMM_TYPE_CMYK_16, 4, CMM_TYPE_RGB_16, 3, 2, TYPE_CMYK_16, TYPE_RGB_16},
+      {"SrgbToLut16Rgb8", {srgb, lut16}, 2, 0, CMM_TYPE_RGB_8, 3, CMM_TYPE_RGB_8, 3, 1, TYPE_RGB_8, TYPE_RGB_8},
+      {"SrgbToLut16Rgb16", {srgb, lut16}, 2, 0, CMM_TYPE_RGB_16, 3, CMM_TYPE_RGB_16, 3, 2, TYPE_RGB_16, TYPE_RGB_16},
+      {"Lut16RgbToSrgb8", {lut16, srgb}, 2, 0, CMM_TYPE_RGB_8, 3, CMM_TYPE_RGB_8, 3, 1, TYPE_RGB_8, TYPE_RGB_8},
+      {"Lut16RgbToSrgb16", {lut16, srgb}, 2, 0, CMM_TYPE_RGB_16, 3, CMM_TYPE_RGB_16, 3, 2, TYPE_RGB_16, TYPE_RGB_16},
+      {"SrgbToAdobe8", {srgb, adobe}, 2, 0, CMM_TYPE_RGB_8, 3, CMM_TYPE_RGB_8, 3, 1, TYPE_RGB_8, TYPE_RGB_8},
+      {"SrgbToAdobe16", {srgb, adobe}, 2, 0, CMM_TYPE_RGB_16, 3, CMM_TYPE_RGB_16, 3, 2, TYPE_RGB_16, TYPE_RGB_16},
+      {"AdobeToSrgb8", {adobe, srgb}, 2, 0, CMM_TYPE_RGB_8, 3, CMM_TYPE_RGB_8, 3, 1, TYPE_RGB_8, TYPE_RGB_8},
+      {"AdobeToSrgb16", {adobe, srgb}, 2, 0, CMM_TYPE_RGB_16, 3, CMM_TYPE_RGB_16, 3, 2, TYPE_RGB_16, TYPE_RGB_16},
       {"SrgbToWideGamut8", {srgb, wide}, 2, 0, CMM_TYPE_RGB_8, 3, CMM_TYPE_RGB_8, 3, 1, TYPE_RGB_8, TYPE_RGB_8},
       {"DeviceLinkRgb16", {Link(srgb, wide, TYPE_RGB_16)}, 2, table_pass, CMM_TYPE_RGB_16, 3, CMM_TYPE_RGB_16, 3, 2,
        TYPE_RGB_16, TYPE_RGB_16},
@@ -188,11 +202,13 @@ int Register() {
     benchmark::RegisterBenchmark(("BM_LcmsTransform/" + c.name + "/NoOptimize").c_str(), LcmsTransform, c,
                                  static_cast<cmsUInt32Number>(cmsFLAGS_NOOPTIMIZE));
   }
-  for (size_t k : {size_t{0}, size_t{4}}) {
-    benchmark::RegisterBenchmark(("BM_CmmBuild/" + cases[k].name).c_str(), CmmBuild, cases[k])
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_LcmsBuild/" + cases[k].name).c_str(), LcmsBuild, cases[k])
-        ->Unit(benchmark::kMillisecond);
+  for (const Case& c : cases) {
+    const std::string& n = c.name;
+    if (n != "SrgbToCmyk8" && n != "CmykToSrgb8" && n != "Lut16RgbToSrgb8" && n != "SrgbToAdobe8" &&
+        n != "SrgbToWideGamut8")
+      continue;
+    benchmark::RegisterBenchmark(("BM_CmmBuild/" + n).c_str(), CmmBuild, c)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_LcmsBuild/" + n).c_str(), LcmsBuild, c)->Unit(benchmark::kMillisecond);
   }
   return 0;
 }

@@ -173,6 +173,7 @@ int32_t CmmCreateStageEngine(const CMM_STAGE_DESC* desc, const CMM_STAGE_FORMAT*
     // One-input stages index their table by the sample itself.
     if (desc->clut_params.in_channels > 1) status = CmmBuildNodeTables(e);
     if (status == CMM_OK) status = CmmBuildCornerOffsets(e, &e->node_tables);
+    if (status == CMM_OK) status = CmmBuildNarrowTable(e);
   } else if (status == CMM_OK && desc->kind == CMM_ENGINE_MATRIX) {
     status = CmmBuildShaperTables(e);
   }

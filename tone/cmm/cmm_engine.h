@@ -146,11 +146,38 @@ struct CMM_NODE_ENTRY16 {
   uint16_t fraction;  // 0..65535
 };
 
+// The cell and fraction of a 16-bit sample without a 65536-entry table, for
+// the multilinear members. The axis is cut into blocks of 2^shift values,
+// each holding at most one interior node: the cell is the block's first
+// cell, one more from that node on. The fraction of an offset into a cell
+// depends only on the cell's width, so cells of one width share a run of
+// fractions (mostly all but one cell of an even grid), which keeps the
+// lookups of a row in the first-level cache.
+struct CMM_NODE_CELL {
+  int32_t start;      // the cell's first value (its lower node)
+  int32_t fractions;  // where its run of width + 1 fractions starts
+};
+
+struct CMM_NODE_SPANS {
+  int32_t shift;                // 0..8
+  const uint32_t* blocks;       // per block: interior node (65536 for none) << 8 | first cell
+  const CMM_NODE_CELL* cells;   // per cell
+  const uint16_t* fractions;    // the runs, each as the CMM_NODE_ENTRY16 tables have them
+};
+
 struct CMM_NODE_TABLES {
   void** axis;  // per axis: 256 int32, 256 CMM_NODE_ENTRY8 or 65536 CMM_NODE_ENTRY16
   void* axis_block;
   int32_t* corner_offsets;  // 2^in_channels
   void* corner_block;
+  // Multilinear stages of 16-bit input: one per axis, shared like the axis
+  // tables.
+  CMM_NODE_SPANS* spans;
+  void* spans_block;
+  // Multilinear stages of 3 or 4 inputs whose 32-bit entries are all in
+  // 0..65535: the same entries as uint16, half the cache they take, and
+  // room for three more.
+  uint16_t* narrow_table;
 };
 
 struct CMM_SHAPER_TABLES {
@@ -161,6 +188,10 @@ struct CMM_SHAPER_TABLES {
   int32_t matrix_shift;  // 14, 13 or 12
   uint16_t** out_tables;
   void* matrix_block;
+  // 8-bit results outside Lab without noise: per output channel, the byte
+  // of each output-curve entry, rounded to the nearest level.
+  uint8_t* out_bytes[3];
+  void* bytes_block;
 };
 
 struct CMM_STAGE_ENGINE;
@@ -230,6 +261,9 @@ int32_t CmmCheckMatrixParams(const CMM_MATRIX_PARAMS* matrix);
 int32_t CmmBuildNodeTables(CMM_STAGE_ENGINE* engine);
 int32_t CmmBuildCornerOffsets(CMM_STAGE_ENGINE* engine, CMM_NODE_TABLES* tables);
 int32_t CmmBuildShaperTables(CMM_STAGE_ENGINE* engine);
+// The narrow copy of a multilinear stage's table, when its entries allow it
+// (none otherwise, which is not a failure).
+int32_t CmmBuildNarrowTable(CMM_STAGE_ENGINE* engine);
 void CmmFreeNodeTables(CMM_NODE_TABLES* tables);
 void CmmFreeCornerOffsets(CMM_NODE_TABLES* tables);
 void CmmFreeShaperTables(CMM_SHAPER_TABLES* tables);

@@ -21,16 +21,14 @@ namespace cmm_kernel {
 namespace HWY_NAMESPACE {
 namespace {
 
-template <int InBits>
-using NodeEntry = std::conditional_t<InBits == 8, CMM_NODE_ENTRY8, CMM_NODE_ENTRY16>;
-
 // The sums of a cell's corners for the n consecutive channels at p, axis by
 // axis, axis 0 first (pairs of corners that differ in bit 0, then bit 1...),
 // brought back to the entries' scale (total weight M per axis) and
 // truncated. Every product and every sum is rounded on its own, as in scalar
-// double arithmetic, on every target. SumsScalar is the scalar path.
-template <int InCh, int InBits>
-HWY_INLINE void SumsScalar(const int32_t* p, const int32_t* corner, const double* g, const double* f, int32_t n,
+// double arithmetic, on every target. SumsScalar is the scalar path. Entries
+// are int32, or uint16 in a stage's narrow table.
+template <int InCh, int InBits, class Entry>
+HWY_INLINE void SumsScalar(const Entry* p, const int32_t* corner, const double* g, const double* f, int32_t n,
                            int32_t* out) {
   constexpr int kCorners = 1 << InCh;
   constexpr double kK = 1.0 / (InBits == 8 ? 255.0 : 65535.0);
@@ -49,10 +47,10 @@ HWY_INLINE void SumsScalar(const int32_t* p, const int32_t* corner, const double
 }
 
 // Width is the member's channel count (0 for the general members); four
-// fill the vectors exactly.
-template <int InCh, int InBits, int Width>
-HWY_INLINE void Sums(const int32_t* p, const int32_t* corner, const double* g, const double* f, int32_t n,
-                     const int32_t* end, int32_t* out) {
+// fill the vectors exactly. out has room for n rounded up to whole vectors.
+template <int InCh, int InBits, int Width, class Entry>
+HWY_INLINE void Sums(const Entry* p, const int32_t* corner, const double* g, const double* f, int32_t n,
+                     const Entry* end, int32_t* out) {
 #if HWY_TARGET == HWY_SCALAR
   (void)end;
   SumsScalar<InCh, InBits>(p, corner, g, f, n, out);
@@ -63,24 +61,33 @@ HWY_INLINE void Sums(const int32_t* p, const int32_t* corner, const double* g, c
   namespace hn = hwy::HWY_NAMESPACE;
   const hn::CappedTag<double, 4> d;
   const hn::Rebind<int32_t, decltype(d)> di;
+  const hn::Rebind<Entry, decltype(d)> de;
   using V = hn::Vec<decltype(d)>;
   const int32_t lanes = static_cast<int32_t>(hn::Lanes(d));
+  auto widen = [&](hn::Vec<decltype(de)> v) {
+    if constexpr (sizeof(Entry) == 4)
+      return hn::PromoteTo(d, v);
+    else
+      return hn::PromoteTo(d, hn::PromoteTo(di, v));
+  };
   V weight[InCh][2];
   for (int a = 0; a < InCh; ++a) weight[a][0] = hn::Set(d, g[a]), weight[a][1] = hn::Set(d, f[a]);
   const V k = hn::Set(d, kK), h = hn::Set(d, kH);
   for (int32_t j = 0; j < n; j += lanes) {
     const int32_t here = n - j < lanes ? n - j : lanes;
     V level[kCorners];
+    // Lanes beyond the channels read the next node's entries, but never past
+    // the table's end (a narrow table has room for them); the last corner
+    // lies furthest in.
+    const bool room = Width == 4 || sizeof(Entry) == 2 || end - (p + corner[kCorners - 1] + j) >= lanes;
     for (int c = 0; c < kCorners; ++c) {
-      const int32_t* at = p + corner[c] + j;
-      // Lanes beyond the channels read the next node's entries, but never
-      // past the table's end.
-      if (Width == 4 || end - at >= lanes) {
-        level[c] = hn::PromoteTo(d, hn::LoadU(di, at));
+      const Entry* at = p + corner[c] + j;
+      if (room || end - at >= lanes) {
+        level[c] = widen(hn::LoadU(de, at));
       } else {
-        HWY_ALIGN int32_t part[4] = {0, 0, 0, 0};
+        HWY_ALIGN Entry part[4] = {0, 0, 0, 0};
         for (int32_t l = 0; l < here; ++l) part[l] = at[l];
-        level[c] = hn::PromoteTo(d, hn::Load(di, part));
+        level[c] = widen(hn::Load(de, part));
       }
     }
     int count = kCorners;
@@ -92,9 +99,10 @@ HWY_INLINE void Sums(const int32_t* p, const int32_t* corner, const double* g, c
     V s = hn::Mul(hn::Mul(level[0], k), k);
     if (InCh == 4) s = hn::Mul(s, k);
     s = hn::Mul(hn::Add(s, h), k);
-    HWY_ALIGN double result[4];
-    hn::Store(s, d, result);
-    for (int32_t l = 0; l < here; ++l) out[j + l] = TruncSaturated(result[l]);
+    // Every use of a result clips it to 0..65535 first: clipped here, the
+    // truncation needs no saturation. The lanes beyond n are written too.
+    s = hn::Min(hn::Max(s, hn::Zero(d)), hn::Set(d, 65535.0));
+    hn::StoreU(hn::DemoteTo(di, s), di, out + j);
   }
 #endif
 }
@@ -102,7 +110,7 @@ HWY_INLINE void Sums(const int32_t* p, const int32_t* corner, const double* g, c
 // OutCh 0 is the general member, whose channel count is the output
 // layout's (equal to the table's, which the selection checks). kVector false
 // is the scalar member.
-template <int InBits, int OutBits, int InCh, int OutCh, bool kVector>
+template <int InBits, int OutBits, int InCh, int OutCh, bool kVector, class Entry>
 struct Linear {
   static constexpr bool kGeneral = OutCh == 0;
   static constexpr int kMaxOut = kGeneral ? 15 : OutCh;
@@ -127,14 +135,22 @@ struct Linear {
     int64_t stride[9];
     CmmGetClutSteps(&f, &clut, &st, stride);
     const int32_t n = kGeneral ? clut.out_channels : OutCh;
-    const auto* table = static_cast<const int32_t*>(clut.table);
+    const auto* table = static_cast<const Entry*>(sizeof(Entry) == 4 ? clut.table : e->node_tables.narrow_table);
     int64_t entries = clut.out_channels;
     for (int a = 0; a < InCh; ++a) entries *= clut.grid_points[a];
-    const int32_t* end = table + entries;
+    const Entry* end = table + entries;
     int32_t corner[kCorners];
     for (int k = 0; k < kCorners; ++k) corner[k] = e->node_tables.corner_offsets[k];
-    const NodeEntry<InBits>* axis[InCh];
-    for (int a = 0; a < InCh; ++a) axis[a] = static_cast<const NodeEntry<InBits>*>(e->node_tables.axis[a]);
+    // 8-bit samples find their cell in the axis tables, 16-bit ones in the
+    // spans.
+    const CMM_NODE_ENTRY8* axis[InCh] = {};
+    CMM_NODE_SPANS spans[InCh] = {};
+    for (int a = 0; a < InCh; ++a) {
+      if constexpr (InBits == 8)
+        axis[a] = static_cast<const CMM_NODE_ENTRY8*>(e->node_tables.axis[a]);
+      else
+        spans[a] = e->node_tables.spans[a];
+    }
     const Curves<InBits> curves(e, InCh, n);
     int32_t in_off[InCh];
     for (int a = 0; a < InCh; ++a) in_off[a] = st.in_offsets[a];
@@ -150,45 +166,77 @@ struct Linear {
     const RowWalk w = WalkOf(f);
     const In* s = static_cast<const In*>(src) + w.in_first;
     Out* d = static_cast<Out*>(dst) + w.out_first;
-    for (int32_t i = 0; i < f.width; ++i, s += w.in_step, d += w.out_step) {
-      int32_t v[InCh];
-      for (int a = 0; a < InCh; ++a) v[a] = s[in_off[a]];
-      uint32_t key = 0;
-      if constexpr (kUseCache) {
-        for (int a = 0; a < InCh; ++a) key = (key << 8) | static_cast<uint32_t>(v[a]);
-        if (cached && key == last_key) {
+    // The row goes by blocks of pixels in three passes: the cells and
+    // fractions of the block's pixels, their sums, their stores. Each pass
+    // is a short loop whose pixels do not wait for one another, so the
+    // lookups and the sums of several pixels are under way at once. All the
+    // block's samples are read before any of its results is written, which
+    // keeps a row converted in place right.
+    constexpr int32_t kBlock = 32;
+    int64_t base[kBlock];
+    double fraction[kBlock][InCh];
+    bool repeat[kBlock];
+    int32_t result[kBlock][kMaxOut + 3];
+    for (int32_t first = 0; first < f.width; first += kBlock) {
+      const int32_t count = f.width - first < kBlock ? f.width - first : kBlock;
+      for (int32_t p = 0; p < count; ++p, s += w.in_step) {
+        int32_t v[InCh];
+        for (int a = 0; a < InCh; ++a) v[a] = s[in_off[a]];
+        repeat[p] = false;
+        if constexpr (kUseCache) {
+          uint32_t key = 0;
+          for (int a = 0; a < InCh; ++a) key = (key << 8) | static_cast<uint32_t>(v[a]);
+          repeat[p] = cached && key == last_key;
+          last_key = key;
+          cached = true;
+        }
+        if constexpr (InCurves)
+          for (int a = 0; a < InCh; ++a) v[a] = curves.in[a][v[a]];
+        int64_t at = 0;
+        if constexpr (InBits == 8) {
+          for (int a = 0; a < InCh; ++a) {
+            const CMM_NODE_ENTRY8 node = axis[a][v[a]];
+            at += node.cell * stride[a];
+            fraction[p][a] = node.fraction;
+          }
+        } else {
+          for (int a = 0; a < InCh; ++a) {
+            const CMM_NODE_SPANS& sp = spans[a];
+            const uint32_t block = sp.blocks[v[a] >> sp.shift];
+            const int32_t cell =
+                static_cast<int32_t>(block & 255u) + (v[a] >= static_cast<int32_t>(block >> 8) ? 1 : 0);
+            const CMM_NODE_CELL c = sp.cells[cell];
+            at += cell * stride[a];
+            fraction[p][a] = sp.fractions[c.fractions + v[a] - c.start];
+          }
+        }
+        base[p] = at;
+      }
+      for (int32_t p = 0; p < count; ++p) {
+        if (kUseCache && repeat[p]) continue;
+        double g[InCh];
+        for (int a = 0; a < InCh; ++a) g[a] = kM - fraction[p][a];
+        if constexpr (kVector)
+          Sums<InCh, InBits, OutCh, Entry>(table + base[p], corner, g, fraction[p], n, end, result[p]);
+        else
+          SumsScalar<InCh, InBits, Entry>(table + base[p], corner, g, fraction[p], n, result[p]);
+      }
+      for (int32_t p = 0; p < count; ++p, d += w.out_step) {
+        // A repeated pixel copies the previous pixel's bytes.
+        if (kUseCache && repeat[p]) {
           for (int j = 0; j < n; ++j) d[o[j]] = last[j];
           continue;
         }
-      }
-      if constexpr (InCurves)
-        for (int a = 0; a < InCh; ++a) v[a] = curves.in[a][v[a]];
-      double g[InCh], fr[InCh];
-      int64_t base = 0;
-      for (int a = 0; a < InCh; ++a) {
-        const auto node = axis[a][v[a]];
-        base += node.cell * stride[a];
-        fr[a] = node.fraction;
-        g[a] = kM - node.fraction;
-      }
-      int32_t t = 0;
-      if constexpr (Dither) t = NoiseUnsigned(noise.Next(static_cast<uint32_t>(i)));
-      int32_t result[kMaxOut];
-      if constexpr (kVector)
-        Sums<InCh, InBits, OutCh>(table + base, corner, g, fr, n, end, result);
-      else
-        SumsScalar<InCh, InBits>(table + base, corner, g, fr, n, result);
-      for (int j = 0; j < n; ++j) {
-        const Out value = StoreValue<OutBits, OutCurves, Dither>(result[j], curves.out[j], rule, t);
-        d[o[j]] = value;
-        if constexpr (kUseCache) last[j] = value;
-      }
-      if constexpr (kIndex && !Dither) {
-        if (index) d[o[0]] = IndexByte(d[o[0]], threshold);
-      }
-      if constexpr (kUseCache) {
-        last_key = key;
-        cached = true;
+        int32_t t = 0;
+        if constexpr (Dither) t = NoiseUnsigned(noise.Next(static_cast<uint32_t>(first + p)));
+        for (int j = 0; j < n; ++j) {
+          const Out value = StoreValue<OutBits, OutCurves, Dither>(result[p][j], curves.out[j], rule, t);
+          d[o[j]] = value;
+          if constexpr (kUseCache) last[j] = value;
+        }
+        if constexpr (kIndex && !Dither) {
+          if (index) d[o[0]] = IndexByte(d[o[0]], threshold);
+        }
       }
     }
     if constexpr (Dither) e->noise = noise.x;
@@ -236,7 +284,7 @@ struct Direct {
   }
 };
 
-template <int InBits, int OutBits, int InCh, bool kVector>
+template <int InBits, int OutBits, int InCh, bool kVector, class Entry>
 CmmStageKernel ByOutputs(int32_t outputs) {
   if constexpr (InCh == 1) {
     switch (outputs) {
@@ -247,20 +295,24 @@ CmmStageKernel ByOutputs(int32_t outputs) {
     }
   } else {
     switch (outputs) {
-      case 1: return RunRow<Linear<InBits, OutBits, InCh, 1, kVector>>;
-      case 3: return RunRow<Linear<InBits, OutBits, InCh, 3, kVector>>;
-      case 4: return RunRow<Linear<InBits, OutBits, InCh, 4, kVector>>;
-      default: return RunRow<Linear<InBits, OutBits, InCh, 0, kVector>>;
+      case 1: return RunRow<Linear<InBits, OutBits, InCh, 1, kVector, Entry>>;
+      case 3: return RunRow<Linear<InBits, OutBits, InCh, 3, kVector, Entry>>;
+      case 4: return RunRow<Linear<InBits, OutBits, InCh, 4, kVector, Entry>>;
+      default: return RunRow<Linear<InBits, OutBits, InCh, 0, kVector, Entry>>;
     }
   }
 }
 
 template <int InBits, int OutBits, bool kVector>
-CmmStageKernel ByInputs(int32_t inputs, int32_t outputs) {
+CmmStageKernel ByInputs(int32_t inputs, int32_t outputs, bool narrow) {
   switch (inputs) {
-    case 1: return ByOutputs<InBits, OutBits, 1, kVector>(outputs);
-    case 3: return ByOutputs<InBits, OutBits, 3, kVector>(outputs);
-    case 4: return ByOutputs<InBits, OutBits, 4, kVector>(outputs);
+    case 1: return ByOutputs<InBits, OutBits, 1, kVector, int32_t>(outputs);
+    case 3:
+      return narrow ? ByOutputs<InBits, OutBits, 3, kVector, uint16_t>(outputs)
+                    : ByOutputs<InBits, OutBits, 3, kVector, int32_t>(outputs);
+    case 4:
+      return narrow ? ByOutputs<InBits, OutBits, 4, kVector, uint16_t>(outputs)
+                    : ByOutputs<InBits, OutBits, 4, kVector, int32_t>(outputs);
     default: return nullptr;
   }
 }
@@ -279,8 +331,11 @@ int32_t SelectLinearOf(const CMM_STAGE_ENGINE* e, CmmStageKernel* out) {
   // One input reads the entry of its input code: the table needs a node for
   // every code.
   if (clut.in_channels == 1 && (in == 8 || in == 16) && clut.grid_points[0] < (1 << in)) return CMM_ENGINE_BAD_CLUT;
+  // Several 16-bit inputs find their cells in the spans.
+  if (clut.in_channels > 1 && in == 16 && !e->node_tables.spans) return CMM_ENGINE_BAD_CLUT;
+  const bool narrow = e->node_tables.narrow_table != nullptr;
   *out = ByWidths(e, [&](auto i, auto o) {
-    return ByInputs<decltype(i)::value, decltype(o)::value, kVector>(clut.in_channels, outputs);
+    return ByInputs<decltype(i)::value, decltype(o)::value, kVector>(clut.in_channels, outputs, narrow);
   });
   return *out ? CMM_OK : CMM_ENGINE_BAD_CLUT;
 }

@@ -46,6 +46,8 @@ struct Matrix {
     const bool lab_out = kLabOut && (e->flags & CMM_STAGE_TO_PCS) && (e->flags & CMM_STAGE_PCS_LAB);
     const int32_t version = e->desc.lab_version;
     const ByteRule rule = ByteRuleOf(e);
+    // The output-curve bytes serve 8-bit results that are not Lab.
+    const bool bytes = sh.out_bytes[0] && !lab_out;
     const int32_t shift = sh.matrix_shift;
     const int64_t half = int64_t{1} << (shift - 1);
     int32_t m[3][3];
@@ -71,63 +73,84 @@ struct Matrix {
     const RowWalk w = WalkOf(f);
     const In* s = static_cast<const In*>(src) + w.in_first;
     Out* d = static_cast<Out*>(dst) + w.out_first;
-    for (int32_t i = 0; i < f.width; ++i, s += w.in_step, d += w.out_step) {
-      int32_t a[3] = {};
-      if (lab_in) {
-        uint16_t xyz[3];
-        if constexpr (InBits == 8) {
-          const uint8_t lab[3] = {s[st.in_offsets[0]], s[st.in_offsets[1]], s[st.in_offsets[2]]};
-          CMM_Lab8ToXYZ16(lab, xyz);
-          for (int c = 0; c < 3; ++c) a[c] = xyz[c];
+    // By blocks of pixels in two passes: the inputs through the input
+    // curves and the matrix to output-curve positions, then the output
+    // curves and the stores. The table lookups of a pass do not wait for one
+    // another, so those of several pixels are under way at once; a block's
+    // samples are all read before its results are written.
+    constexpr int32_t kBlock = 32;
+    int32_t at[kBlock][3];
+    for (int32_t block = 0; block < f.width; block += kBlock) {
+      const int32_t count = f.width - block < kBlock ? f.width - block : kBlock;
+      for (int32_t p = 0; p < count; ++p, s += w.in_step) {
+        int32_t a[3] = {};
+        if (lab_in) {
+          uint16_t xyz[3];
+          if constexpr (InBits == 8) {
+            const uint8_t lab[3] = {s[st.in_offsets[0]], s[st.in_offsets[1]], s[st.in_offsets[2]]};
+            CMM_Lab8ToXYZ16(lab, xyz);
+            for (int c = 0; c < 3; ++c) a[c] = xyz[c];
+          } else {
+            const uint16_t lab[3] = {s[st.in_offsets[0]], s[st.in_offsets[1]], s[st.in_offsets[2]]};
+            CMM_Lab16ToXYZ16(lab, xyz, version);
+            for (int c = 0; c < 3; ++c) a[c] = in_tables[c][xyz[c]];
+          }
+        } else if constexpr (F == Form::kTwoPart) {
+          for (int c = 0; c < 3; ++c) {
+            const int32_t v = s[st.in_offsets[c]];
+            a[c] = v >= 1 ? first[c][v] : -static_cast<int32_t>(second[c][-v]);
+          }
         } else {
-          const uint16_t lab[3] = {s[st.in_offsets[0]], s[st.in_offsets[1]], s[st.in_offsets[2]]};
-          CMM_Lab16ToXYZ16(lab, xyz, version);
-          for (int c = 0; c < 3; ++c) a[c] = in_tables[c][xyz[c]];
+          for (int c = 0; c < kIn; ++c) a[c] = in_tables[c][s[st.in_offsets[c]]];
         }
-      } else if constexpr (F == Form::kTwoPart) {
-        for (int c = 0; c < 3; ++c) {
-          const int32_t v = s[st.in_offsets[c]];
-          a[c] = v >= 1 ? first[c][v] : -static_cast<int32_t>(second[c][-v]);
-        }
-      } else {
-        for (int c = 0; c < kIn; ++c) a[c] = in_tables[c][s[st.in_offsets[c]]];
-      }
-      int32_t o[3];
-      if constexpr (F == Form::kFloat) {
-        for (int r = 0; r < 3; ++r) {
-          const double v = a[0] * q[r][0] + a[1] * q[r][1] + a[2] * q[r][2] + 0.5;
-          o[r] = out_tables[r][Clip16(TruncSaturated(v))];
-        }
-      } else if constexpr (F == Form::kRow1) {
-        const int64_t v = (int64_t{m[1][0]} * a[0] + int64_t{m[1][1]} * a[1] + int64_t{m[1][2]} * a[2] + half) >> shift;
-        o[0] = out_tables[0][Clip16(v)];
-      } else if constexpr (F == Form::kRowSums) {
-        for (int r = 0; r < 3; ++r) {
-          const int64_t v = ((int64_t{m[r][0]} + m[r][1] + m[r][2]) * a[0] + half) >> shift;
-          o[r] = out_tables[r][Clip16(v)];
-        }
-      } else {
-        for (int r = 0; r < 3; ++r) {
-          const int64_t v = (int64_t{m[r][0]} * a[0] + int64_t{m[r][1]} * a[1] + int64_t{m[r][2]} * a[2] + half) >> shift;
-          o[r] = out_tables[r][Clip16(v)];
-        }
-      }
-      if (lab_out) {
-        const uint16_t xyz[3] = {static_cast<uint16_t>(o[0]), static_cast<uint16_t>(o[1]), static_cast<uint16_t>(o[2])};
-        uint16_t lab[3];
-        CMM_XYZ16ToLab16(xyz, lab, version);
-        for (int r = 0; r < 3; ++r) o[r] = lab[r];
-      }
-      if constexpr (OutBits == 16) {
-        for (int r = 0; r < kOut; ++r) d[st.out_offsets[r]] = static_cast<uint16_t>(o[r]);
-      } else {
-        if constexpr (Dither) {
-          const int32_t t = NoiseUnsigned(noise.Next(static_cast<uint32_t>(i)));
-          for (int r = 0; r < kOut; ++r)
-            d[st.out_offsets[r]] = static_cast<uint8_t>(lab_out && r > 0 ? AbByte(o[r], t) : rule.Dithered(o[r], t));
+        if constexpr (F == Form::kFloat) {
+          for (int r = 0; r < 3; ++r) {
+            const double v = a[0] * q[r][0] + a[1] * q[r][1] + a[2] * q[r][2] + 0.5;
+            at[p][r] = Clip16(TruncSaturated(v));
+          }
+        } else if constexpr (F == Form::kRow1) {
+          const int64_t v =
+              (int64_t{m[1][0]} * a[0] + int64_t{m[1][1]} * a[1] + int64_t{m[1][2]} * a[2] + half) >> shift;
+          at[p][0] = Clip16(v);
+        } else if constexpr (F == Form::kRowSums) {
+          for (int r = 0; r < 3; ++r)
+            at[p][r] = Clip16(((int64_t{m[r][0]} + m[r][1] + m[r][2]) * a[0] + half) >> shift);
         } else {
-          for (int r = 0; r < kOut; ++r)
-            d[st.out_offsets[r]] = static_cast<uint8_t>(lab_out && r > 0 ? AbByte(o[r], 128) : rule.Undithered(o[r]));
+          for (int r = 0; r < 3; ++r)
+            at[p][r] = Clip16(
+                (int64_t{m[r][0]} * a[0] + int64_t{m[r][1]} * a[1] + int64_t{m[r][2]} * a[2] + half) >> shift);
+        }
+      }
+      if constexpr (OutBits == 8 && !Dither) {
+        if (bytes) {
+          for (int32_t p = 0; p < count; ++p, d += w.out_step)
+            for (int r = 0; r < kOut; ++r) d[st.out_offsets[r]] = sh.out_bytes[r][at[p][r]];
+          continue;
+        }
+      }
+      for (int32_t p = 0; p < count; ++p, d += w.out_step) {
+        int32_t o[3];
+        for (int r = 0; r < kOut; ++r) o[r] = out_tables[r][at[p][r]];
+        if (lab_out) {
+          const uint16_t xyz[3] = {static_cast<uint16_t>(o[0]), static_cast<uint16_t>(o[1]),
+                                   static_cast<uint16_t>(o[2])};
+          uint16_t lab[3];
+          CMM_XYZ16ToLab16(xyz, lab, version);
+          for (int r = 0; r < 3; ++r) o[r] = lab[r];
+        }
+        if constexpr (OutBits == 16) {
+          for (int r = 0; r < kOut; ++r) d[st.out_offsets[r]] = static_cast<uint16_t>(o[r]);
+        } else {
+          if constexpr (Dither) {
+            const int32_t t = NoiseUnsigned(noise.Next(static_cast<uint32_t>(block + p)));
+            for (int r = 0; r < kOut; ++r)
+              d[st.out_offsets[r]] =
+                  static_cast<uint8_t>(lab_out && r > 0 ? AbByte(o[r], t) : rule.Dithered(o[r], t));
+          } else {
+            for (int r = 0; r < kOut; ++r)
+              d[st.out_offsets[r]] =
+                  static_cast<uint8_t>(lab_out && r > 0 ? AbByte(o[r], 128) : rule.Undithered(o[r]));
+          }
         }
       }
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tone/cmm/cmm_engine.h"
+#include "tone/cmm/cmm_kernels.h"
 #include "tone/cmm/cmm_sampling.h"
 
 namespace {
@@ -119,6 +120,71 @@ void BuildCellTable(Entry* table, const int32_t* pos, int32_t top) {
   }
 }
 
+// The block shift of an axis: blocks as large as the gap between its
+// closest nodes allows, up to 256 values.
+int32_t SpanShift(const int32_t* pos, int32_t n) {
+  int32_t gap = 65536;
+  for (int32_t j = 1; j < n; ++j) gap = pos[j] - pos[j - 1] < gap ? pos[j] - pos[j - 1] : gap;
+  int32_t shift = 0;
+  while (shift < 8 && (2 << shift) <= gap) ++shift;
+  return shift;
+}
+
+// The first cell of the same width as cell c, or c itself.
+int32_t SameWidth(const int32_t* pos, int32_t c) {
+  for (int32_t k = 0; k < c; ++k)
+    if (pos[k + 1] - pos[k] == pos[c + 1] - pos[c]) return k;
+  return c;
+}
+
+// Bytes of the spans of one axis of n nodes, kept 8-byte aligned.
+int64_t SpanBytes(const int32_t* pos, int32_t n, int32_t shift) {
+  int64_t fractions = 0;
+  for (int32_t c = 0; c + 1 < n; ++c)
+    if (SameWidth(pos, c) == c) fractions += pos[c + 1] - pos[c] + 1;
+  const int64_t bytes = (int64_t{65536} >> shift) * 4 + int64_t{n - 1} * int64_t{sizeof(CMM_NODE_CELL)} + fractions * 2;
+  return (bytes + 7) & ~int64_t{7};
+}
+
+// Lays the spans of one axis out at `at`: a block's first cell is the
+// number of nodes up to its first value, less one, and never past the last
+// cell; its interior node (nodes are at least 2^shift apart, so there is at
+// most one) moves the cell on from its position. The fractions are those of
+// BuildCellTable: offset over width, scaled to 65535, rounded half up.
+void BuildSpans(CMM_NODE_SPANS* spans, uint8_t* at, const int32_t* pos, int32_t n, int32_t shift) {
+  const int32_t count = 65536 >> shift;
+  auto* blocks = reinterpret_cast<uint32_t*>(at);
+  auto* cells = reinterpret_cast<CMM_NODE_CELL*>(blocks + count);
+  auto* fractions = reinterpret_cast<uint16_t*>(cells + (n - 1));
+  int32_t used = 0;
+  for (int32_t c = 0; c + 1 < n; ++c) {
+    const int32_t same = SameWidth(pos, c);
+    cells[c].start = pos[c];
+    if (same != c) {
+      cells[c].fractions = cells[same].fractions;
+      continue;
+    }
+    cells[c].fractions = used;
+    const int32_t width = pos[c + 1] - pos[c];
+    for (int32_t x = 0; x <= width; ++x) {
+      const double r = static_cast<double>(x) / static_cast<double>(width);
+      fractions[used + x] = static_cast<uint16_t>(static_cast<int32_t>(r * 65535 + 0.5));
+    }
+    used += width + 1;
+  }
+  int32_t c = 0;
+  for (int32_t b = 0; b < count; ++b) {
+    const int32_t first = b << shift, last = first + (1 << shift) - 1;
+    while (c + 1 < n - 1 && pos[c + 1] <= first) ++c;
+    const uint32_t node = c + 1 < n - 1 && pos[c + 1] <= last ? static_cast<uint32_t>(pos[c + 1]) : 65536u;
+    blocks[b] = node << 8 | static_cast<uint32_t>(c);
+  }
+  spans->shift = shift;
+  spans->blocks = blocks;
+  spans->cells = cells;
+  spans->fractions = fractions;
+}
+
 }  // namespace
 
 int32_t CmmBuildNodeTables(CMM_STAGE_ENGINE* engine) {
@@ -189,6 +255,48 @@ int32_t CmmBuildNodeTables(CMM_STAGE_ENGINE* engine) {
   }
   engine->node_tables.axis = axis;
   engine->node_tables.axis_block = block;
+  if (s <= 8 || m != CMM_CLUT_LINEAR) return CMM_OK;
+
+  // The spans of the 16-bit multilinear members, shared where the tables are.
+  int32_t shift[9];
+  int64_t bytes = (int64_t{sizeof(CMM_NODE_SPANS)} * axes + 7) & ~int64_t{7};
+  for (int32_t d = 0; d < axes; ++d) {
+    shift[d] = SpanShift(pos[d], clut.grid_points[d]);
+    if (same[d] == d) bytes += SpanBytes(pos[d], clut.grid_points[d], shift[d]);
+  }
+  auto* spans_block = static_cast<uint8_t*>(CmmAlloc(bytes, 1));
+  if (!spans_block) return CMM_ENGINE_NO_MEMORY;
+  auto* spans = reinterpret_cast<CMM_NODE_SPANS*>(spans_block);
+  next = spans_block + ((int64_t{sizeof(CMM_NODE_SPANS)} * axes + 7) & ~int64_t{7});
+  for (int32_t d = 0; d < axes; ++d) {
+    if (same[d] != d) {
+      spans[d] = spans[same[d]];
+      continue;
+    }
+    BuildSpans(&spans[d], next, pos[d], clut.grid_points[d], shift[d]);
+    next += SpanBytes(pos[d], clut.grid_points[d], shift[d]);
+  }
+  engine->node_tables.spans = spans;
+  engine->node_tables.spans_block = spans_block;
+  return CMM_OK;
+}
+
+int32_t CmmBuildNarrowTable(CMM_STAGE_ENGINE* engine) {
+  const CMM_CLUT_PARAMS& clut = engine->desc.clut_params;
+  if (clut.method != CMM_CLUT_LINEAR || clut.element_type != CMM_ELEMENT_I32 ||
+      (clut.in_channels != 3 && clut.in_channels != 4))
+    return CMM_OK;
+  int64_t entries = clut.out_channels;
+  for (int32_t d = 0; d < clut.in_channels; ++d) entries *= clut.grid_points[d];
+  const auto* table = static_cast<const int32_t*>(clut.table);
+  for (int64_t k = 0; k < entries; ++k)
+    if (table[k] < 0 || table[k] > 65535) return CMM_OK;
+  // Three entries more, so a vector of four read at the last node's entries
+  // stays inside the copy.
+  auto* narrow = static_cast<uint16_t*>(CmmAllocZeroed(entries + 3, sizeof(uint16_t)));
+  if (!narrow) return CMM_ENGINE_NO_MEMORY;
+  for (int64_t k = 0; k < entries; ++k) narrow[k] = static_cast<uint16_t>(table[k]);
+  engine->node_tables.narrow_table = narrow;
   return CMM_OK;
 }
 
@@ -219,6 +327,11 @@ void CmmFreeNodeTables(CMM_NODE_TABLES* tables) {
   CmmFree(tables->axis_block);
   tables->axis_block = nullptr;
   tables->axis = nullptr;
+  CmmFree(tables->spans_block);
+  tables->spans_block = nullptr;
+  tables->spans = nullptr;
+  CmmFree(tables->narrow_table);
+  tables->narrow_table = nullptr;
 }
 
 void CmmFreeCornerOffsets(CMM_NODE_TABLES* tables) {
@@ -290,6 +403,21 @@ int32_t CmmBuildShaperTables(CMM_STAGE_ENGINE* engine) {
   t.matrix = row;
   t.matrix_block = block;
   t.out_tables = reinterpret_cast<uint16_t**>(CurveTables(m.out_curve_desc));
+  // Bytes of the output curves: half the cache of the 16-bit entries, and
+  // no reduction per pixel.
+  const int32_t outs = m.out_channels;
+  bool bytes = engine->format.out.bits == 8 && engine->format.out.layout != CMM_LAYOUT_LAB && t.out_tables &&
+               outs <= 3 && m.out_curve_desc.first.channels >= outs;
+  for (int32_t c = 0; bytes && c < outs; ++c) bytes = t.out_tables[c] != nullptr;
+  if (!bytes) return CMM_OK;
+  auto* out = static_cast<uint8_t*>(CmmAlloc(int64_t{65536} * outs, 1));
+  if (!out) return CMM_ENGINE_NO_MEMORY;
+  for (int32_t c = 0; c < outs; ++c) {
+    t.out_bytes[c] = out + int64_t{65536} * c;
+    for (int32_t u = 0; u < 65536; ++u)
+      t.out_bytes[c][u] = static_cast<uint8_t>(cmm_kernel::Nearest8(t.out_tables[c][u]));
+  }
+  t.bytes_block = out;
   return CMM_OK;
 }
 
@@ -297,4 +425,7 @@ void CmmFreeShaperTables(CMM_SHAPER_TABLES* tables) {
   CmmFree(tables->matrix_block);
   tables->matrix_block = nullptr;
   tables->matrix = nullptr;
+  CmmFree(tables->bytes_block);
+  tables->bytes_block = nullptr;
+  for (uint8_t*& b : tables->out_bytes) b = nullptr;
 }

@@ -4,6 +4,7 @@
 // worked values of the kernel families.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -254,6 +255,48 @@ TEST(CmmTables, UnevenAxisEntriesOfEachMethodAndWidth) {
   EXPECT_EQ(t[64], 127);
   EXPECT_EQ(t[128], 255);
   EXPECT_EQ(t[255], 510);
+}
+
+// The multilinear members of 16-bit input read their cells and fractions
+// from the spans: for every sample, the same as the axis table's entry, on
+// grids whose closest nodes are far apart, 100 apart, and next to each other
+// (blocks of one value), with a node on a block's first and last value.
+TEST(CmmTables, SpansGiveTheAxisTableEntryOfEverySixteenBitSample) {
+  const std::vector<std::vector<int32_t>> grids = {
+      {0, 65535},         {0, 32768, 65535},    {0, 511, 1024, 65535}, {0, 100, 200, 65535},
+      {0, 1, 2, 40000, 65534, 65535}, {0, 256, 767, 768, 65535}};
+  for (const auto& p : grids) {
+    Clut c(CMM_CLUT_LINEAR, 3, 3, static_cast<int32_t>(p.size()), 16, 16);
+    c.Positions(p);
+    ASSERT_EQ(c.Create(), CMM_OK);
+    const CMM_NODE_SPANS& sp = c.engine->node_tables.spans[1];
+    const auto* table = static_cast<const CMM_NODE_ENTRY16*>(c.engine->node_tables.axis[1]);
+    int32_t wrong = 0;
+    for (int32_t v = 0; v < 65536; ++v) {
+      const uint32_t block = sp.blocks[v >> sp.shift];
+      const int32_t cell = static_cast<int32_t>(block & 255u) + (v >= static_cast<int32_t>(block >> 8) ? 1 : 0);
+      const CMM_NODE_CELL at = sp.cells[cell];
+      wrong += cell != table[v].cell || sp.fractions[at.fractions + v - at.start] != table[v].fraction;
+    }
+    EXPECT_EQ(wrong, 0) << p.size() << " nodes, the second at " << p[1];
+  }
+}
+
+// The narrow copy of a table is made only when every entry fits it.
+TEST(CmmTables, NarrowCopyOfATableOfSixteenBitEntries) {
+  Clut fits(CMM_CLUT_LINEAR, 3, 4, 5, 8, 8);
+  for (size_t k = 0; k < fits.table.size(); ++k) fits.table[k] = static_cast<int32_t>(k * 331 % 65536);
+  fits.table.back() = 65535;
+  ASSERT_EQ(fits.Create(), CMM_OK);
+  const uint16_t* narrow = fits.engine->node_tables.narrow_table;
+  ASSERT_NE(narrow, nullptr);
+  EXPECT_TRUE(std::equal(fits.table.begin(), fits.table.end(), narrow));
+  for (int32_t outside : {-1, 65536}) {
+    Clut wide(CMM_CLUT_LINEAR, 4, 3, 3, 16, 16);
+    wide.At(40, 2) = outside;
+    ASSERT_EQ(wide.Create(), CMM_OK);
+    EXPECT_EQ(wide.engine->node_tables.narrow_table, nullptr) << outside;
+  }
 }
 
 TEST(CmmTables, NearestNodeThresholds) {

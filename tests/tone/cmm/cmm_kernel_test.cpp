@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -123,9 +124,10 @@ void RandomIndex(Stage& s, Rng& rng) {
   s.desc.index_value = pick == 0 ? -1 : pick == 1 ? 255 : Uniform(rng, 0, 254);
 }
 
-// A CLUT stage of the key with random contents.
+// A CLUT stage of the key with random contents; `in_range` keeps 32-bit
+// entries in 0..65535, which the multilinear members read from a narrow copy.
 void ClutStage(Stage& s, Rng& rng, uint32_t method, uint32_t element, int32_t ins, int32_t outs, int32_t in_bits,
-               int32_t out_bits, int32_t in_layout, int32_t out_layout) {
+               int32_t out_bits, int32_t in_layout, int32_t out_layout, bool in_range = false) {
   // The general members write the layout's channels, which must be the table's.
   if (outs != 1 && outs != 3 && outs != 4) out_layout = outs + 8;
   RandomFormat(s, rng, in_bits, out_bits, in_layout, out_layout);
@@ -163,10 +165,18 @@ void ClutStage(Stage& s, Rng& rng, uint32_t method, uint32_t element, int32_t in
     // Mostly near the 16-bit scale, negative and above it too, and a few at
     // the ends of int32.
     s.table32.resize(static_cast<size_t>(nodes * outs));
-    Fill(s.table32, rng, -20000, 85535);
-    for (int32_t k = 0; k < 3; ++k)
-      s.table32[static_cast<size_t>(Uniform(rng, 0, static_cast<int32_t>(s.table32.size()) - 1))] =
-          Coin(rng) ? INT32_MAX : INT32_MIN;
+    if (in_range) {
+      // The ends of the range at the first and last entries, where a read
+      // of the whole vector would run past the table.
+      Fill(s.table32, rng, 0, 65535);
+      s.table32.front() = 65535;
+      s.table32.back() = 0;
+    } else {
+      Fill(s.table32, rng, -20000, 85535);
+      for (int32_t k = 0; k < 3; ++k)
+        s.table32[static_cast<size_t>(Uniform(rng, 0, static_cast<int32_t>(s.table32.size()) - 1))] =
+            Coin(rng) ? INT32_MAX : INT32_MIN;
+    }
     c.table = s.table32.data();
   }
   RandomCurves(s, rng, ins, outs);
@@ -271,13 +281,20 @@ void MultilinearMatches(uint32_t seed) {
     for (int32_t out_bits : kBits)
       for (int32_t ins : {1, 3, 4})
         for (int32_t outs : {1, 3, 4, 5, 9, 15})
-          EveryLayout([&](int32_t in_layout, int32_t out_layout, int32_t layout, bool out_side) {
-            // The one-input tables hold a node per input code: fewer runs.
-            if (ins == 1 && layout % 6 != 0) return;
-            Stage s;
-            ClutStage(s, rng, CMM_CLUT_LINEAR, CMM_ELEMENT_I32, ins, outs, in_bits, out_bits, in_layout, out_layout);
-            Compare(s, rng, Key("multilinear", in_bits, out_bits, ins, outs, layout, out_side));
-          });
+          for (bool in_range : {false, true})
+            EveryLayout([&](int32_t in_layout, int32_t out_layout, int32_t layout, bool out_side) {
+              // The one-input tables hold a node per input code, and have no
+              // narrow copy: fewer runs; the narrow members on a quarter of
+              // the layouts.
+              if (ins == 1 && (in_range || layout % 6 != 0)) return;
+              if (in_range && layout % 4 != 0) return;
+              Stage s;
+              ClutStage(s, rng, CMM_CLUT_LINEAR, CMM_ELEMENT_I32, ins, outs, in_bits, out_bits, in_layout, out_layout,
+                        in_range);
+              Compare(s, rng,
+                      Key(in_range ? "multilinear narrow" : "multilinear", in_bits, out_bits, ins, outs, layout,
+                          out_side));
+            });
 }
 
 TEST(CmmKernels, MultilinearMatchesTheReference) { MultilinearMatches(2); }
@@ -401,4 +418,54 @@ TEST(CmmKernels, AnIdentityTableGivesEveryByteBack) {
           CmmDestroyStageEngine(e);
         }
       }
+}
+
+// Rows run by blocks of pixels, all of a block read before any of it is
+// written: a row converted in place, over several blocks, in either walking
+// direction (fewer samples in than out walks from the end), comes out as
+// one converted into another buffer.
+TEST(CmmKernels, RowsConvertedInPlaceOverSeveralBlocks) {
+  Rng rng(7);
+  struct Shape {
+    const char* what;
+    bool matrix;
+    int32_t ins, outs, in_samples, out_samples, bits;
+  };
+  const Shape shapes[] = {
+      {"multilinear 3 to 4", false, 3, 4, 3, 4, 8},  {"multilinear 4 to 3", false, 4, 3, 4, 3, 16},
+      {"multilinear 3 to 3", false, 3, 3, 3, 5, 16}, {"matrix 3 to 3, wider out", true, 3, 3, 3, 4, 16},
+      {"matrix 3 to 3, wider in", true, 3, 3, 4, 3, 8},
+  };
+  for (const Shape& k : shapes) {
+    SCOPED_TRACE(k.what);
+    Stage s;
+    const int32_t in_layout = k.ins == 4 ? CMM_LAYOUT_CMYK : CMM_LAYOUT_RGB;
+    const int32_t out_layout = k.outs == 4 ? CMM_LAYOUT_CMYK : CMM_LAYOUT_RGB;
+    if (k.matrix)
+      MatrixStage(s, rng, k.ins, k.outs, false, k.bits, k.bits, in_layout, out_layout);
+    else
+      ClutStage(s, rng, CMM_CLUT_LINEAR, CMM_ELEMENT_I32, k.ins, k.outs, k.bits, k.bits, in_layout, out_layout, true);
+    CMM_STAGE_FORMAT& f = s.format;
+    f.width = 100;
+    f.in.samples_per_pixel = k.in_samples;
+    f.out.samples_per_pixel = k.out_samples;
+    const int32_t bytes = k.bits / 8, samples = std::max(k.in_samples, k.out_samples);
+    f.in.row_bytes = f.out.row_bytes = f.width * samples * bytes;
+    CMM_STAGE_ENGINE* e = nullptr;
+    ASSERT_EQ(CmmCreateStageEngine(&s.desc, &f, s.flags, &e), CMM_OK);
+    std::vector<uint8_t> src(static_cast<size_t>(f.in.row_bytes));
+    for (uint8_t& v : src) v = static_cast<uint8_t>(Uniform(rng, 0, 255));
+    std::vector<uint8_t> apart(src.size(), 0), in_place = src;
+    ASSERT_EQ(CmmRunStageKernel(e, src.data(), apart.data()), CMM_OK);
+    ASSERT_EQ(CmmRunStageKernel(e, in_place.data(), in_place.data()), CMM_OK);
+    // The channels of every pixel; the samples beyond them are not written.
+    int32_t wrong = 0;
+    for (int32_t p = 0; p < f.width; ++p)
+      for (int32_t b = 0; b < k.outs * bytes; ++b) {
+        const size_t at = static_cast<size_t>(p * k.out_samples * bytes + b);
+        wrong += apart[at] != in_place[at];
+      }
+    EXPECT_EQ(wrong, 0);
+    CmmDestroyStageEngine(e);
+  }
 }
