@@ -2,57 +2,32 @@
 
 #include <cstring>
 
+#include "common/byte_reader.h"
 #include "tone/cmm/cmm_tag_types.h"
 
 namespace {
 
-uint32_t Swap32(uint32_t v) { return __builtin_bswap32(v); }
-uint16_t Swap16(uint16_t v) { return __builtin_bswap16(v); }
-uint32_t Same32(uint32_t v) { return v; }
-uint16_t Same16(uint16_t v) { return v; }
-
-}  // namespace
-
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-const CMM_BYTE_ORDER_READERS CmmByteOrderReaders = {Same32, Same16, Same32, Same16};
-#else
-const CMM_BYTE_ORDER_READERS CmmByteOrderReaders = {Swap32, Swap16, Same32, Same16};
-#endif
-
-namespace {
-
-uint32_t Big32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return CmmByteOrderReaders.big32(v);
-}
-
-uint16_t Big16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return CmmByteOrderReaders.big16(v);
-}
-
-void Copy4(char* dst, const uint8_t* src) { std::memcpy(dst, src, 4); }
-
-uint32_t SignatureNumber(const char s[4]) { return Big32(reinterpret_cast<const uint8_t*>(s)); }
+// A signature as the number whose big-endian bytes are its characters.
+uint32_t SignatureNumber(const char s[4]) { return ByteReader(s, 4).Be32At(0); }
 
 void HeaderToHost(const CMM_HEADER_FIELDS& f, const uint8_t* raw, CMM_PROFILE_HEADER* out) {
   std::memset(out, 0, sizeof(*out));
+  ByteReader header(raw, kCmmHeaderSize);
   out->size = f.size;
   out->cmm_type = SignatureNumber(f.cmm_type);
-  std::memcpy(out->version, raw + 8, 4);
+  header.Seek(8);
+  header.Read(out->version, 4);
   out->device_class = SignatureNumber(f.device_class);
   out->color_space = SignatureNumber(f.color_space);
   out->connection_space = SignatureNumber(f.connection_space);
   std::memcpy(out->date, f.date, sizeof(out->date));
   out->magic = SignatureNumber(f.magic);
   out->platform = SignatureNumber(f.platform);
-  out->flags = Big32(raw + 44);
+  out->flags = header.Be32At(44);
   out->manufacturer = SignatureNumber(f.manufacturer);
   out->model = SignatureNumber(f.model);
   std::memcpy(out->attributes, f.attributes, 8);
-  out->intent = Big32(raw + 64);
+  out->intent = header.Be32At(64);
   std::memcpy(out->illuminant, f.illuminant, sizeof(out->illuminant));
   out->creator = SignatureNumber(f.creator);
   std::memcpy(out->profile_id, f.profile_id, 16);
@@ -66,7 +41,7 @@ int32_t HostTagCount(const CMM_PROFILE* profile) { return profile->directory.cou
 int32_t ReadDirectory(CMM_STREAM* stream, int64_t length, CMM_TAG_DIRECTORY* out) {
   uint8_t word[4];
   if (CmmStreamReadExact(stream, kCmmHeaderSize, word, 4) != 0) return -1;
-  const uint32_t count = Big32(word);
+  const uint32_t count = ByteReader(word, 4).Be32At(0);
   const int64_t room = (length - kCmmHeaderSize - 4) / kCmmTagEntrySize;
   if (count > 0x7FFFFFFFu || static_cast<int64_t>(count) > room) return -1;
   out->count = 0;
@@ -80,11 +55,11 @@ int32_t ReadDirectory(CMM_STREAM* stream, int64_t length, CMM_TAG_DIRECTORY* out
     CmmFree(entries);
     return -1;
   }
+  ByteReader table(raw, int64_t{count} * kCmmTagEntrySize);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* e = raw + i * kCmmTagEntrySize;
-    Copy4(entries[i].signature, e);
-    entries[i].offset = Big32(e + 4);
-    entries[i].size = Big32(e + 8);
+    table.Read(entries[i].signature, 4);
+    entries[i].offset = table.Be32();
+    entries[i].size = table.Be32();
   }
   CmmFree(raw);
   out->count = static_cast<int32_t>(count);
@@ -151,32 +126,34 @@ int32_t CmmReadHeader(CMM_STREAM* stream, int64_t base, CMM_HEADER_FIELDS* out) 
   uint8_t raw[kCmmHeaderSize];
   if (CmmStreamReadExact(stream, base, raw, kCmmHeaderSize) != 0) return -1;
   std::memset(out, 0, sizeof(*out));
-  out->size = Big32(raw);
-  Copy4(out->cmm_type, raw + 4);
-  out->major_high = raw[8] >> 4;
-  out->major = raw[8] & 0xF;
-  out->minor = raw[9] >> 4;
-  out->fix = raw[9] & 0xF;
-  out->reserved_10[0] = raw[10];
-  out->reserved_10[1] = raw[11];
-  Copy4(out->device_class, raw + 12);
-  Copy4(out->color_space, raw + 16);
-  Copy4(out->connection_space, raw + 20);
-  for (int i = 0; i < 6; ++i) out->date[i] = Big16(raw + 24 + 2 * i);
-  Copy4(out->magic, raw + 36);
-  Copy4(out->platform, raw + 40);
-  for (int i = 0; i < 8; ++i) out->flag_bits[i] = (raw[44] >> i) & 1;
-  for (int i = 0; i < 8; ++i) out->flag_bits[8 + i] = (raw[45] >> i) & 1;
-  out->flags_high = Big16(raw + 46);
-  Copy4(out->manufacturer, raw + 48);
-  Copy4(out->model, raw + 52);
-  std::memcpy(out->attributes, raw + 56, 8);
-  std::memcpy(out->intent, raw + 64, 4);
-  for (int i = 0; i < 6; ++i) out->illuminant[i] = Big16(raw + 68 + 2 * i);
-  Copy4(out->creator, raw + 80);
-  std::memcpy(out->profile_id, raw + 84, 16);
-  std::memcpy(out->reserved_100, raw + 100, 28);
-  return 0;
+  ByteReader r(raw, kCmmHeaderSize);
+  out->size = r.Be32();
+  r.Read(out->cmm_type, 4);
+  const uint8_t major = r.U8(), minor = r.U8();
+  out->major_high = major >> 4;
+  out->major = major & 0xF;
+  out->minor = minor >> 4;
+  out->fix = minor & 0xF;
+  r.Read(out->reserved_10, 2);
+  r.Read(out->device_class, 4);
+  r.Read(out->color_space, 4);
+  r.Read(out->connection_space, 4);
+  for (uint16_t& v : out->date) v = r.Be16();
+  r.Read(out->magic, 4);
+  r.Read(out->platform, 4);
+  const uint8_t flags_low = r.U8(), flags_next = r.U8();
+  for (int i = 0; i < 8; ++i) out->flag_bits[i] = (flags_low >> i) & 1;
+  for (int i = 0; i < 8; ++i) out->flag_bits[8 + i] = (flags_next >> i) & 1;
+  out->flags_high = r.Be16();
+  r.Read(out->manufacturer, 4);
+  r.Read(out->model, 4);
+  r.Read(out->attributes, 8);
+  r.Read(out->intent, 4);
+  for (uint16_t& v : out->illuminant) v = r.Be16();
+  r.Read(out->creator, 4);
+  r.Read(out->profile_id, 16);
+  r.Read(out->reserved_100, 28);
+  return r.ok() ? 0 : -1;
 }
 
 int32_t CmmProfileOpen(const CMM_PROFILE_SOURCE* source, CMM_PROFILE** out) {

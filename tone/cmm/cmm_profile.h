@@ -123,15 +123,6 @@ struct CMM_DECODED_TAG {
 };
 static_assert(offsetof(CMM_DECODED_TAG, record) == kCmmDecodedHead, "record at byte 40");
 
-// Byte-order converters of profile numbers, fixed for the host at compile time.
-struct CMM_BYTE_ORDER_READERS {
-  uint32_t (*big32)(uint32_t);
-  uint16_t (*big16)(uint16_t);
-  uint32_t (*native32)(uint32_t);
-  uint16_t (*native16)(uint16_t);
-};
-extern const CMM_BYTE_ORDER_READERS CmmByteOrderReaders;
-
 int32_t CmmProfileOpen(const CMM_PROFILE_SOURCE* source, CMM_PROFILE** out);
 int32_t CmmProfileClose(CMM_PROFILE* profile);
 int32_t CmmProfileCheckClass(const CMM_PROFILE* profile);
