@@ -36,6 +36,33 @@ void HeaderToHost(const CMM_HEADER_FIELDS& f, const uint8_t* raw, CMM_PROFILE_HE
 
 int32_t HostTagCount(const CMM_PROFILE* profile) { return profile->directory.count; }
 
+// One step of the directory walk from profile->walk.
+int32_t WalkStep(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size) {
+  const CMM_TAG_DIRECTORY& dir = profile->directory;
+  if (profile->walk < 0 || profile->walk >= dir.count) return 1;
+  const CMM_TAG_DIRECTORY_ENTRY& e = dir.entries[profile->walk++];
+  *signature = SignatureNumber(e.signature);
+  *size = e.size;
+  return 0;
+}
+
+int32_t WalkFirst(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size) {
+  profile->walk = 0;
+  return WalkStep(profile, signature, size);
+}
+
+int32_t SeekToTag(CMM_PROFILE* profile, const char signature[4]) {
+  const CMM_TAG_DIRECTORY& dir = profile->directory;
+  for (int32_t i = 0; i < dir.count; ++i) {
+    const CMM_TAG_DIRECTORY_ENTRY& e = dir.entries[i];
+    if (std::memcmp(e.signature, signature, 4) != 0) continue;
+    const int64_t length = profile->stream->length(profile->stream);
+    if (e.size > profile->header.size || length < 0 || e.offset > length || e.size > length - e.offset) return 1;
+    return profile->stream->seek(profile->stream, e.offset, CMM_SEEK_START) == 0 ? 0 : 1;
+  }
+  return 1;
+}
+
 // Reads the directory at offset 128. A count whose entries cannot all lie in
 // the stream fails before anything is allocated.
 int32_t ReadDirectory(CMM_STREAM* stream, int64_t length, CMM_TAG_DIRECTORY* out) {
@@ -189,6 +216,9 @@ int32_t CmmProfileOpen(const CMM_PROFILE_SOURCE* source, CMM_PROFILE** out) {
     return CMM_ERR_STREAM;
   }
   profile->tag_count = HostTagCount;
+  profile->first_tag = WalkFirst;
+  profile->next_tag = WalkStep;
+  profile->seek_tag = SeekToTag;
   if (CmmProfileCheckClass(profile) != 0) {
     CmmProfileClose(profile);
     return CMM_ERR_UNSUPPORTED;
@@ -231,6 +261,21 @@ int32_t CmmProfileGetTagInfo(const CMM_PROFILE* profile, int32_t index, CMM_TAG_
   out->size = static_cast<int32_t>(e.size);
   out->offset = static_cast<uint32_t>(e.offset);
   return CMM_OK;
+}
+
+int32_t CmmProfileFirstTag(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size) {
+  if (!profile || !signature || !size) return CMM_ERR_ARGUMENT;
+  return profile->first_tag(profile, signature, size);
+}
+
+int32_t CmmProfileNextTag(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size) {
+  if (!profile || !signature || !size) return CMM_ERR_ARGUMENT;
+  return profile->next_tag(profile, signature, size);
+}
+
+int32_t CmmProfileSeekTag(CMM_PROFILE* profile, const char signature[4]) {
+  if (!profile || !signature) return CMM_ERR_ARGUMENT;
+  return profile->seek_tag(profile, signature);
 }
 
 bool CmmProfileTagFits(const CMM_PROFILE* profile, const CMM_TAG_INFO* info) {

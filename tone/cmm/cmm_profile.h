@@ -101,6 +101,12 @@ struct CMM_PROFILE {
   CMM_PROFILE_SOURCE source;
   CMM_STREAM* stream;
   int32_t (*tag_count)(const CMM_PROFILE* profile);
+  // The directory walk and the seek to a tag's data (CmmProfileFirstTag,
+  // CmmProfileNextTag, CmmProfileSeekTag call through these).
+  int32_t (*first_tag)(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size);
+  int32_t (*next_tag)(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size);
+  int32_t (*seek_tag)(CMM_PROFILE* profile, const char signature[4]);
+  int32_t walk;  // the directory entry the walk gives next
   CMM_PROFILE_HEADER header;
   CMM_TAG_DIRECTORY directory;
   CMM_TAG_TABLE tags;
@@ -129,6 +135,15 @@ int32_t CmmProfileCheckClass(const CMM_PROFILE* profile);
 int32_t CmmProfileGetHeader(const CMM_PROFILE* profile, CMM_HEADER_FIELDS* out);
 int32_t CmmProfileTagCount(const CMM_PROFILE* profile, int32_t* out);
 int32_t CmmProfileGetTagInfo(const CMM_PROFILE* profile, int32_t index, CMM_TAG_INFO* out);
+// A walk over the tag directory in its order: each step gives the entry's
+// signature as a host number ('wtpt' = 0x77747074) and its size; 1 when no
+// entry is left (the first step of an empty directory), else 0.
+int32_t CmmProfileFirstTag(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size);
+int32_t CmmProfileNextTag(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size);
+// Moves the profile's stream to the data of the first tag of the signature:
+// 0 there; 1 when there is no such tag or its size passes the profile's
+// stated size or what the stream holds from the tag's offset.
+int32_t CmmProfileSeekTag(CMM_PROFILE* profile, const char signature[4]);
 // Copies the first tag with info's signature; -1400 when its bytes cannot be
 // loaded (they lie beyond the stream, or memory is short).
 int32_t CmmProfileCopyTag(CMM_PROFILE* profile, const CMM_TAG_INFO* info, void* dst);
