@@ -1,6 +1,14 @@
-// Opens the input as an ICC profile, decodes every tag, and builds and runs
-// a link of each direction (unsampled, so one input stays cheap); header
-// bytes the profile carries choose the intent and black point compensation.
+// Opens the input as an ICC profile, walks its tag directory, seeks to and
+// decodes its tags, and asks the profile what it is; that reading is the
+// part every input gets. Tags are decoded until their sizes add up to a few
+// times the input's: a directory of n bytes can list n / 12 entries over the
+// same large data, which no caller of the module reads one by one (links
+// read the few tags they need by name). A link of each direction (unsampled) is built and
+// run only for a profile that is cheap to link: small, and with no stored
+// curve long enough that inverting it costs more than the rest of the input
+// (the inversion's work grows with the square of the curve's length), so
+// the target keeps to a thousand and more inputs a second. Header bytes the
+// profile carries choose the intent and black point compensation.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,6 +17,10 @@
 #include "tone/cmm/cmm_transform.h"
 
 namespace {
+
+// The largest input that is linked, and the longest stored curve.
+constexpr size_t kLinkBytes = 16384;
+constexpr uint32_t kLinkCurve = 64;
 
 void RunLink(CMM_PROFILE* profile, int32_t intent, uint32_t flags) {
   CMM_PROFILE_ENTRY entry{profile, intent};
@@ -27,6 +39,42 @@ void RunLink(CMM_PROFILE* profile, int32_t intent, uint32_t flags) {
   CmmDestroyTransform(t);
 }
 
+// Reads the tags within the budget and asks every query; false when a
+// stored curve is too long to link cheaply.
+bool ReadAll(CMM_PROFILE* profile, size_t input_size) {
+  bool cheap = true;
+  uint32_t signature = 0, size = 0;
+  for (int32_t step = CmmProfileFirstTag(profile, &signature, &size); step == 0;
+       step = CmmProfileNextTag(profile, &signature, &size)) {
+    const char name[4] = {static_cast<char>(signature >> 24), static_cast<char>(signature >> 16),
+                          static_cast<char>(signature >> 8), static_cast<char>(signature)};
+    CmmProfileSeekTag(profile, name);
+  }
+  int32_t count = 0;
+  CmmProfileTagCount(profile, &count);
+  int64_t budget = 4 * static_cast<int64_t>(input_size) + 65536;
+  for (int32_t i = 0; i < count && budget > 0; ++i) {
+    CMM_TAG_INFO info;
+    if (CmmProfileGetTagInfo(profile, i, &info) != CMM_OK) continue;
+    budget -= info.size > 0 ? info.size : 0;
+    CMM_DECODED_TAG* tag = CmmReadTag(profile, &info);
+    if (tag && tag->type_index == CMM_TYPE_CURV &&
+        reinterpret_cast<const CMM_TAG_CURV*>(CmmDecodedRecord(tag))->count > kLinkCurve)
+      cheap = false;
+    CmmFree(tag);
+  }
+  if (budget <= 0) cheap = false;  // tags left unread may hold long curves
+  int32_t value = 0;
+  CmmProfileClass(profile, &value);
+  CmmProfileVersion(profile, &value);
+  for (int32_t what = 0; what < 3; ++what) CmmProfileInfo(profile, 0, what, &value);
+  for (int32_t direction : {CMM_DEVICE_TO_PCS, CMM_PCS_TO_DEVICE}) {
+    CmmProfileModel(profile, direction);
+    for (int32_t intent = 0; intent < 3; ++intent) CmmHasTableTag(profile, intent, direction);
+  }
+  return cheap;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,14 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CMM_PROFILE_SOURCE source{CMM_SOURCE_MEMORY, data, static_cast<int32_t>(size), 0};
   CMM_PROFILE* profile = nullptr;
   if (CmmProfileOpen(&source, &profile) != CMM_OK) return 0;
-  int32_t count = 0;
-  CmmProfileTagCount(profile, &count);
-  for (int32_t i = 0; i < count; ++i) {
-    CMM_TAG_INFO info;
-    if (CmmProfileGetTagInfo(profile, i, &info) != CMM_OK) continue;
-    CmmFree(CmmReadTag(profile, &info));
-  }
-  if (CmmCheckOpenedProfile(profile) == CMM_OK) {
+  const bool cheap = ReadAll(profile, size);
+  if (cheap && size <= kLinkBytes && CmmCheckOpenedProfile(profile) == CMM_OK) {
     const int32_t intent = data[67] & 3;
     const uint32_t bpc = (data[66] & 1) ? CMM_FLAG_BLACK_POINT_COMP : 0;
     RunLink(profile, intent, CMM_FLAG_DEVICE_TO_PCS | bpc);
