@@ -50,6 +50,12 @@ class Layout {
 constexpr int64_t kRefuse = -1;
 // No record may come near the int32 sizes the decoder reports.
 constexpr int64_t kMaxRecord = std::numeric_limits<int32_t>::max() - kCmmDecodedExtra;
+// Nor may it outgrow its tag by more than a tag of its own bytes can need
+// (at most 12 times, for named colours of one-byte names) plus room for
+// texts that several entries share: entries that all point at the same
+// bytes would otherwise make a tag of n bytes ask for n * n / 12.
+constexpr int64_t kRecordPerTagByte = 16;
+constexpr int64_t kSharedRoom = 65536;
 
 void Warn(int32_t* warnings, int32_t code) {
   if (!warnings) return;
@@ -1053,12 +1059,12 @@ int64_t ReadEbbp(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t*
 }
 
 // Refuses a tag too short for its type signature and reserved bytes, and
-// any record too large to report.
+// any record too large to report or out of proportion to its tag.
 int64_t Probe(const CMM_TAG_TYPE_ROW& row, const CMM_HEADER_FIELDS* header, const uint8_t* data,
               int64_t length, uint8_t* area, int32_t* warnings) {
   if (length < 8) return kRefuse;
   int64_t size = row.read(header, data, length, area, warnings);
-  return (size <= 0 || size > kMaxRecord) ? kRefuse : size;
+  return (size <= 0 || size > kMaxRecord || size > kRecordPerTagByte * length + kSharedRoom) ? kRefuse : size;
 }
 
 }  // namespace

@@ -230,6 +230,43 @@ TEST(CmmTagTypes, Texts) {
   EXPECT_GE(pseq.record_size(), 2 * 2 * static_cast<int32_t>(sizeof(CMM_TAG_DESC)));
 }
 
+// Entries of a text tag may share their text, but a tag whose record would
+// outgrow it many times over (every entry on the same long text) is
+// refused instead of asking for the square of its size.
+TEST(CmmTagTypes, SharedTextsWithinProportion) {
+  auto shared = [](uint32_t entries, uint32_t text_bytes) {
+    Bytes b = Head("mluc");
+    PutU32(b, entries);
+    PutU32(b, 12);
+    const uint32_t at = 16 + 12 * entries;
+    for (uint32_t i = 0; i < entries; ++i) {
+      PutU16(b, 0x656E);
+      PutU16(b, 0x5553);
+      PutU32(b, text_bytes);
+      PutU32(b, at);  // all on the one text
+    }
+    for (uint32_t k = 0; k < text_bytes / 2; ++k) PutU16(b, 'a');
+    return b;
+  };
+  struct Case {
+    uint32_t entries, text_bytes;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {30, 200, true},      // thirty languages on one short text
+      {1, 60000, true},     // one long text
+      {400, 4000, false},   // 1.6 MB of record from a 9 KB tag
+      {2000, 20000, false},
+  };
+  for (const Case& c : cases) {
+    Decoded d = Decode(shared(c.entries, c.text_bytes));
+    EXPECT_EQ(d.size > 0, c.decodes) << c.entries << " x " << c.text_bytes;
+    if (d.size > 0) {
+      EXPECT_EQ(d.record<CMM_TAG_MLUC>()->count, c.entries);
+    }
+  }
+}
+
 TEST(CmmTagTypes, UnknownTypesAreRefused) {
   Bytes unknown = Head("what");
   PutU32(unknown, 1);
