@@ -48,8 +48,11 @@ status=0
 # The last progress line carries the coverage and the speed at the end.
 grep -E '^#[0-9]+' "$run/log" | tail -n 1 || true
 grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$run/log" || true
-if [ "$status" -ne 0 ]; then
-  echo "$target found a fault (status $status); input in $run/artifacts/:"
+if [ -n "$(ls -A "$run/artifacts")" ]; then
+  echo "$target found a fault (status $status); inputs in $run/artifacts/:"
   grep -E 'ERROR|SUMMARY|Test unit written' "$run/log" | head -n 20 || true
+  [ "$status" -ne 0 ] || status=1
+elif [ "$status" -ne 0 ]; then
+  echo "$target stopped with status $status"
 fi
 exit "$status"
