@@ -155,6 +155,56 @@ int32_t CmmProfileDecodeTag(CMM_PROFILE* profile, int32_t length, const void* da
 // True when the tag's bytes lie within the profile's stream.
 bool CmmProfileTagFits(const CMM_PROFILE* profile, const CMM_TAG_INFO* info);
 
+// Colour-space numbers of the module.
+enum : int32_t {
+  CMM_COLOR_NONE = 0,
+  CMM_COLOR_RGB = 1,
+  CMM_COLOR_GRAY = 2,
+  CMM_COLOR_LAB = 3,
+  CMM_COLOR_CMYK = 4,
+  CMM_COLOR_XYZ = 5,
+  CMM_COLOR_2CLR = 6,
+  CMM_COLOR_3CH = 7,  // Luv, YCbCr, Yxy, HSV, HLS, CMY, 3-colour
+  CMM_COLOR_4CLR = 8,  // 8 to 19: 4- to 15-colour
+};
+
+enum : int32_t {
+  CMM_CLASS_INPUT = 0,
+  CMM_CLASS_DISPLAY = 1,
+  CMM_CLASS_OUTPUT = 2,
+  CMM_CLASS_LINK = 3,
+  CMM_CLASS_COLORSPACE = 4,
+  CMM_CLASS_ABSTRACT = 5,
+  CMM_CLASS_NAMED = 6,
+};
+
+enum : int32_t { CMM_MODEL_NONE = 0, CMM_MODEL_TABLE = 1, CMM_MODEL_MATRIX = 2, CMM_MODEL_GRAY = 3 };
+enum : int32_t { CMM_DEVICE_TO_PCS = 0, CMM_PCS_TO_DEVICE = 1 };
+
+// ---- What a profile is and holds ----------------------------------------
+// The header and tag queries the links and the interface ask.
+
+int32_t CmmColorCode(const char signature[4]);
+int32_t CmmColorChannels(int32_t code);
+int32_t CmmCompareSignature(const char* a, const char* b);
+// The device class number, or -1 for a signature of none.
+int32_t CmmDeviceClassOf(const char signature[4]);
+
+int32_t CmmCheckOpenedProfile(CMM_PROFILE* profile);
+int32_t CmmProfileInfo(CMM_PROFILE* profile, int32_t ignored, int32_t what, int32_t* out);
+int32_t CmmProfileClass(CMM_PROFILE* profile, int32_t* out);
+int32_t CmmProfileVersion(CMM_PROFILE* profile, int32_t* out);
+
+// A new decoded tag (free with CmmFree), or null.
+CMM_DECODED_TAG* CmmReadTag(CMM_PROFILE* profile, const CMM_TAG_INFO* info);
+int32_t CmmFindTag(CMM_PROFILE* profile, const char signature[4], CMM_DECODED_TAG** out);
+int32_t CmmHasTag(CMM_PROFILE* profile, const char signature[4]);
+int32_t CmmHasTableTag(CMM_PROFILE* profile, int32_t intent, int32_t direction);
+int32_t CmmProfileModel(CMM_PROFILE* profile, int32_t direction);
+// The table tag of an intent for a direction ("A2B0" ... "B2A2"; intent 3
+// reads the relative colorimetric one).
+const char* CmmTableTagName(int32_t intent, int32_t direction);
+
 // Reads exactly n bytes at offset; -1 on a failed seek or a read that ends early.
 int32_t CmmStreamReadExact(CMM_STREAM* stream, int64_t offset, void* buffer, int64_t n);
 int32_t CmmReadHeader(CMM_STREAM* stream, int64_t base, CMM_HEADER_FIELDS* out);

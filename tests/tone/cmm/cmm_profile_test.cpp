@@ -7,8 +7,8 @@
 #include "tests/support/icc_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tone/cmm/cmm_test_support.h"
-#include "tone/cmm/cmm_link.h"
 #include "tone/cmm/cmm_profile.h"
+#include "tone/cmm/cmm_tag_types.h"
 
 using kolo_test::Bytes;
 using kolo_test::IccWriter;
@@ -180,6 +180,28 @@ TEST(CmmProfile, SeeksToATagsData) {
     ASSERT_EQ(q.status(), CMM_OK) << c.what;
     EXPECT_EQ(CmmProfileSeekTag(q.get(), "wtpt"), c.result) << c.what;
   }
+}
+
+// A table model needs the direction's intent-0 table; a matrix model the
+// three colorants.
+TEST(CmmProfile, ModelOfEachDirection) {
+  IccWriter both = kolo_test::MatrixShaperRgb(2.2);
+  both.Tag("A2B0", LabLut(2, 0));
+  Opened table(both);
+  EXPECT_EQ(CmmProfileModel(table.get(), CMM_DEVICE_TO_PCS), CMM_MODEL_TABLE);
+  EXPECT_EQ(CmmProfileModel(table.get(), CMM_PCS_TO_DEVICE), CMM_MODEL_MATRIX);
+  EXPECT_EQ(CmmProfileModel(table.get(), 7), CMM_MODEL_NONE);
+  EXPECT_EQ(CmmHasTableTag(table.get(), 0, CMM_DEVICE_TO_PCS), 1);
+  EXPECT_EQ(CmmHasTableTag(table.get(), 1, CMM_DEVICE_TO_PCS), 0);
+
+  IccWriter no_zero;
+  no_zero.header.connection_space = "Lab ";
+  no_zero.Tag("A2B1", LabLut(2, 0));
+  no_zero.Tag("A2B2", LabLut(2, 0));
+  Opened none(no_zero);
+  EXPECT_EQ(CmmProfileModel(none.get(), CMM_DEVICE_TO_PCS), CMM_MODEL_NONE);
+  EXPECT_EQ(CmmHasTableTag(none.get(), 2, CMM_DEVICE_TO_PCS), 1);
+  EXPECT_EQ(CmmHasTableTag(none.get(), 3, CMM_DEVICE_TO_PCS), 1);  // intent 3 reads A2B1
 }
 
 TEST(CmmProfile, OpensFromAFile) {
