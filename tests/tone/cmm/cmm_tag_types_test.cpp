@@ -189,7 +189,8 @@ TEST(CmmTagTypes, MultiStageTables) {
   EXPECT_EQ(clut->grid_points[2], 2);
   EXPECT_EQ(clut->precision, 2);
   uint16_t last;
-  std::memcpy(&last, clut->data + 2 * 23, 2);
+  const uint8_t* values = clut->data;  // the record's values run on past the declared four bytes
+  std::memcpy(&last, values + 2 * 23, 2);
   EXPECT_EQ(last, 23000);
   const auto* m = static_cast<const CMM_FIXED_PAIR*>(ba->elements[CMM_BA_MATRIX_AT]);
   EXPECT_EQ(m[4].integer, 2);
