@@ -64,11 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 ((pick & 8) ? CMM_FLAG_INPUT_CURVES | CMM_FLAG_OUTPUT_CURVES : 0u);
   if (more & 32) flags.flags |= CMM_FLAG_NO_BALANCE;
   // Sampling a transform's table (precisions 0 to 2) costs a hundred times
-  // more than building it unsampled (precision 3), so only the inputs whose
-  // three otherwise unused header bits are all set sample: one in eight,
-  // which keeps the target at hundreds of inputs a second. Precision 0
-  // samples four or more inputs on 33^4 nodes and more, too slow to fuzz.
-  const bool sampled = (pick & 0xC0) == 0xC0 && (more & 0x80);
+  // more than building it unsampled (precision 3), so one input in sixteen
+  // samples. A hash of the whole input picks them, not header bits the
+  // mutations inherit: the inputs that sample find new paths, and their
+  // offspring would otherwise crowd the corpus and slow every run. Precision
+  // 0 samples four or more inputs on 33^4 nodes and more, too slow to fuzz.
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  const bool sampled = (hash >> 28) == 0;
   int32_t precision = sampled ? (pick >> 4) & 3 : 3;
   int32_t code = 0;
   CmmProfileInfo(entry.profile, 0, 1, &code);

@@ -1,9 +1,12 @@
 // Opens the input as an ICC profile, walks its tag directory, seeks to and
 // decodes its tags, and asks the profile what it is; that reading is the
-// part every input gets. Tags are decoded until their sizes add up to a few
-// times the input's: a directory of n bytes can list n / 12 entries over the
-// same large data, which no caller of the module reads one by one (links
-// read the few tags they need by name). A link of each direction (unsampled) is built and
+// part every input gets. Tags are decoded until their bytes and their
+// records add up to a few times the input's: a directory of n bytes can list
+// n / 12 entries over the same large data, which no caller of the module
+// reads one by one (links read the few tags they need by name), and a
+// record of more than 128 KiB is sized but not made (the sanitizer's
+// allocator maps and unmaps every such block, slower than the rest of the
+// input's work). A link of each direction (unsampled) is built and
 // run only for a profile that is cheap to link: small, and with no stored
 // curve long enough that inverting it costs more than the rest of the input
 // (the inversion's work grows with the square of the curve's length), so
@@ -21,6 +24,23 @@ namespace {
 // The largest input that is linked, and the longest stored curve.
 constexpr size_t kLinkBytes = 16384;
 constexpr uint32_t kLinkCurve = 64;
+
+// The largest record decoded.
+constexpr int32_t kLargestRecord = 131072;
+
+// The size query of the tag's decoder, as CmmReadTag asks it; 0 when no
+// reader takes the tag or its bytes cannot be read.
+int32_t RecordSize(CMM_PROFILE* profile, const CMM_TAG_INFO& info) {
+  CMM_TAG_INFO copied = info;
+  copied.size = CmmProfileTagBytes(profile, &info);
+  if (copied.size <= 0) return 0;
+  std::vector<uint8_t> raw(static_cast<size_t>(copied.size));
+  int32_t size = 0;
+  if (CmmProfileCopyTag(profile, &copied, raw.data()) != CMM_OK ||
+      CmmProfileDecodeTag(profile, copied.size, raw.data(), &size, nullptr) != CMM_OK)
+    return 0;
+  return size;
+}
 
 void RunLink(CMM_PROFILE* profile, int32_t intent, uint32_t flags) {
   CMM_PROFILE_ENTRY entry{profile, intent};
@@ -57,6 +77,12 @@ bool ReadAll(CMM_PROFILE* profile, size_t input_size) {
     CMM_TAG_INFO info;
     if (CmmProfileGetTagInfo(profile, i, &info) != CMM_OK) continue;
     budget -= info.size > 0 ? info.size : 0;
+    const int32_t record = RecordSize(profile, info);
+    budget -= record;
+    if (record > kLargestRecord || budget <= 0) {
+      cheap = false;
+      continue;
+    }
     CMM_DECODED_TAG* tag = CmmReadTag(profile, &info);
     if (tag && tag->type_index == CMM_TYPE_CURV &&
         reinterpret_cast<const CMM_TAG_CURV*>(CmmDecodedRecord(tag))->count > kLinkCurve)

@@ -302,14 +302,15 @@ int32_t CmmProfileSeekTag(CMM_PROFILE* profile, const char signature[4]) {
   return profile->seek_tag(profile, signature);
 }
 
-bool CmmProfileTagFits(const CMM_PROFILE* profile, const CMM_TAG_INFO* info) {
-  if (!profile || !info || info->size <= 0) return false;
+int32_t CmmProfileTagBytes(const CMM_PROFILE* profile, const CMM_TAG_INFO* info) {
+  if (!profile || !info || info->size <= 0) return 0;
   for (int32_t i = 0; i < profile->tags.count; ++i) {
     const CMM_TAG_ENTRY& e = profile->tags.entries[i];
-    if (std::memcmp(e.signature, info->signature, 4) == 0)
-      return e.offset + int64_t{e.size} <= profile->tags.length;
+    if (std::memcmp(e.signature, info->signature, 4) != 0) continue;
+    if (e.offset + int64_t{e.size} > profile->tags.length) return 0;
+    return info->size < static_cast<int64_t>(e.size) ? info->size : static_cast<int32_t>(e.size);
   }
-  return false;
+  return 0;
 }
 
 int32_t CmmProfileCopyTag(CMM_PROFILE* profile, const CMM_TAG_INFO* info, void* dst) {
@@ -455,15 +456,21 @@ int32_t CmmProfileVersion(CMM_PROFILE* profile, int32_t* out) {
 
 CMM_DECODED_TAG* CmmReadTag(CMM_PROFILE* profile, const CMM_TAG_INFO* info) {
   // A tag beyond the stream is never read, so no block of its size is made.
-  if (!CmmProfileTagFits(profile, info)) return nullptr;
-  void* raw = CmmAlloc(info->size, 1);
+  // The copy comes from the first tag of the name, which a later entry of
+  // the same name may claim to be larger than: only the bytes copied are
+  // allocated and decoded.
+  const int32_t length = CmmProfileTagBytes(profile, info);
+  if (length <= 0) return nullptr;
+  void* raw = CmmAlloc(length, 1);
   if (!raw) return nullptr;
+  CMM_TAG_INFO copied = *info;
+  copied.size = length;
   CMM_DECODED_TAG* decoded = nullptr;
   int32_t size = 0;
-  if (CMM_NormalizeStatus(CmmProfileCopyTag(profile, info, raw)) == CMM_OK &&
-      CMM_NormalizeStatus(CmmProfileDecodeTag(profile, info->size, raw, &size, nullptr)) == CMM_OK && size > 0) {
+  if (CMM_NormalizeStatus(CmmProfileCopyTag(profile, &copied, raw)) == CMM_OK &&
+      CMM_NormalizeStatus(CmmProfileDecodeTag(profile, length, raw, &size, nullptr)) == CMM_OK && size > 0) {
     decoded = static_cast<CMM_DECODED_TAG*>(CmmAllocZeroed(size, 1));
-    if (decoded && CMM_NormalizeStatus(CmmProfileDecodeTag(profile, info->size, raw, &size, decoded)) != CMM_OK) {
+    if (decoded && CMM_NormalizeStatus(CmmProfileDecodeTag(profile, length, raw, &size, decoded)) != CMM_OK) {
       CmmFree(decoded);
       decoded = nullptr;
     }

@@ -152,8 +152,10 @@ int32_t CmmProfileCopyTag(CMM_PROFILE* profile, const CMM_TAG_INFO* info, void* 
 // be at least the queried size.
 int32_t CmmProfileDecodeTag(CMM_PROFILE* profile, int32_t length, const void* data, int32_t* size,
                             CMM_DECODED_TAG* out);
-// True when the tag's bytes lie within the profile's stream.
-bool CmmProfileTagFits(const CMM_PROFILE* profile, const CMM_TAG_INFO* info);
+// How many bytes a copy of the tag gives (info's size, at most the size of
+// the first tag of its name, which is the one copied), or 0 when that tag's
+// bytes do not lie within the stream.
+int32_t CmmProfileTagBytes(const CMM_PROFILE* profile, const CMM_TAG_INFO* info);
 
 // Colour-space numbers of the module.
 enum : int32_t {

@@ -105,6 +105,26 @@ TEST(CmmProfile, TagDirectoryAndCopies) {
   EXPECT_EQ(CmmProfileDecodeTag(p.get(), first.size, nullptr, &size, nullptr), CMM_ERR_ARGUMENT);
 }
 
+// A later entry of a name reads the first tag of that name: only its bytes
+// are decoded, however large the later entry says it is.
+TEST(CmmProfile, ReadingALaterEntryOfANameDecodesTheFirstTagsBytes) {
+  for (uint32_t later : {32u, 0x7FFFFFF0u}) {
+    IccWriter w = TwoTags();
+    const uint32_t at = 132 + 12 * 3;  // the data behind a directory of three
+    w.Entries({{"wtpt", at, 20}, {"cprt", at + 20, 13}, {"wtpt", at, later}});
+    Opened p(w.Build());
+    ASSERT_EQ(p.status(), CMM_OK);
+    CMM_TAG_INFO info;
+    ASSERT_EQ(CmmProfileGetTagInfo(p.get(), 2, &info), CMM_OK);
+    EXPECT_EQ(CmmProfileTagBytes(p.get(), &info), 20) << later;
+    CMM_DECODED_TAG* tag = CmmReadTag(p.get(), &info);
+    ASSERT_NE(tag, nullptr) << later;
+    EXPECT_EQ(tag->type_index, CMM_TYPE_XYZ);
+    EXPECT_EQ(reinterpret_cast<const CMM_TAG_XYZ*>(CmmDecodedRecord(tag))->count, 1u) << later;
+    CmmFree(tag);
+  }
+}
+
 // The walk gives the directory in its order, duplicates included, and 1 at
 // its end and again after it; a new first step starts over.
 TEST(CmmProfile, WalksTheTagDirectory) {
