@@ -1,7 +1,8 @@
 // An ICC profile, from memory or from a file: its magic, its 128-byte header,
-// its tag directory, and access to its tags, raw or decoded into host-order
-// records. Profile data is big-endian; everything handed out is either a
-// byte copy of the file or in host order.
+// its tag directory, access to its tags, raw or decoded into host-order
+// records, and the queries of what it is (class, spaces, version, the tags
+// and model each direction has). Profile data is big-endian; everything
+// handed out is either a byte copy of the file or in host order.
 #pragma once
 
 #include <cstddef>
