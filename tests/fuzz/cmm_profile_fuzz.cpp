@@ -1,17 +1,18 @@
 // Opens the input as an ICC profile, walks its tag directory, seeks to and
-// decodes its tags, and asks the profile what it is; that reading is the
-// part every input gets. Tags are decoded until their bytes and their
-// records add up to a few times the input's: a directory of n bytes can list
-// n / 12 entries over the same large data, which no caller of the module
-// reads one by one (links read the few tags they need by name), and a
-// record of more than 128 KiB is sized but not made (the sanitizer's
-// allocator maps and unmaps every such block, slower than the rest of the
-// input's work). A link of each direction (unsampled) is built and
-// run only for a profile that is cheap to link: small, and with no stored
-// curve long enough that inverting it costs more than the rest of the input
-// (the inversion's work grows with the square of the curve's length), so
-// the target keeps to a thousand and more inputs a second. Header bytes the
-// profile carries choose the intent and black point compensation.
+// decodes its tags, and asks the profile what it is: the part every input
+// gets. What it may cost is capped so the target runs thousands of inputs a
+// second:
+// - tags are decoded until their bytes and records add up to a few times the
+//   input (n bytes of directory can list n / 12 entries over the same large
+//   data, which no caller reads one by one: links read the few tags they
+//   need by name), and no record over 128 KiB is made (the sanitizer's
+//   allocator maps and unmaps each such block);
+// - a link of each direction (unsampled) is built for one input in four,
+//   picked by a hash of the whole input rather than by bytes the mutations
+//   inherit (so the inputs that link, whose black point estimates sample the
+//   profile, do not come to fill the corpus), and only for a small profile
+//   without a long stored curve (inverting one costs the square of its
+//   length). Header bytes choose the intent and black point compensation.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -109,7 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CMM_PROFILE* profile = nullptr;
   if (CmmProfileOpen(&source, &profile) != CMM_OK) return 0;
   const bool cheap = ReadAll(profile, size);
-  if (cheap && size <= kLinkBytes && CmmCheckOpenedProfile(profile) == CMM_OK) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  if ((hash >> 30) == 0 && cheap && size <= kLinkBytes && CmmCheckOpenedProfile(profile) == CMM_OK) {
     const int32_t intent = data[67] & 3;
     const uint32_t bpc = (data[66] & 1) ? CMM_FLAG_BLACK_POINT_COMP : 0;
     RunLink(profile, intent, CMM_FLAG_DEVICE_TO_PCS | bpc);
