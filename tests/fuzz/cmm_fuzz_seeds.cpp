@@ -1,6 +1,7 @@
 // Writes the seed corpora of cmm_profile_fuzz and cmm_interface_fuzz under
-// CORPUS_ROOT: the Debian profiles that are installed and the fixtures the
-// colour-matching tests build, broken ones included.
+// CORPUS_ROOT: the Debian profiles that are installed, the fixtures the
+// colour-matching tests build (broken ones included), and one small profile
+// per tag type the module reads, holding one tag of that type.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,12 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/cmm_tag_fixtures.h"
 #include "tests/fuzz/seed_writer.h"
 #include "cmm_profile_paths.h"
 #include "tests/support/icc_writer.h"
 #include "tests/tone/cmm/cmm_test_support.h"
 
 namespace {
+
+// Larger profiles are left out: a seed's size bounds what the mutations
+// make, and every input of hundreds of kilobytes slows both targets to a
+// few hundred inputs a second (their reading is what the tests cover).
+constexpr size_t kLargestSeed = 65536;
 
 std::vector<uint8_t> ReadAll(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -48,6 +55,11 @@ std::vector<std::vector<uint8_t>> Fixtures() {
   IccWriter beyond = GrayProfile(2.2);
   beyond.Entries({{"kTRC", 200000, 14}, {"wtpt", 156, 20}});
   all.push_back(beyond.Build());
+  for (const cmm_tag_fixtures::Fixture& tag : cmm_tag_fixtures::AllTypes()) {
+    IccWriter one;
+    one.Tag(tag.name, tag.bytes);
+    all.push_back(one.Build());
+  }
   return all;
 }
 
@@ -62,7 +74,7 @@ int main(int argc, char** argv) {
     for (const char* path :
          {kColordSrgb, kColordRec709, kColordWide, kFreeSrgb, kFreeGray, kGsRgb, kGsCmyk, kGsPsCmyk, kGsLab}) {
       std::vector<uint8_t> bytes = path[0] ? ReadAll(path) : std::vector<uint8_t>{};
-      if (!bytes.empty()) WriteSeed(dir + "/debian" + std::to_string(n++) + ".icc", bytes);
+      if (!bytes.empty() && bytes.size() <= kLargestSeed) WriteSeed(dir + "/debian" + std::to_string(n++) + ".icc", bytes);
     }
   }
   return 0;

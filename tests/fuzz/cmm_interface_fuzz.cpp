@@ -1,6 +1,7 @@
 // Opens the input as an ICC profile through the CMM_ interface, builds a
 // transform of it (alone, or twice in a chain) and an engine for pixel types
-// of its sides, and runs one row. Header bytes the profile carries choose the
+// of its sides, and runs one row. Reading every tag is the profile target's
+// part; this one is about transforms, engines and rows. Header bytes the profile carries choose the
 // direction, precision, intent, black point compensation, curve sets, black
 // preservation and the sample width.
 #include <cstddef>
@@ -62,9 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   flags.flags = directions[pick & 3] | ((pick & 4) ? CMM_FLAG_BLACK_POINT_COMP : 0u) |
                 ((pick & 8) ? CMM_FLAG_INPUT_CURVES | CMM_FLAG_OUTPUT_CURVES : 0u);
   if (more & 32) flags.flags |= CMM_FLAG_NO_BALANCE;
-  // Precisions 0 to 3, where the sampled grids stay small; precision 0
-  // samples four or more inputs on 33^4 nodes and more, too slow to fuzz.
-  int32_t precision = (pick >> 4) & 3;
+  // Sampling a transform's table (precisions 0 to 2) costs a hundred times
+  // more than building it unsampled (precision 3), so one input in sixteen
+  // samples. A hash of the whole input picks them, not header bits the
+  // mutations inherit: the inputs that sample find new paths, and their
+  // offspring would otherwise crowd the corpus and slow every run. Precision
+  // 0 samples four or more inputs on 33^4 nodes and more, too slow to fuzz.
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  const bool sampled = (hash >> 28) == 0;
+  int32_t precision = sampled ? (pick >> 4) & 3 : 3;
   int32_t code = 0;
   CmmProfileInfo(entry.profile, 0, 1, &code);
   if (precision == 0 && CmmColorChannels(code) >= 4) precision = 1;

@@ -9,33 +9,6 @@ namespace {
 constexpr double kNeutral = 0.5019607843137255;  // 128 / 255
 constexpr CMM_RATIONAL kD50[3] = {{63190, 65536}, {65536, 65536}, {54061, 65536}};
 
-struct CodeRow {
-  const char* signature;
-  int32_t code;
-};
-
-const CodeRow kColorCodes[] = {
-    {"RGB ", 1},  {"GRAY", 2},  {"Lab ", 3},  {"CMYK", 4},  {"XYZ ", 5},  {"2CLR", 6},  {"Luv ", 7},
-    {"YCbr", 7},  {"Yxy ", 7},  {"HSV ", 7},  {"HLS ", 7},  {"CMY ", 7},  {"3CLR", 7},  {"4CLR", 8},
-    {"5CLR", 9},  {"6CLR", 10}, {"7CLR", 11}, {"8CLR", 12}, {"9CLR", 13}, {"ACLR", 14}, {"BCLR", 15},
-    {"CCLR", 16}, {"DCLR", 17}, {"ECLR", 18}, {"FCLR", 19},
-};
-
-const char* const kClasses[7] = {"scnr", "mntr", "prtr", "link", "spac", "abst", "nmcl"};
-
-bool InList(const char sig[4], const char* const* list, int32_t n) {
-  for (int32_t i = 0; i < n; ++i)
-    if (std::memcmp(sig, list[i], 4) == 0) return true;
-  return false;
-}
-
-// The table tag name of an intent for a direction.
-const char* TableTagName(int32_t intent, int32_t direction) {
-  if (intent == 0) return direction == CMM_DEVICE_TO_PCS ? "A2B0" : "B2A0";
-  if (intent == 2) return direction == CMM_DEVICE_TO_PCS ? "A2B2" : "B2A2";
-  return direction == CMM_DEVICE_TO_PCS ? "A2B1" : "B2A1";
-}
-
 bool IsTableType(const CMM_DECODED_TAG* tag) {
   const int32_t t = tag->type_index;
   return t == CMM_TYPE_MFT1 || t == CMM_TYPE_MFT2 || t == CMM_TYPE_MAB || t == CMM_TYPE_MBA;
@@ -104,135 +77,6 @@ bool IsBlack(const CMM_BLACK_POINT& b) { return b.v[0] <= 0 && b.v[4] <= 0; }
 
 }  // namespace
 
-int32_t CmmColorCode(const char signature[4]) {
-  for (const CodeRow& row : kColorCodes)
-    if (std::memcmp(row.signature, signature, 4) == 0) return row.code;
-  return CMM_COLOR_NONE;
-}
-
-int32_t CmmColorChannels(int32_t code) {
-  switch (code) {
-    case 2: return 1;
-    case 6: return 2;
-    case 1:
-    case 3:
-    case 5:
-    case 7: return 3;
-    case 4:
-    case 8: return 4;
-    default: return code >= 9 && code <= 19 ? code - 4 : 0;
-  }
-}
-
-int32_t CmmCompareSignature(const char* a, const char* b) { return std::memcmp(a, b, 4) == 0 ? 1 : 0; }
-
-int32_t CmmDeviceClassOf(const char signature[4]) {
-  for (int32_t i = 0; i < 7; ++i)
-    if (std::memcmp(signature, kClasses[i], 4) == 0) return i;
-  return -1;
-}
-
-int32_t CmmCheckOpenedProfile(CMM_PROFILE* profile) {
-  CMM_HEADER_FIELDS h;
-  int32_t status = ReadHeader(profile, &h);
-  if (status != CMM_OK) return status;
-  static const char* const kClassList[] = {"scnr", "mntr", "prtr", "spac", "abst", "link"};
-  static const char* const kDataList[] = {"Lab ", "RGB ", "CMYK", "3CLR", "4CLR", "GRAY", "5CLR", "6CLR",
-                                          "7CLR", "8CLR", "9CLR", "ACLR", "BCLR", "CCLR", "DCLR", "ECLR", "FCLR"};
-  static const char* const kConnectionList[] = {"XYZ ", "Lab ", "RGB ", "CMYK", "GRAY", "3CLR", "4CLR",
-                                                "5CLR", "6CLR", "7CLR", "8CLR", "9CLR"};
-  if (!InList(h.device_class, kClassList, 6) || !InList(h.color_space, kDataList, 17) ||
-      !InList(h.connection_space, kConnectionList, 12))
-    return CMM_ERR_UNSUPPORTED;
-  return CMM_OK;
-}
-
-int32_t CmmProfileInfo(CMM_PROFILE* profile, int32_t, int32_t what, int32_t* out) {
-  CMM_HEADER_FIELDS h;
-  int32_t status = ReadHeader(profile, &h);
-  if (status != CMM_OK) return status;
-  switch (what) {
-    case 0: {
-      const int32_t c = CmmDeviceClassOf(h.device_class);
-      if (c < 0) return CMM_ERR_PROFILE;
-      *out = c;
-      break;
-    }
-    case 1: *out = CmmColorCode(h.color_space); break;
-    case 2: *out = CmmColorCode(h.connection_space); break;
-    default: break;
-  }
-  return CMM_OK;
-}
-
-int32_t CmmProfileClass(CMM_PROFILE* profile, int32_t* out) { return CmmProfileInfo(profile, 0, 0, out); }
-
-int32_t CmmProfileVersion(CMM_PROFILE* profile, int32_t* out) {
-  CMM_HEADER_FIELDS h;
-  int32_t status = ReadHeader(profile, &h);
-  if (status == CMM_OK) *out = h.major;
-  return status;
-}
-
-CMM_DECODED_TAG* CmmReadTag(CMM_PROFILE* profile, const CMM_TAG_INFO* info) {
-  // A tag beyond the stream is never read, so no block of its size is made.
-  if (!CmmProfileTagFits(profile, info)) return nullptr;
-  void* raw = CmmAlloc(info->size, 1);
-  if (!raw) return nullptr;
-  CMM_DECODED_TAG* decoded = nullptr;
-  int32_t size = 0;
-  if (CMM_NormalizeStatus(CmmProfileCopyTag(profile, info, raw)) == CMM_OK &&
-      CMM_NormalizeStatus(CmmProfileDecodeTag(profile, info->size, raw, &size, nullptr)) == CMM_OK && size > 0) {
-    decoded = static_cast<CMM_DECODED_TAG*>(CmmAllocZeroed(size, 1));
-    if (decoded && CMM_NormalizeStatus(CmmProfileDecodeTag(profile, info->size, raw, &size, decoded)) != CMM_OK) {
-      CmmFree(decoded);
-      decoded = nullptr;
-    }
-  }
-  CmmFree(raw);
-  return decoded;
-}
-
-int32_t CmmFindTag(CMM_PROFILE* profile, const char signature[4], CMM_DECODED_TAG** out) {
-  *out = nullptr;
-  int32_t count = 0;
-  int32_t status = CMM_NormalizeStatus(CmmProfileTagCount(profile, &count));
-  if (status != CMM_OK) return status;
-  for (int32_t i = 0; i < count; ++i) {
-    CMM_TAG_INFO info;
-    status = CMM_NormalizeStatus(CmmProfileGetTagInfo(profile, i, &info));
-    if (status != CMM_OK) return status;
-    if (std::memcmp(info.signature, signature, 4) != 0) continue;
-    *out = CmmReadTag(profile, &info);
-    return *out ? CMM_OK : CMM_ERR_PROFILE;
-  }
-  return CMM_ERR_PROFILE;
-}
-
-int32_t CmmHasTag(CMM_PROFILE* profile, const char signature[4]) {
-  int32_t count = 0;
-  if (!profile || CmmProfileTagCount(profile, &count) != CMM_OK) return 0;
-  for (int32_t i = 0; i < count; ++i) {
-    CMM_TAG_INFO info;
-    if (CmmProfileGetTagInfo(profile, i, &info) != CMM_OK) return 0;
-    if (std::memcmp(info.signature, signature, 4) == 0) return 1;
-  }
-  return 0;
-}
-
-int32_t CmmHasTableTag(CMM_PROFILE* profile, int32_t intent, int32_t direction) {
-  return CmmHasTag(profile, TableTagName(intent, direction));
-}
-
-int32_t CmmProfileModel(CMM_PROFILE* profile, int32_t direction) {
-  if (direction != CMM_DEVICE_TO_PCS && direction != CMM_PCS_TO_DEVICE) return CMM_MODEL_NONE;
-  if (CmmHasTag(profile, direction == CMM_DEVICE_TO_PCS ? "A2B0" : "B2A0")) return CMM_MODEL_TABLE;
-  if (CmmHasTag(profile, "rXYZ") && CmmHasTag(profile, "gXYZ") && CmmHasTag(profile, "bXYZ"))
-    return CMM_MODEL_MATRIX;
-  if (CmmHasTag(profile, "kTRC")) return CMM_MODEL_GRAY;
-  return CMM_MODEL_NONE;
-}
-
 int32_t CmmFreeLink(CMM_LINK* link) {
   if (!link || !link->items) return CMM_ERR_2200;
   for (int32_t i = 0; i < link->item_count; ++i)
@@ -249,8 +93,8 @@ namespace {
 // it is a table whose channels match the link's sides.
 int32_t TableItem(CMM_PROFILE* profile, int32_t intent, int32_t direction, int32_t in_code, int32_t out_code,
                   CMM_LINK_ITEM* item) {
-  const char* name = CmmHasTableTag(profile, intent, direction) ? TableTagName(intent, direction)
-                                                                 : TableTagName(0, direction);
+  const char* name = CmmHasTableTag(profile, intent, direction) ? CmmTableTagName(intent, direction)
+                                                                 : CmmTableTagName(0, direction);
   item->kind = CMM_ITEM_TABLE;
   int32_t status = NeedTag(profile, name, IsTableType, &item->tags[0]);
   if (status != CMM_OK) return status;
@@ -515,8 +359,8 @@ int32_t CmmBlackPointFromTable(CMM_PROFILE* profile, int32_t intent, int32_t con
   int32_t status = CmmProfileVersion(profile, &version);
   CMM_DECODED_TAG* a2b = nullptr;
   CMM_DECODED_TAG* b2a = nullptr;
-  const char* a_name = TableTagName(intent, CMM_DEVICE_TO_PCS);
-  const char* b_name = TableTagName(intent, CMM_PCS_TO_DEVICE);
+  const char* a_name = CmmTableTagName(intent, CMM_DEVICE_TO_PCS);
+  const char* b_name = CmmTableTagName(intent, CMM_PCS_TO_DEVICE);
   if (CmmHasTag(profile, a_name)) CmmFindTag(profile, a_name, &a2b);
   if (CmmHasTag(profile, b_name)) CmmFindTag(profile, b_name, &b2a);
   const bool xyz = connection_code == CMM_COLOR_XYZ;
@@ -590,7 +434,7 @@ int32_t CmmDestinationBlackPoint(CMM_PROFILE* profile, int32_t intent, int32_t c
   SetBlack(lab);
   if (intent != CMM_INTENT_ABSOLUTE) {
     CMM_DECODED_TAG* b2a = nullptr;
-    const char* name = TableTagName(intent, CMM_PCS_TO_DEVICE);
+    const char* name = CmmTableTagName(intent, CMM_PCS_TO_DEVICE);
     const bool table = CmmHasTag(profile, name) && CmmFindTag(profile, name, &b2a) == CMM_OK && IsTableType(b2a);
     CmmFree(b2a);
     const bool device = data_code == CMM_COLOR_RGB || data_code == CMM_COLOR_GRAY || data_code == CMM_COLOR_CMYK;

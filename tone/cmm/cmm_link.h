@@ -1,6 +1,6 @@
-// What a profile can be used for, and one use of one profile in a chain as a
-// link: the list of items (tags or computed values) each step of the
-// conversion needs, in order, with the white and black points.
+// One use of one profile in a chain as a link: the list of items (tags or
+// computed values) each step of the conversion needs, in order, with the
+// white and black points.
 #pragma once
 
 #include <cstdint>
@@ -9,32 +9,6 @@
 #include "tone/cmm/cmm_profile.h"
 #include "tone/cmm/cmm_sampling.h"
 #include "tone/cmm/cmm_tag_types.h"
-
-// Colour-space numbers of the module.
-enum : int32_t {
-  CMM_COLOR_NONE = 0,
-  CMM_COLOR_RGB = 1,
-  CMM_COLOR_GRAY = 2,
-  CMM_COLOR_LAB = 3,
-  CMM_COLOR_CMYK = 4,
-  CMM_COLOR_XYZ = 5,
-  CMM_COLOR_2CLR = 6,
-  CMM_COLOR_3CH = 7,  // Luv, YCbCr, Yxy, HSV, HLS, CMY, 3-colour
-  CMM_COLOR_4CLR = 8,  // 8 to 19: 4- to 15-colour
-};
-
-enum : int32_t {
-  CMM_CLASS_INPUT = 0,
-  CMM_CLASS_DISPLAY = 1,
-  CMM_CLASS_OUTPUT = 2,
-  CMM_CLASS_LINK = 3,
-  CMM_CLASS_COLORSPACE = 4,
-  CMM_CLASS_ABSTRACT = 5,
-  CMM_CLASS_NAMED = 6,
-};
-
-enum : int32_t { CMM_MODEL_NONE = 0, CMM_MODEL_TABLE = 1, CMM_MODEL_MATRIX = 2, CMM_MODEL_GRAY = 3 };
-enum : int32_t { CMM_DEVICE_TO_PCS = 0, CMM_PCS_TO_DEVICE = 1 };
 
 enum : int32_t {
   CMM_ITEM_MATRIX = 1,
@@ -75,24 +49,6 @@ struct CMM_LINK_CONTEXT {
   CMM_PROFILE* profile;
   int32_t intent;
 };
-
-int32_t CmmColorCode(const char signature[4]);
-int32_t CmmColorChannels(int32_t code);
-int32_t CmmCompareSignature(const char* a, const char* b);
-// The device class number, or -1 for a signature of none.
-int32_t CmmDeviceClassOf(const char signature[4]);
-
-int32_t CmmCheckOpenedProfile(CMM_PROFILE* profile);
-int32_t CmmProfileInfo(CMM_PROFILE* profile, int32_t ignored, int32_t what, int32_t* out);
-int32_t CmmProfileClass(CMM_PROFILE* profile, int32_t* out);
-int32_t CmmProfileVersion(CMM_PROFILE* profile, int32_t* out);
-
-// A new decoded tag (free with CmmFree), or null.
-CMM_DECODED_TAG* CmmReadTag(CMM_PROFILE* profile, const CMM_TAG_INFO* info);
-int32_t CmmFindTag(CMM_PROFILE* profile, const char signature[4], CMM_DECODED_TAG** out);
-int32_t CmmHasTag(CMM_PROFILE* profile, const char signature[4]);
-int32_t CmmHasTableTag(CMM_PROFILE* profile, int32_t intent, int32_t direction);
-int32_t CmmProfileModel(CMM_PROFILE* profile, int32_t direction);
 
 int32_t CmmBuildLink(const CMM_LINK_CONTEXT* context, int32_t direction, const CMM_TRANSFORM_FLAGS* flags,
                      CMM_LINK* out);

@@ -2,57 +2,32 @@
 
 #include <cstring>
 
+#include "common/byte_reader.h"
 #include "tone/cmm/cmm_tag_types.h"
 
 namespace {
 
-uint32_t Swap32(uint32_t v) { return __builtin_bswap32(v); }
-uint16_t Swap16(uint16_t v) { return __builtin_bswap16(v); }
-uint32_t Same32(uint32_t v) { return v; }
-uint16_t Same16(uint16_t v) { return v; }
-
-}  // namespace
-
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-const CMM_BYTE_ORDER_READERS CmmByteOrderReaders = {Same32, Same16, Same32, Same16};
-#else
-const CMM_BYTE_ORDER_READERS CmmByteOrderReaders = {Swap32, Swap16, Same32, Same16};
-#endif
-
-namespace {
-
-uint32_t Big32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return CmmByteOrderReaders.big32(v);
-}
-
-uint16_t Big16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return CmmByteOrderReaders.big16(v);
-}
-
-void Copy4(char* dst, const uint8_t* src) { std::memcpy(dst, src, 4); }
-
-uint32_t SignatureNumber(const char s[4]) { return Big32(reinterpret_cast<const uint8_t*>(s)); }
+// A signature as the number whose big-endian bytes are its characters.
+uint32_t SignatureNumber(const char s[4]) { return ByteReader(s, 4).Be32At(0); }
 
 void HeaderToHost(const CMM_HEADER_FIELDS& f, const uint8_t* raw, CMM_PROFILE_HEADER* out) {
   std::memset(out, 0, sizeof(*out));
+  ByteReader header(raw, kCmmHeaderSize);
   out->size = f.size;
   out->cmm_type = SignatureNumber(f.cmm_type);
-  std::memcpy(out->version, raw + 8, 4);
+  header.Seek(8);
+  header.Read(out->version, 4);
   out->device_class = SignatureNumber(f.device_class);
   out->color_space = SignatureNumber(f.color_space);
   out->connection_space = SignatureNumber(f.connection_space);
   std::memcpy(out->date, f.date, sizeof(out->date));
   out->magic = SignatureNumber(f.magic);
   out->platform = SignatureNumber(f.platform);
-  out->flags = Big32(raw + 44);
+  out->flags = header.Be32At(44);
   out->manufacturer = SignatureNumber(f.manufacturer);
   out->model = SignatureNumber(f.model);
   std::memcpy(out->attributes, f.attributes, 8);
-  out->intent = Big32(raw + 64);
+  out->intent = header.Be32At(64);
   std::memcpy(out->illuminant, f.illuminant, sizeof(out->illuminant));
   out->creator = SignatureNumber(f.creator);
   std::memcpy(out->profile_id, f.profile_id, 16);
@@ -61,12 +36,63 @@ void HeaderToHost(const CMM_HEADER_FIELDS& f, const uint8_t* raw, CMM_PROFILE_HE
 
 int32_t HostTagCount(const CMM_PROFILE* profile) { return profile->directory.count; }
 
+struct CodeRow {
+  const char* signature;
+  int32_t code;
+};
+
+const CodeRow kColorCodes[] = {
+    {"RGB ", 1},  {"GRAY", 2},  {"Lab ", 3},  {"CMYK", 4},  {"XYZ ", 5},  {"2CLR", 6},  {"Luv ", 7},
+    {"YCbr", 7},  {"Yxy ", 7},  {"HSV ", 7},  {"HLS ", 7},  {"CMY ", 7},  {"3CLR", 7},  {"4CLR", 8},
+    {"5CLR", 9},  {"6CLR", 10}, {"7CLR", 11}, {"8CLR", 12}, {"9CLR", 13}, {"ACLR", 14}, {"BCLR", 15},
+    {"CCLR", 16}, {"DCLR", 17}, {"ECLR", 18}, {"FCLR", 19},
+};
+
+const char* const kClasses[7] = {"scnr", "mntr", "prtr", "link", "spac", "abst", "nmcl"};
+
+bool InList(const char sig[4], const char* const* list, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if (std::memcmp(sig, list[i], 4) == 0) return true;
+  return false;
+}
+
+int32_t ReadHeader(CMM_PROFILE* profile, CMM_HEADER_FIELDS* h) {
+  return CMM_NormalizeStatus(CmmProfileGetHeader(profile, h));
+}
+
+// One step of the directory walk from profile->walk.
+int32_t WalkStep(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size) {
+  const CMM_TAG_DIRECTORY& dir = profile->directory;
+  if (profile->walk < 0 || profile->walk >= dir.count) return 1;
+  const CMM_TAG_DIRECTORY_ENTRY& e = dir.entries[profile->walk++];
+  *signature = SignatureNumber(e.signature);
+  *size = e.size;
+  return 0;
+}
+
+int32_t WalkFirst(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size) {
+  profile->walk = 0;
+  return WalkStep(profile, signature, size);
+}
+
+int32_t SeekToTag(CMM_PROFILE* profile, const char signature[4]) {
+  const CMM_TAG_DIRECTORY& dir = profile->directory;
+  for (int32_t i = 0; i < dir.count; ++i) {
+    const CMM_TAG_DIRECTORY_ENTRY& e = dir.entries[i];
+    if (std::memcmp(e.signature, signature, 4) != 0) continue;
+    const int64_t length = profile->stream->length(profile->stream);
+    if (e.size > profile->header.size || length < 0 || e.offset > length || e.size > length - e.offset) return 1;
+    return profile->stream->seek(profile->stream, e.offset, CMM_SEEK_START) == 0 ? 0 : 1;
+  }
+  return 1;
+}
+
 // Reads the directory at offset 128. A count whose entries cannot all lie in
 // the stream fails before anything is allocated.
 int32_t ReadDirectory(CMM_STREAM* stream, int64_t length, CMM_TAG_DIRECTORY* out) {
   uint8_t word[4];
   if (CmmStreamReadExact(stream, kCmmHeaderSize, word, 4) != 0) return -1;
-  const uint32_t count = Big32(word);
+  const uint32_t count = ByteReader(word, 4).Be32At(0);
   const int64_t room = (length - kCmmHeaderSize - 4) / kCmmTagEntrySize;
   if (count > 0x7FFFFFFFu || static_cast<int64_t>(count) > room) return -1;
   out->count = 0;
@@ -80,11 +106,11 @@ int32_t ReadDirectory(CMM_STREAM* stream, int64_t length, CMM_TAG_DIRECTORY* out
     CmmFree(entries);
     return -1;
   }
+  ByteReader table(raw, int64_t{count} * kCmmTagEntrySize);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* e = raw + i * kCmmTagEntrySize;
-    Copy4(entries[i].signature, e);
-    entries[i].offset = Big32(e + 4);
-    entries[i].size = Big32(e + 8);
+    table.Read(entries[i].signature, 4);
+    entries[i].offset = table.Be32();
+    entries[i].size = table.Be32();
   }
   CmmFree(raw);
   out->count = static_cast<int32_t>(count);
@@ -151,32 +177,34 @@ int32_t CmmReadHeader(CMM_STREAM* stream, int64_t base, CMM_HEADER_FIELDS* out) 
   uint8_t raw[kCmmHeaderSize];
   if (CmmStreamReadExact(stream, base, raw, kCmmHeaderSize) != 0) return -1;
   std::memset(out, 0, sizeof(*out));
-  out->size = Big32(raw);
-  Copy4(out->cmm_type, raw + 4);
-  out->major_high = raw[8] >> 4;
-  out->major = raw[8] & 0xF;
-  out->minor = raw[9] >> 4;
-  out->fix = raw[9] & 0xF;
-  out->reserved_10[0] = raw[10];
-  out->reserved_10[1] = raw[11];
-  Copy4(out->device_class, raw + 12);
-  Copy4(out->color_space, raw + 16);
-  Copy4(out->connection_space, raw + 20);
-  for (int i = 0; i < 6; ++i) out->date[i] = Big16(raw + 24 + 2 * i);
-  Copy4(out->magic, raw + 36);
-  Copy4(out->platform, raw + 40);
-  for (int i = 0; i < 8; ++i) out->flag_bits[i] = (raw[44] >> i) & 1;
-  for (int i = 0; i < 8; ++i) out->flag_bits[8 + i] = (raw[45] >> i) & 1;
-  out->flags_high = Big16(raw + 46);
-  Copy4(out->manufacturer, raw + 48);
-  Copy4(out->model, raw + 52);
-  std::memcpy(out->attributes, raw + 56, 8);
-  std::memcpy(out->intent, raw + 64, 4);
-  for (int i = 0; i < 6; ++i) out->illuminant[i] = Big16(raw + 68 + 2 * i);
-  Copy4(out->creator, raw + 80);
-  std::memcpy(out->profile_id, raw + 84, 16);
-  std::memcpy(out->reserved_100, raw + 100, 28);
-  return 0;
+  ByteReader r(raw, kCmmHeaderSize);
+  out->size = r.Be32();
+  r.Read(out->cmm_type, 4);
+  const uint8_t major = r.U8(), minor = r.U8();
+  out->major_high = major >> 4;
+  out->major = major & 0xF;
+  out->minor = minor >> 4;
+  out->fix = minor & 0xF;
+  r.Read(out->reserved_10, 2);
+  r.Read(out->device_class, 4);
+  r.Read(out->color_space, 4);
+  r.Read(out->connection_space, 4);
+  for (uint16_t& v : out->date) v = r.Be16();
+  r.Read(out->magic, 4);
+  r.Read(out->platform, 4);
+  const uint8_t flags_low = r.U8(), flags_next = r.U8();
+  for (int i = 0; i < 8; ++i) out->flag_bits[i] = (flags_low >> i) & 1;
+  for (int i = 0; i < 8; ++i) out->flag_bits[8 + i] = (flags_next >> i) & 1;
+  out->flags_high = r.Be16();
+  r.Read(out->manufacturer, 4);
+  r.Read(out->model, 4);
+  r.Read(out->attributes, 8);
+  r.Read(out->intent, 4);
+  for (uint16_t& v : out->illuminant) v = r.Be16();
+  r.Read(out->creator, 4);
+  r.Read(out->profile_id, 16);
+  r.Read(out->reserved_100, 28);
+  return r.ok() ? 0 : -1;
 }
 
 int32_t CmmProfileOpen(const CMM_PROFILE_SOURCE* source, CMM_PROFILE** out) {
@@ -212,6 +240,9 @@ int32_t CmmProfileOpen(const CMM_PROFILE_SOURCE* source, CMM_PROFILE** out) {
     return CMM_ERR_STREAM;
   }
   profile->tag_count = HostTagCount;
+  profile->first_tag = WalkFirst;
+  profile->next_tag = WalkStep;
+  profile->seek_tag = SeekToTag;
   if (CmmProfileCheckClass(profile) != 0) {
     CmmProfileClose(profile);
     return CMM_ERR_UNSUPPORTED;
@@ -256,14 +287,30 @@ int32_t CmmProfileGetTagInfo(const CMM_PROFILE* profile, int32_t index, CMM_TAG_
   return CMM_OK;
 }
 
-bool CmmProfileTagFits(const CMM_PROFILE* profile, const CMM_TAG_INFO* info) {
-  if (!profile || !info || info->size <= 0) return false;
+int32_t CmmProfileFirstTag(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size) {
+  if (!profile || !signature || !size) return CMM_ERR_ARGUMENT;
+  return profile->first_tag(profile, signature, size);
+}
+
+int32_t CmmProfileNextTag(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size) {
+  if (!profile || !signature || !size) return CMM_ERR_ARGUMENT;
+  return profile->next_tag(profile, signature, size);
+}
+
+int32_t CmmProfileSeekTag(CMM_PROFILE* profile, const char signature[4]) {
+  if (!profile || !signature) return CMM_ERR_ARGUMENT;
+  return profile->seek_tag(profile, signature);
+}
+
+int32_t CmmProfileTagBytes(const CMM_PROFILE* profile, const CMM_TAG_INFO* info) {
+  if (!profile || !info || info->size <= 0) return 0;
   for (int32_t i = 0; i < profile->tags.count; ++i) {
     const CMM_TAG_ENTRY& e = profile->tags.entries[i];
-    if (std::memcmp(e.signature, info->signature, 4) == 0)
-      return e.offset + int64_t{e.size} <= profile->tags.length;
+    if (std::memcmp(e.signature, info->signature, 4) != 0) continue;
+    if (e.offset + int64_t{e.size} > profile->tags.length) return 0;
+    return info->size < static_cast<int64_t>(e.size) ? info->size : static_cast<int32_t>(e.size);
   }
-  return false;
+  return 0;
 }
 
 int32_t CmmProfileCopyTag(CMM_PROFILE* profile, const CMM_TAG_INFO* info, void* dst) {
@@ -327,4 +374,147 @@ void CmmTagTableRelease(CMM_TAG_ENTRY* entry) {
     entry->data = nullptr;
     entry->references = 0;
   }
+}
+
+// ---- What a profile is and holds ----------------------------------------
+
+const char* CmmTableTagName(int32_t intent, int32_t direction) {
+  if (intent == 0) return direction == CMM_DEVICE_TO_PCS ? "A2B0" : "B2A0";
+  if (intent == 2) return direction == CMM_DEVICE_TO_PCS ? "A2B2" : "B2A2";
+  return direction == CMM_DEVICE_TO_PCS ? "A2B1" : "B2A1";
+}
+
+int32_t CmmColorCode(const char signature[4]) {
+  for (const CodeRow& row : kColorCodes)
+    if (std::memcmp(row.signature, signature, 4) == 0) return row.code;
+  return CMM_COLOR_NONE;
+}
+
+int32_t CmmColorChannels(int32_t code) {
+  switch (code) {
+    case 2: return 1;
+    case 6: return 2;
+    case 1:
+    case 3:
+    case 5:
+    case 7: return 3;
+    case 4:
+    case 8: return 4;
+    default: return code >= 9 && code <= 19 ? code - 4 : 0;
+  }
+}
+
+int32_t CmmCompareSignature(const char* a, const char* b) { return std::memcmp(a, b, 4) == 0 ? 1 : 0; }
+
+int32_t CmmDeviceClassOf(const char signature[4]) {
+  for (int32_t i = 0; i < 7; ++i)
+    if (std::memcmp(signature, kClasses[i], 4) == 0) return i;
+  return -1;
+}
+
+int32_t CmmCheckOpenedProfile(CMM_PROFILE* profile) {
+  CMM_HEADER_FIELDS h;
+  int32_t status = ReadHeader(profile, &h);
+  if (status != CMM_OK) return status;
+  static const char* const kClassList[] = {"scnr", "mntr", "prtr", "spac", "abst", "link"};
+  static const char* const kDataList[] = {"Lab ", "RGB ", "CMYK", "3CLR", "4CLR", "GRAY", "5CLR", "6CLR",
+                                          "7CLR", "8CLR", "9CLR", "ACLR", "BCLR", "CCLR", "DCLR", "ECLR", "FCLR"};
+  static const char* const kConnectionList[] = {"XYZ ", "Lab ", "RGB ", "CMYK", "GRAY", "3CLR", "4CLR",
+                                                "5CLR", "6CLR", "7CLR", "8CLR", "9CLR"};
+  if (!InList(h.device_class, kClassList, 6) || !InList(h.color_space, kDataList, 17) ||
+      !InList(h.connection_space, kConnectionList, 12))
+    return CMM_ERR_UNSUPPORTED;
+  return CMM_OK;
+}
+
+int32_t CmmProfileInfo(CMM_PROFILE* profile, int32_t, int32_t what, int32_t* out) {
+  CMM_HEADER_FIELDS h;
+  int32_t status = ReadHeader(profile, &h);
+  if (status != CMM_OK) return status;
+  switch (what) {
+    case 0: {
+      const int32_t c = CmmDeviceClassOf(h.device_class);
+      if (c < 0) return CMM_ERR_PROFILE;
+      *out = c;
+      break;
+    }
+    case 1: *out = CmmColorCode(h.color_space); break;
+    case 2: *out = CmmColorCode(h.connection_space); break;
+    default: break;
+  }
+  return CMM_OK;
+}
+
+int32_t CmmProfileClass(CMM_PROFILE* profile, int32_t* out) { return CmmProfileInfo(profile, 0, 0, out); }
+
+int32_t CmmProfileVersion(CMM_PROFILE* profile, int32_t* out) {
+  CMM_HEADER_FIELDS h;
+  int32_t status = ReadHeader(profile, &h);
+  if (status == CMM_OK) *out = h.major;
+  return status;
+}
+
+CMM_DECODED_TAG* CmmReadTag(CMM_PROFILE* profile, const CMM_TAG_INFO* info) {
+  // A tag beyond the stream is never read, so no block of its size is made.
+  // The copy comes from the first tag of the name, which a later entry of
+  // the same name may claim to be larger than: only the bytes copied are
+  // allocated and decoded.
+  const int32_t length = CmmProfileTagBytes(profile, info);
+  if (length <= 0) return nullptr;
+  void* raw = CmmAlloc(length, 1);
+  if (!raw) return nullptr;
+  CMM_TAG_INFO copied = *info;
+  copied.size = length;
+  CMM_DECODED_TAG* decoded = nullptr;
+  int32_t size = 0;
+  if (CMM_NormalizeStatus(CmmProfileCopyTag(profile, &copied, raw)) == CMM_OK &&
+      CMM_NormalizeStatus(CmmProfileDecodeTag(profile, length, raw, &size, nullptr)) == CMM_OK && size > 0) {
+    decoded = static_cast<CMM_DECODED_TAG*>(CmmAllocZeroed(size, 1));
+    if (decoded && CMM_NormalizeStatus(CmmProfileDecodeTag(profile, length, raw, &size, decoded)) != CMM_OK) {
+      CmmFree(decoded);
+      decoded = nullptr;
+    }
+  }
+  CmmFree(raw);
+  return decoded;
+}
+
+int32_t CmmFindTag(CMM_PROFILE* profile, const char signature[4], CMM_DECODED_TAG** out) {
+  *out = nullptr;
+  int32_t count = 0;
+  int32_t status = CMM_NormalizeStatus(CmmProfileTagCount(profile, &count));
+  if (status != CMM_OK) return status;
+  for (int32_t i = 0; i < count; ++i) {
+    CMM_TAG_INFO info;
+    status = CMM_NormalizeStatus(CmmProfileGetTagInfo(profile, i, &info));
+    if (status != CMM_OK) return status;
+    if (std::memcmp(info.signature, signature, 4) != 0) continue;
+    *out = CmmReadTag(profile, &info);
+    return *out ? CMM_OK : CMM_ERR_PROFILE;
+  }
+  return CMM_ERR_PROFILE;
+}
+
+int32_t CmmHasTag(CMM_PROFILE* profile, const char signature[4]) {
+  int32_t count = 0;
+  if (!profile || CmmProfileTagCount(profile, &count) != CMM_OK) return 0;
+  for (int32_t i = 0; i < count; ++i) {
+    CMM_TAG_INFO info;
+    if (CmmProfileGetTagInfo(profile, i, &info) != CMM_OK) return 0;
+    if (std::memcmp(info.signature, signature, 4) == 0) return 1;
+  }
+  return 0;
+}
+
+int32_t CmmHasTableTag(CMM_PROFILE* profile, int32_t intent, int32_t direction) {
+  return CmmHasTag(profile, CmmTableTagName(intent, direction));
+}
+
+int32_t CmmProfileModel(CMM_PROFILE* profile, int32_t direction) {
+  if (direction != CMM_DEVICE_TO_PCS && direction != CMM_PCS_TO_DEVICE) return CMM_MODEL_NONE;
+  if (CmmHasTag(profile, direction == CMM_DEVICE_TO_PCS ? "A2B0" : "B2A0")) return CMM_MODEL_TABLE;
+  if (CmmHasTag(profile, "rXYZ") && CmmHasTag(profile, "gXYZ") && CmmHasTag(profile, "bXYZ"))
+    return CMM_MODEL_MATRIX;
+  if (CmmHasTag(profile, "kTRC")) return CMM_MODEL_GRAY;
+  return CMM_MODEL_NONE;
 }

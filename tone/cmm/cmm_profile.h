@@ -1,7 +1,8 @@
 // An ICC profile, from memory or from a file: its magic, its 128-byte header,
-// its tag directory, and access to its tags, raw or decoded into host-order
-// records. Profile data is big-endian; everything handed out is either a
-// byte copy of the file or in host order.
+// its tag directory, access to its tags, raw or decoded into host-order
+// records, and the queries of what it is (class, spaces, version, the tags
+// and model each direction has). Profile data is big-endian; everything
+// handed out is either a byte copy of the file or in host order.
 #pragma once
 
 #include <cstddef>
@@ -101,6 +102,12 @@ struct CMM_PROFILE {
   CMM_PROFILE_SOURCE source;
   CMM_STREAM* stream;
   int32_t (*tag_count)(const CMM_PROFILE* profile);
+  // The directory walk and the seek to a tag's data (CmmProfileFirstTag,
+  // CmmProfileNextTag, CmmProfileSeekTag call through these).
+  int32_t (*first_tag)(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size);
+  int32_t (*next_tag)(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size);
+  int32_t (*seek_tag)(CMM_PROFILE* profile, const char signature[4]);
+  int32_t walk;  // the directory entry the walk gives next
   CMM_PROFILE_HEADER header;
   CMM_TAG_DIRECTORY directory;
   CMM_TAG_TABLE tags;
@@ -123,21 +130,21 @@ struct CMM_DECODED_TAG {
 };
 static_assert(offsetof(CMM_DECODED_TAG, record) == kCmmDecodedHead, "record at byte 40");
 
-// Byte-order converters of profile numbers, fixed for the host at compile time.
-struct CMM_BYTE_ORDER_READERS {
-  uint32_t (*big32)(uint32_t);
-  uint16_t (*big16)(uint16_t);
-  uint32_t (*native32)(uint32_t);
-  uint16_t (*native16)(uint16_t);
-};
-extern const CMM_BYTE_ORDER_READERS CmmByteOrderReaders;
-
 int32_t CmmProfileOpen(const CMM_PROFILE_SOURCE* source, CMM_PROFILE** out);
 int32_t CmmProfileClose(CMM_PROFILE* profile);
 int32_t CmmProfileCheckClass(const CMM_PROFILE* profile);
 int32_t CmmProfileGetHeader(const CMM_PROFILE* profile, CMM_HEADER_FIELDS* out);
 int32_t CmmProfileTagCount(const CMM_PROFILE* profile, int32_t* out);
 int32_t CmmProfileGetTagInfo(const CMM_PROFILE* profile, int32_t index, CMM_TAG_INFO* out);
+// A walk over the tag directory in its order: each step gives the entry's
+// signature as a host number ('wtpt' = 0x77747074) and its size; 1 when no
+// entry is left (the first step of an empty directory), else 0.
+int32_t CmmProfileFirstTag(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size);
+int32_t CmmProfileNextTag(CMM_PROFILE* profile, uint32_t* signature, uint32_t* size);
+// Moves the profile's stream to the data of the first tag of the signature:
+// 0 there; 1 when there is no such tag or its size passes the profile's
+// stated size or what the stream holds from the tag's offset.
+int32_t CmmProfileSeekTag(CMM_PROFILE* profile, const char signature[4]);
 // Copies the first tag with info's signature; -1400 when its bytes cannot be
 // loaded (they lie beyond the stream, or memory is short).
 int32_t CmmProfileCopyTag(CMM_PROFILE* profile, const CMM_TAG_INFO* info, void* dst);
@@ -146,8 +153,60 @@ int32_t CmmProfileCopyTag(CMM_PROFILE* profile, const CMM_TAG_INFO* info, void* 
 // be at least the queried size.
 int32_t CmmProfileDecodeTag(CMM_PROFILE* profile, int32_t length, const void* data, int32_t* size,
                             CMM_DECODED_TAG* out);
-// True when the tag's bytes lie within the profile's stream.
-bool CmmProfileTagFits(const CMM_PROFILE* profile, const CMM_TAG_INFO* info);
+// How many bytes a copy of the tag gives (info's size, at most the size of
+// the first tag of its name, which is the one copied), or 0 when that tag's
+// bytes do not lie within the stream.
+int32_t CmmProfileTagBytes(const CMM_PROFILE* profile, const CMM_TAG_INFO* info);
+
+// Colour-space numbers of the module.
+enum : int32_t {
+  CMM_COLOR_NONE = 0,
+  CMM_COLOR_RGB = 1,
+  CMM_COLOR_GRAY = 2,
+  CMM_COLOR_LAB = 3,
+  CMM_COLOR_CMYK = 4,
+  CMM_COLOR_XYZ = 5,
+  CMM_COLOR_2CLR = 6,
+  CMM_COLOR_3CH = 7,  // Luv, YCbCr, Yxy, HSV, HLS, CMY, 3-colour
+  CMM_COLOR_4CLR = 8,  // 8 to 19: 4- to 15-colour
+};
+
+enum : int32_t {
+  CMM_CLASS_INPUT = 0,
+  CMM_CLASS_DISPLAY = 1,
+  CMM_CLASS_OUTPUT = 2,
+  CMM_CLASS_LINK = 3,
+  CMM_CLASS_COLORSPACE = 4,
+  CMM_CLASS_ABSTRACT = 5,
+  CMM_CLASS_NAMED = 6,
+};
+
+enum : int32_t { CMM_MODEL_NONE = 0, CMM_MODEL_TABLE = 1, CMM_MODEL_MATRIX = 2, CMM_MODEL_GRAY = 3 };
+enum : int32_t { CMM_DEVICE_TO_PCS = 0, CMM_PCS_TO_DEVICE = 1 };
+
+// ---- What a profile is and holds ----------------------------------------
+// The header and tag queries the links and the interface ask.
+
+int32_t CmmColorCode(const char signature[4]);
+int32_t CmmColorChannels(int32_t code);
+int32_t CmmCompareSignature(const char* a, const char* b);
+// The device class number, or -1 for a signature of none.
+int32_t CmmDeviceClassOf(const char signature[4]);
+
+int32_t CmmCheckOpenedProfile(CMM_PROFILE* profile);
+int32_t CmmProfileInfo(CMM_PROFILE* profile, int32_t ignored, int32_t what, int32_t* out);
+int32_t CmmProfileClass(CMM_PROFILE* profile, int32_t* out);
+int32_t CmmProfileVersion(CMM_PROFILE* profile, int32_t* out);
+
+// A new decoded tag (free with CmmFree), or null.
+CMM_DECODED_TAG* CmmReadTag(CMM_PROFILE* profile, const CMM_TAG_INFO* info);
+int32_t CmmFindTag(CMM_PROFILE* profile, const char signature[4], CMM_DECODED_TAG** out);
+int32_t CmmHasTag(CMM_PROFILE* profile, const char signature[4]);
+int32_t CmmHasTableTag(CMM_PROFILE* profile, int32_t intent, int32_t direction);
+int32_t CmmProfileModel(CMM_PROFILE* profile, int32_t direction);
+// The table tag of an intent for a direction ("A2B0" ... "B2A2"; intent 3
+// reads the relative colorimetric one).
+const char* CmmTableTagName(int32_t intent, int32_t direction);
 
 // Reads exactly n bytes at offset; -1 on a failed seek or a read that ends early.
 int32_t CmmStreamReadExact(CMM_STREAM* stream, int64_t offset, void* buffer, int64_t n);

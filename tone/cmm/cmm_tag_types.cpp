@@ -3,37 +3,29 @@
 #include <cstring>
 #include <limits>
 
+#include "common/byte_reader.h"
+
 namespace {
 
 // ---- Reading the tag bytes ----------------------------------------------
 
-// A bounded view of a tag's bytes. Every reader asks Has() before it reads a
-// field, so nothing is read beyond the tag.
-class Bytes {
- public:
-  Bytes(const uint8_t* data, int64_t length) : data_(data), length_(length) {}
-  int64_t Length() const { return length_; }
-  bool Has(int64_t offset, int64_t n) const {
-    return offset >= 0 && n >= 0 && offset <= length_ && n <= length_ - offset;
-  }
-  const uint8_t* At(int64_t offset) const { return data_ + offset; }
-  uint8_t U8(int64_t o) const { return data_[o]; }
-  uint16_t U16(int64_t o) const { return static_cast<uint16_t>((data_[o] << 8) | data_[o + 1]); }
-  uint32_t U32(int64_t o) const {
-    return (uint32_t{data_[o]} << 24) | (uint32_t{data_[o + 1]} << 16) | (uint32_t{data_[o + 2]} << 8) |
-           data_[o + 3];
-  }
-  uint64_t U64(int64_t o) const { return (uint64_t{U32(o)} << 32) | U32(o + 4); }
-  CMM_FIXED_PAIR Pair(int64_t o) const {
-    return {static_cast<int16_t>(U16(o)), U16(o + 2)};
-  }
-  CMM_XYZ_NUMBER Xyz(int64_t o) const { return {Pair(o), Pair(o + 4), Pair(o + 8)}; }
-  Bytes From(int64_t offset) const { return Bytes(data_ + offset, length_ - offset); }
-
- private:
-  const uint8_t* data_;
-  int64_t length_;
-};
+// A tag's bytes are read through the common checked reader, at offsets from
+// the tag's start. Every reader asks Fits() before it reads a field, so the
+// reader's own checks never fail on a tag that holds what it claims.
+int64_t Length(const ByteReader& b) { return static_cast<int64_t>(b.size()); }
+CMM_FIXED_PAIR PairAt(const ByteReader& b, int64_t o) {
+  return {static_cast<int16_t>(b.Be16At(o)), b.Be16At(o + 2)};
+}
+CMM_XYZ_NUMBER XyzAt(const ByteReader& b, int64_t o) { return {PairAt(b, o), PairAt(b, o + 4), PairAt(b, o + 8)}; }
+// The bytes from offset on, as a reader of their own.
+ByteReader From(const ByteReader& b, int64_t offset) {
+  return b.Fits(offset, 0) ? b.Sub(offset, b.size() - offset) : ByteReader();
+}
+// Copies n bytes at offset; nothing when they do not fit.
+void CopyAt(const ByteReader& b, int64_t offset, void* dst, int64_t n) {
+  const uint8_t* p = b.PointerAt(offset, n);
+  if (p && n > 0) std::memcpy(dst, p, static_cast<size_t>(n));
+}
 
 // Places the parts of a record in the caller's area, each on an 8-byte
 // boundary. Without an area (the size query) it only counts, and every Place
@@ -58,6 +50,12 @@ class Layout {
 constexpr int64_t kRefuse = -1;
 // No record may come near the int32 sizes the decoder reports.
 constexpr int64_t kMaxRecord = std::numeric_limits<int32_t>::max() - kCmmDecodedExtra;
+// Nor may it outgrow its tag by more than a tag of its own bytes can need
+// (at most 12 times, for named colours of one-byte names) plus room for
+// texts that several entries share: entries that all point at the same
+// bytes would otherwise make a tag of n bytes ask for n * n / 12.
+constexpr int64_t kRecordPerTagByte = 16;
+constexpr int64_t kSharedRoom = 65536;
 
 void Warn(int32_t* warnings, int32_t code) {
   if (!warnings) return;
@@ -65,10 +63,10 @@ void Warn(int32_t* warnings, int32_t code) {
   if (count >= 0 && count <= 6) warnings[1 + count++] = code;
 }
 
-void CopyHead(const Bytes& b, CMM_TAG_HEAD* head) { std::memcpy(head, b.At(0), sizeof(*head)); }
+void CopyHead(const ByteReader& b, CMM_TAG_HEAD* head) { CopyAt(b, 0, head, sizeof(*head)); }
 
-bool IsType(const Bytes& b, const char* signature) {
-  return b.Has(0, 8) && std::memcmp(b.At(0), signature, 4) == 0;
+bool IsType(const ByteReader& b, const char* signature) {
+  return b.Fits(0, 8) && std::memcmp(b.data(), signature, 4) == 0;
 }
 
 int64_t Max(int64_t a, int64_t b) { return a > b ? a : b; }
@@ -84,46 +82,46 @@ T* PlaceArray(Layout& layout, int64_t head, int64_t count, int64_t item, int64_t
 // ---- Simple records -----------------------------------------------------
 
 int64_t ReadChrm(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "chrm") || !b.Has(8, 4)) return kRefuse;
-  const int64_t channels = b.U16(8);
-  if (!b.Has(12, channels * 8)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "chrm") || !b.Fits(8, 4)) return kRefuse;
+  const int64_t channels = b.Be16At(8);
+  if (!b.Fits(12, channels * 8)) return kRefuse;
   Layout layout(area);
   auto* rec = PlaceArray<CMM_TAG_CHRM>(layout, offsetof(CMM_TAG_CHRM, xy), channels, 8,
                                        16 + 8 * Max(channels, 3));
   if (rec) {
     CopyHead(b, &rec->head);
     rec->channels = static_cast<uint16_t>(channels);
-    rec->colorant = b.U16(10);
+    rec->colorant = b.Be16At(10);
     CMM_FIXED_PAIR(*xy)[2] = rec->xy;
     for (int64_t i = 0; i < channels; ++i) {
-      xy[i][0] = b.Pair(12 + 8 * i);
-      xy[i][1] = b.Pair(16 + 8 * i);
+      xy[i][0] = PairAt(b, 12 + 8 * i);
+      xy[i][1] = PairAt(b, 16 + 8 * i);
     }
   }
   return layout.Size();
 }
 
 int64_t ReadClro(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "clro") || !b.Has(8, 4)) return kRefuse;
-  const int64_t count = b.U32(8);
-  if (!b.Has(12, count)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "clro") || !b.Fits(8, 4)) return kRefuse;
+  const int64_t count = b.Be32At(8);
+  if (!b.Fits(12, count)) return kRefuse;
   Layout layout(area);
   auto* rec = PlaceArray<CMM_TAG_CLRO>(layout, offsetof(CMM_TAG_CLRO, numbers), count, 1, 12 + Max(count, 4));
   if (rec) {
     CopyHead(b, &rec->head);
     rec->count = static_cast<uint32_t>(count);
-    std::memcpy(rec->numbers, b.At(12), static_cast<size_t>(count));
+    CopyAt(b, 12, rec->numbers, count);
   }
   return layout.Size();
 }
 
 int64_t ReadClrt(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "clrt") || !b.Has(8, 4)) return kRefuse;
-  const int64_t count = b.U32(8);
-  if (count > n / 38 || !b.Has(12, count * 38)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "clrt") || !b.Fits(8, 4)) return kRefuse;
+  const int64_t count = b.Be32At(8);
+  if (count > n / 38 || !b.Fits(12, count * 38)) return kRefuse;
   Layout layout(area);
   auto* rec = PlaceArray<CMM_TAG_CLRT>(layout, offsetof(CMM_TAG_CLRT, entries), count,
                                        sizeof(CMM_CLRT_ENTRY), 14 + 38 * Max(count, 3));
@@ -133,25 +131,25 @@ int64_t ReadClrt(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t*
     CMM_CLRT_ENTRY* e = rec->entries;
     for (int64_t i = 0; i < count; ++i) {
       const int64_t at = 12 + 38 * i;
-      std::memcpy(e[i].name, b.At(at), 32);
-      for (int c = 0; c < 3; ++c) e[i].pcs[c] = b.U16(at + 32 + 2 * c);
+      CopyAt(b, at, e[i].name, 32);
+      for (int c = 0; c < 3; ++c) e[i].pcs[c] = b.Be16At(at + 32 + 2 * c);
     }
   }
   return layout.Size();
 }
 
 int64_t ReadCrdi(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "crdi") || !b.Has(8, 4)) return kRefuse;
-  const int64_t product = b.U32(8);
-  if (!b.Has(12, product)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "crdi") || !b.Fits(8, 4)) return kRefuse;
+  const int64_t product = b.Be32At(8);
+  if (!b.Fits(12, product)) return kRefuse;
   int64_t name_at[4];
   int64_t name_len[4];
   int64_t at = 12 + product;
   for (int i = 0; i < 4; ++i) {
-    if (!b.Has(at, 4)) return kRefuse;
-    name_len[i] = b.U32(at);
-    if (!b.Has(at + 4, name_len[i])) return kRefuse;
+    if (!b.Fits(at, 4)) return kRefuse;
+    name_len[i] = b.Be32At(at);
+    if (!b.Fits(at + 4, name_len[i])) return kRefuse;
     name_at[i] = at + 4;
     at += 4 + name_len[i];
   }
@@ -165,21 +163,21 @@ int64_t ReadCrdi(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t*
     CopyHead(b, &rec->head);
     rec->product_length = static_cast<uint32_t>(product);
     rec->product = product_bytes;
-    std::memcpy(product_bytes, b.At(12), static_cast<size_t>(product));
+    CopyAt(b, 12, product_bytes, product);
     for (int i = 0; i < 4; ++i) {
       rec->names[i] = names[i];
       names[i]->length = static_cast<uint32_t>(name_len[i]);
-      std::memcpy(names[i]->bytes + 0, b.At(name_at[i]), static_cast<size_t>(name_len[i]));
+      CopyAt(b, name_at[i], names[i]->bytes + 0, name_len[i]);
     }
   }
   return layout.Size();
 }
 
 int64_t ReadCurv(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t* warnings) {
-  Bytes b(d, n);
-  if (!IsType(b, "curv") || !b.Has(8, 4)) return kRefuse;
-  const int64_t count = b.U32(8);
-  if (!b.Has(12, 2 * count)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "curv") || !b.Fits(8, 4)) return kRefuse;
+  const int64_t count = b.Be32At(8);
+  if (!b.Fits(12, 2 * count)) return kRefuse;
   Layout layout(area);
   auto* rec = PlaceArray<CMM_TAG_CURV>(layout, offsetof(CMM_TAG_CURV, entries), count, 2,
                                        14 + 2 * Max(count, 1));
@@ -187,35 +185,35 @@ int64_t ReadCurv(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t*
     CopyHead(b, &rec->head);
     rec->count = static_cast<uint32_t>(count);
     uint16_t* e = rec->entries;
-    for (int64_t i = 0; i < count; ++i) e[i] = b.U16(12 + 2 * i);
+    for (int64_t i = 0; i < count; ++i) e[i] = b.Be16At(12 + 2 * i);
     if (count == 1 && e[0] > 768) Warn(warnings, CMM_WARN_EXPONENT);
   }
   return layout.Size();
 }
 
 int64_t ReadData(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "data") || !b.Has(8, 4)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "data") || !b.Fits(8, 4)) return kRefuse;
   const int64_t bytes = n - 12;
   Layout layout(area);
   auto* rec = layout.Place<CMM_TAG_DATA>(Max(offsetof(CMM_TAG_DATA, bytes) + bytes, n + 8));
   if (rec) {
     CopyHead(b, &rec->head);
-    rec->flag = b.U32(8);
+    rec->flag = b.Be32At(8);
     rec->length = static_cast<uint32_t>(bytes);
-    std::memcpy(rec->bytes + 0, b.At(12), static_cast<size_t>(bytes));
+    CopyAt(b, 12, rec->bytes + 0, bytes);
   }
   return layout.Size();
 }
 
 int64_t ReadDtim(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "dtim") || !b.Has(8, 12)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "dtim") || !b.Fits(8, 12)) return kRefuse;
   Layout layout(area);
   auto* rec = layout.Place<CMM_TAG_DTIM>(20);
   if (rec) {
     CopyHead(b, &rec->head);
-    for (int i = 0; i < 6; ++i) rec->values[i] = b.U16(8 + 2 * i);
+    for (int i = 0; i < 6; ++i) rec->values[i] = b.Be16At(8 + 2 * i);
   }
   return layout.Size();
 }
@@ -225,30 +223,30 @@ int64_t ReadDtim(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t*
 // parent; each must be at least its head and lie within the parent, so the
 // walk visits every byte at most once per level.
 
-int64_t ReadSetting(const Bytes& b, int64_t at, int64_t end, Layout& layout, CMM_DEVS_SETTING** out,
+int64_t ReadSetting(const ByteReader& b, int64_t at, int64_t end, Layout& layout, CMM_DEVS_SETTING** out,
                     int64_t* next) {
   if (at + 12 > end) return kRefuse;
-  const int64_t size = b.U32(at + 4);
-  const int64_t count = b.U32(at + 8);
+  const int64_t size = b.Be32At(at + 4);
+  const int64_t count = b.Be32At(at + 8);
   if (size != 0 && count > (end - at - 12) / size) return kRefuse;
   const int64_t bytes = size * count;
   auto* s = layout.Place<CMM_DEVS_SETTING>(offsetof(CMM_DEVS_SETTING, values) + bytes);
   if (s) {
-    std::memcpy(s->signature, b.At(at), 4);
+    CopyAt(b, at, s->signature, 4);
     s->value_size = static_cast<uint32_t>(size);
     s->value_count = static_cast<uint32_t>(count);
-    std::memcpy(s->values + 0, b.At(at + 12), static_cast<size_t>(bytes));
+    CopyAt(b, at + 12, s->values + 0, bytes);
     *out = s;
   }
   *next = at + 12 + bytes;
   return 0;
 }
 
-int64_t ReadCombination(const Bytes& b, int64_t at, int64_t end, Layout& layout,
+int64_t ReadCombination(const ByteReader& b, int64_t at, int64_t end, Layout& layout,
                         CMM_DEVS_COMBINATION** out, int64_t* next) {
   if (at + 8 > end) return kRefuse;
-  const int64_t size = b.U32(at);
-  const int64_t count = b.U32(at + 4);
+  const int64_t size = b.Be32At(at);
+  const int64_t count = b.Be32At(at + 4);
   if (size < 8 || size > end - at || count > (size - 8) / 12) return kRefuse;
   auto* c = layout.Place<CMM_DEVS_COMBINATION>(sizeof(CMM_DEVS_COMBINATION));
   auto* settings = layout.Place<CMM_DEVS_SETTING*>(8 * count);
@@ -265,16 +263,16 @@ int64_t ReadCombination(const Bytes& b, int64_t at, int64_t end, Layout& layout,
   return 0;
 }
 
-int64_t ReadPlatform(const Bytes& b, int64_t at, int64_t end, Layout& layout, CMM_DEVS_PLATFORM** out,
+int64_t ReadPlatform(const ByteReader& b, int64_t at, int64_t end, Layout& layout, CMM_DEVS_PLATFORM** out,
                      int64_t* next) {
   if (at + 12 > end) return kRefuse;
-  const int64_t size = b.U32(at + 4);
-  const int64_t count = b.U32(at + 8);
+  const int64_t size = b.Be32At(at + 4);
+  const int64_t count = b.Be32At(at + 8);
   if (size < 12 || size > end - at || count > (size - 12) / 8) return kRefuse;
   auto* p = layout.Place<CMM_DEVS_PLATFORM>(sizeof(CMM_DEVS_PLATFORM));
   auto* combos = layout.Place<CMM_DEVS_COMBINATION*>(8 * count);
   if (p) {
-    std::memcpy(p->id, b.At(at), 4);
+    CopyAt(b, at, p->id, 4);
     p->size = static_cast<uint32_t>(size);
     p->combination_count = static_cast<uint32_t>(count);
     p->combinations = combos;
@@ -288,9 +286,9 @@ int64_t ReadPlatform(const Bytes& b, int64_t at, int64_t end, Layout& layout, CM
 }
 
 int64_t ReadDevs(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "devs") || !b.Has(8, 4)) return kRefuse;
-  const int64_t count = b.U32(8);
+  ByteReader b(d, n);
+  if (!IsType(b, "devs") || !b.Fits(8, 4)) return kRefuse;
+  const int64_t count = b.Be32At(8);
   if (count > (n - 12) / 12) return kRefuse;
   Layout layout(area);
   auto* rec = layout.Place<CMM_TAG_DEVS>(sizeof(CMM_TAG_DEVS));
@@ -319,14 +317,14 @@ int64_t GridNodes(int64_t grid, int64_t inputs, int64_t limit) {
 }
 
 template <class Record, class Value>
-int64_t ReadLut(const Bytes& b, bool wide, uint8_t* area) {
+int64_t ReadLut(const ByteReader& b, bool wide, uint8_t* area) {
   const int64_t head = wide ? 52 : 48;
-  if (!b.Has(8, head - 8)) return kRefuse;
-  const int64_t inputs = b.U8(8), outputs = b.U8(9), grid = b.U8(10);
-  const int64_t in_entries = wide ? b.U16(48) : 256;
-  const int64_t out_entries = wide ? b.U16(50) : 256;
+  if (!b.Fits(8, head - 8)) return kRefuse;
+  const int64_t inputs = b.U8At(8), outputs = b.U8At(9), grid = b.U8At(10);
+  const int64_t in_entries = wide ? b.Be16At(48) : 256;
+  const int64_t out_entries = wide ? b.Be16At(50) : 256;
   const int64_t unit = wide ? 2 : 1;
-  const int64_t room = (b.Length() - head) / unit;
+  const int64_t room = (Length(b) - head) / unit;
   const int64_t nodes = GridNodes(grid, inputs, room);
   if (nodes < 0 || in_entries * inputs > room) return kRefuse;
   const int64_t grid_values = nodes * outputs;
@@ -342,10 +340,10 @@ int64_t ReadLut(const Bytes& b, bool wide, uint8_t* area) {
     rec->inputs = static_cast<uint8_t>(inputs);
     rec->outputs = static_cast<uint8_t>(outputs);
     rec->grid_points = static_cast<uint8_t>(grid);
-    rec->padding = b.U8(11);
-    for (int i = 0; i < 9; ++i) rec->matrix[i] = b.Pair(12 + 4 * i);
+    rec->padding = b.U8At(11);
+    for (int i = 0; i < 9; ++i) rec->matrix[i] = PairAt(b, 12 + 4 * i);
     auto value = [&](int64_t index) {
-      return wide ? static_cast<Value>(b.U16(head + 2 * index)) : static_cast<Value>(b.U8(head + index));
+      return wide ? static_cast<Value>(b.Be16At(head + 2 * index)) : static_cast<Value>(b.U8At(head + index));
     };
     int64_t at = 0;
     for (int64_t i = 0; i < inputs; ++i)
@@ -361,19 +359,19 @@ int64_t ReadLut(const Bytes& b, bool wide, uint8_t* area) {
 }
 
 int64_t ReadMft2(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
+  ByteReader b(d, n);
   if (!IsType(b, "mft2")) return kRefuse;
   int64_t size = ReadLut<CMM_TAG_MFT2, uint16_t>(b, true, area);
   if (size > 0 && area) {
     auto* rec = reinterpret_cast<CMM_TAG_MFT2*>(area);
-    rec->input_entries = b.U16(48);
-    rec->output_entries = b.U16(50);
+    rec->input_entries = b.Be16At(48);
+    rec->output_entries = b.Be16At(50);
   }
   return size;
 }
 
 int64_t ReadMft1(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
+  ByteReader b(d, n);
   if (!IsType(b, "mft1")) return kRefuse;
   return ReadLut<CMM_TAG_MFT1, uint8_t>(b, false, area);
 }
@@ -385,15 +383,15 @@ int64_t ReadParaRecord(const CMM_HEADER_FIELDS* h, const uint8_t* d, int64_t n, 
 
 // The file size of a curve at the start of b, or -1 for anything but a
 // whole 'curv' or 'para'.
-int64_t CurveFileSize(const Bytes& b) {
-  if (IsType(b, "curv") && b.Has(8, 4)) {
-    int64_t size = 12 + 2 * int64_t{b.U32(8)};
-    return b.Has(0, size) ? size : -1;
+int64_t CurveFileSize(const ByteReader& b) {
+  if (IsType(b, "curv") && b.Fits(8, 4)) {
+    int64_t size = 12 + 2 * int64_t{b.Be32At(8)};
+    return b.Fits(0, size) ? size : -1;
   }
-  if (IsType(b, "para") && b.Has(8, 2)) {
+  if (IsType(b, "para") && b.Fits(8, 2)) {
     static const int64_t kSizes[5] = {16, 24, 28, 32, 40};
-    uint16_t type = b.U16(8);
-    if (type > 4 || !b.Has(0, kSizes[type])) return -1;
+    uint16_t type = b.Be16At(8);
+    if (type > 4 || !b.Fits(0, kSizes[type])) return -1;
     return kSizes[type];
   }
   return -1;
@@ -401,22 +399,22 @@ int64_t CurveFileSize(const Bytes& b) {
 
 // A curve set of count curves from offset: the pointer array, then each
 // decoded curve.
-bool ReadCurveSet(const CMM_HEADER_FIELDS* header, const Bytes& b, int64_t offset, int64_t count,
+bool ReadCurveSet(const CMM_HEADER_FIELDS* header, const ByteReader& b, int64_t offset, int64_t count,
                   Layout& layout, int32_t* warnings, void** out) {
   auto* set = layout.Place<const CMM_TAG_HEAD*>(8 * count);
   int64_t at = offset;
   for (int64_t i = 0; i < count; ++i) {
-    if (!b.Has(at, 8)) return false;
-    Bytes curve = b.From(at);
+    if (!b.Fits(at, 8)) return false;
+    ByteReader curve = From(b, at);
     int64_t file_size = CurveFileSize(curve);
     if (file_size < 0) return false;
     const bool is_curv = IsType(curve, "curv");
     auto reader = is_curv ? ReadCurvRecord : ReadParaRecord;
-    int64_t size = reader(header, curve.At(0), file_size, nullptr, nullptr);
+    int64_t size = reader(header, curve.data(), file_size, nullptr, nullptr);
     if (size < 0) return false;
     auto* decoded = layout.Place<uint8_t>(size);
     if (decoded) {
-      reader(header, curve.At(0), file_size, decoded, warnings);
+      reader(header, curve.data(), file_size, decoded, warnings);
       set[i] = reinterpret_cast<const CMM_TAG_HEAD*>(decoded);
     }
     at += Align4(file_size);
@@ -425,31 +423,31 @@ bool ReadCurveSet(const CMM_HEADER_FIELDS* header, const Bytes& b, int64_t offse
   return true;
 }
 
-bool ReadAbClut(const Bytes& b, int64_t offset, int64_t inputs, int64_t outputs, Layout& layout, void** out) {
-  if (!b.Has(offset, 20)) return false;
+bool ReadAbClut(const ByteReader& b, int64_t offset, int64_t inputs, int64_t outputs, Layout& layout, void** out) {
+  if (!b.Fits(offset, 20)) return false;
   int64_t nodes = 1;
   for (int i = 0; i < 16; ++i) {
-    const int64_t g = b.U8(offset + i);
+    const int64_t g = b.U8At(offset + i);
     if (i < inputs && g < 2) return false;  // every input axis needs a cell
     if (g == 0) continue;
-    if (nodes > b.Length() / g) return false;
+    if (nodes > Length(b) / g) return false;
     nodes *= g;
   }
-  const int64_t precision = b.U8(offset + 16);
+  const int64_t precision = b.U8At(offset + 16);
   if (precision != 1 && precision != 2) return false;
   const int64_t bytes = nodes * outputs * precision;
-  if (nodes > b.Length() || !b.Has(offset + 20, bytes)) return false;
+  if (nodes > Length(b) || !b.Fits(offset + 20, bytes)) return false;
   auto* clut = layout.Place<CMM_AB_CLUT>(offsetof(CMM_AB_CLUT, data) + bytes);
   if (clut) {
-    std::memcpy(clut->grid_points, b.At(offset), 16);
+    CopyAt(b, offset, clut->grid_points, 16);
     clut->precision = static_cast<uint8_t>(precision);
-    std::memcpy(clut->padding, b.At(offset + 17), 3);
+    CopyAt(b, offset + 17, clut->padding, 3);
     uint8_t* data = clut->data;
     if (precision == 1) {
-      std::memcpy(data, b.At(offset + 20), static_cast<size_t>(bytes));
+      CopyAt(b, offset + 20, data, bytes);
     } else {
       for (int64_t k = 0; k < bytes / 2; ++k) {
-        uint16_t v = b.U16(offset + 20 + 2 * k);
+        uint16_t v = b.Be16At(offset + 20 + 2 * k);
         std::memcpy(data + 2 * k, &v, 2);
       }
     }
@@ -458,13 +456,13 @@ bool ReadAbClut(const Bytes& b, int64_t offset, int64_t inputs, int64_t outputs,
   return true;
 }
 
-int64_t ReadLutAb(const CMM_HEADER_FIELDS* header, const Bytes& b, bool a_to_b, uint8_t* area,
+int64_t ReadLutAb(const CMM_HEADER_FIELDS* header, const ByteReader& b, bool a_to_b, uint8_t* area,
                   int32_t* warnings) {
-  if (!b.Has(8, 24)) return kRefuse;
-  const int64_t inputs = b.U8(8), outputs = b.U8(9);
+  if (!b.Fits(8, 24)) return kRefuse;
+  const int64_t inputs = b.U8At(8), outputs = b.U8At(9);
   if (inputs < 1 || inputs > 15 || outputs < 1 || outputs > 15) return kRefuse;
-  const int64_t off_b = b.U32(12), off_matrix = b.U32(16), off_m = b.U32(20), off_clut = b.U32(24),
-                off_a = b.U32(28);
+  const int64_t off_b = b.Be32At(12), off_matrix = b.Be32At(16), off_m = b.Be32At(20), off_clut = b.Be32At(24),
+                off_a = b.Be32At(28);
   // A to B: A curves per input, M and B per output; B to A the other way.
   const int64_t a_count = a_to_b ? inputs : outputs;
   const int64_t m_count = a_to_b ? outputs : inputs;
@@ -478,10 +476,10 @@ int64_t ReadLutAb(const CMM_HEADER_FIELDS* header, const Bytes& b, bool a_to_b, 
   CMM_FIXED_PAIR* matrix = nullptr;
   if (off_a && !ReadCurveSet(header, b, off_a, a_count, layout, warnings, &a_set)) return kRefuse;
   if (off_matrix) {
-    if (!b.Has(off_matrix, 48)) return kRefuse;
+    if (!b.Fits(off_matrix, 48)) return kRefuse;
     matrix = layout.Place<CMM_FIXED_PAIR>(48);
     if (matrix)
-      for (int i = 0; i < 12; ++i) matrix[i] = b.Pair(off_matrix + 4 * i);
+      for (int i = 0; i < 12; ++i) matrix[i] = PairAt(b, off_matrix + 4 * i);
   }
   if (off_m && !ReadCurveSet(header, b, off_m, m_count, layout, warnings, &m_set)) return kRefuse;
   if (off_clut && !ReadAbClut(b, off_clut, inputs, outputs, layout, &clut)) return kRefuse;
@@ -490,7 +488,7 @@ int64_t ReadLutAb(const CMM_HEADER_FIELDS* header, const Bytes& b, bool a_to_b, 
     CopyHead(b, &rec->head);
     rec->inputs = static_cast<uint8_t>(inputs);
     rec->outputs = static_cast<uint8_t>(outputs);
-    rec->padding = b.U16(10);
+    rec->padding = b.Be16At(10);
     rec->offset_b = static_cast<uint32_t>(off_b);
     rec->offset_matrix = static_cast<uint32_t>(off_matrix);
     rec->offset_m = static_cast<uint32_t>(off_m);
@@ -514,29 +512,29 @@ int64_t ReadLutAb(const CMM_HEADER_FIELDS* header, const Bytes& b, bool a_to_b, 
 }
 
 int64_t ReadMab(const CMM_HEADER_FIELDS* h, const uint8_t* d, int64_t n, uint8_t* area, int32_t* w) {
-  Bytes b(d, n);
+  ByteReader b(d, n);
   if (!IsType(b, "mAB ")) return kRefuse;
   return ReadLutAb(h, b, true, area, w);
 }
 
 int64_t ReadMba(const CMM_HEADER_FIELDS* h, const uint8_t* d, int64_t n, uint8_t* area, int32_t* w) {
-  Bytes b(d, n);
+  ByteReader b(d, n);
   if (!IsType(b, "mBA ")) return kRefuse;
   return ReadLutAb(h, b, false, area, w);
 }
 
 int64_t ReadMeas(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "meas") || !b.Has(8, 28)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "meas") || !b.Fits(8, 28)) return kRefuse;
   Layout layout(area);
   auto* rec = layout.Place<CMM_TAG_MEAS>(36);
   if (rec) {
     CopyHead(b, &rec->head);
-    rec->observer = b.U32(8);
-    rec->backing = b.Xyz(12);
-    rec->geometry = b.U32(24);
-    rec->flare = b.Pair(28);
-    rec->illuminant = b.U32(32);
+    rec->observer = b.Be32At(8);
+    rec->backing = XyzAt(b, 12);
+    rec->geometry = b.Be32At(24);
+    rec->flare = PairAt(b, 28);
+    rec->illuminant = b.Be32At(32);
   }
   return layout.Size();
 }
@@ -544,15 +542,15 @@ int64_t ReadMeas(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t*
 // ---- Texts --------------------------------------------------------------
 
 int64_t ReadMluc(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "mluc") || !b.Has(8, 8)) return kRefuse;
-  const int64_t count = b.U32(8);
-  const int64_t record = b.U32(12);
-  if (count > 0 && (record < 12 || count > (n - 16) / record + 1 || !b.Has(16 + (count - 1) * record, 12)))
+  ByteReader b(d, n);
+  if (!IsType(b, "mluc") || !b.Fits(8, 8)) return kRefuse;
+  const int64_t count = b.Be32At(8);
+  const int64_t record = b.Be32At(12);
+  if (count > 0 && (record < 12 || count > (n - 16) / record + 1 || !b.Fits(16 + (count - 1) * record, 12)))
     return kRefuse;
   for (int64_t i = 0; i < count; ++i) {
     const int64_t at = 16 + i * record;
-    if (!b.Has(b.U32(at + 8), b.U32(at + 4))) return kRefuse;
+    if (!b.Fits(b.Be32At(at + 8), b.Be32At(at + 4))) return kRefuse;
   }
   Layout layout(area);
   auto* rec = layout.Place<CMM_TAG_MLUC>(sizeof(CMM_TAG_MLUC));
@@ -565,14 +563,14 @@ int64_t ReadMluc(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t*
   }
   for (int64_t i = 0; i < count; ++i) {
     const int64_t at = 16 + i * record;
-    const int64_t length = b.U32(at + 4), offset = b.U32(at + 8);
+    const int64_t length = b.Be32At(at + 4), offset = b.Be32At(at + 8);
     auto* e = layout.Place<CMM_MLUC_ENTRY>(offsetof(CMM_MLUC_ENTRY, text) + length);
     if (e) {
-      e->language = b.U16(at);
-      e->country = b.U16(at + 2);
+      e->language = b.Be16At(at);
+      e->country = b.Be16At(at + 2);
       e->length = static_cast<uint32_t>(length);
       uint16_t* text = e->text;
-      for (int64_t k = 0; k < length / 2; ++k) text[k] = b.U16(offset + 2 * k);
+      for (int64_t k = 0; k < length / 2; ++k) text[k] = b.Be16At(offset + 2 * k);
       entries[i] = e;
     }
   }
@@ -580,15 +578,15 @@ int64_t ReadMluc(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t*
 }
 
 int64_t ReadDesc(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t* warnings) {
-  Bytes b(d, n);
-  if (!IsType(b, "desc") || !b.Has(8, 4)) return kRefuse;
-  const int64_t ascii = b.U32(8);
-  if (ascii >= n || !b.Has(12 + ascii, 8)) return kRefuse;
-  const int64_t unicode = b.U32(16 + ascii);
-  if (unicode >= n || !b.Has(20 + ascii, 2 * unicode)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "desc") || !b.Fits(8, 4)) return kRefuse;
+  const int64_t ascii = b.Be32At(8);
+  if (ascii >= n || !b.Fits(12 + ascii, 8)) return kRefuse;
+  const int64_t unicode = b.Be32At(16 + ascii);
+  if (unicode >= n || !b.Fits(20 + ascii, 2 * unicode)) return kRefuse;
   // The ScriptCode part is read as far as the tag holds it.
   const int64_t script_at = 20 + ascii + 2 * unicode;
-  const bool has_script = b.Has(script_at, 3);
+  const bool has_script = b.Fits(script_at, 3);
   const int64_t script = has_script ? (n - script_at - 3 < 67 ? n - script_at - 3 : 67) : 0;
   Layout layout(area);
   auto* rec = layout.Place<CMM_TAG_DESC>(sizeof(CMM_TAG_DESC));
@@ -599,15 +597,15 @@ int64_t ReadDesc(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t*
     CopyHead(b, &rec->head);
     rec->ascii_count = static_cast<uint32_t>(ascii);
     rec->ascii = ascii_bytes;
-    std::memcpy(ascii_bytes, b.At(12), static_cast<size_t>(ascii));
-    rec->language = b.U32(12 + ascii);
+    CopyAt(b, 12, ascii_bytes, ascii);
+    rec->language = b.Be32At(12 + ascii);
     rec->unicode_count = static_cast<uint32_t>(unicode);
     rec->unicode = units;
-    for (int64_t k = 0; k < unicode; ++k) units[k] = b.U16(20 + ascii + 2 * k);
-    rec->script_code = has_script ? b.U16(script_at) : 0;
-    rec->script_count = has_script ? b.U8(script_at + 2) : 0;
+    for (int64_t k = 0; k < unicode; ++k) units[k] = b.Be16At(20 + ascii + 2 * k);
+    rec->script_code = has_script ? b.Be16At(script_at) : 0;
+    rec->script_count = has_script ? b.U8At(script_at + 2) : 0;
     rec->script = script_bytes;
-    if (script > 0) std::memcpy(script_bytes, b.At(script_at + 3), static_cast<size_t>(script));
+    if (script > 0) CopyAt(b, script_at + 3, script_bytes, script);
     if (ascii > 0 && ascii_bytes[ascii - 1] != 0) Warn(warnings, CMM_WARN_TEXT_END);
     if ((rec->language & 0xFF00) == 0 || (rec->language & 0xFF) == 0) Warn(warnings, CMM_WARN_LANGUAGE);
     if (unicode > 0 && (units[unicode - 1] & 0xFF00) && (units[unicode - 1] & 0xFF))
@@ -619,16 +617,17 @@ int64_t ReadDesc(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t*
 // ---- Named colours ------------------------------------------------------
 
 // Offset just past the zero that ends the text at `at`, or -1.
-int64_t PastText(const Bytes& b, int64_t at) {
-  if (!b.Has(at, 0)) return -1;
-  const void* zero = std::memchr(b.At(at), 0, static_cast<size_t>(b.Length() - at));
-  return zero ? static_cast<const uint8_t*>(zero) - b.At(0) + 1 : -1;
+int64_t PastText(const ByteReader& b, int64_t at) {
+  if (!b.Fits(at, 0)) return -1;
+  const uint8_t* text = b.PointerAt(at, Length(b) - at);
+  const void* zero = text ? std::memchr(text, 0, static_cast<size_t>(Length(b) - at)) : nullptr;
+  return zero ? static_cast<const uint8_t*>(zero) - b.data() + 1 : -1;
 }
 
 int64_t ReadNcol(const CMM_HEADER_FIELDS* header, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "ncol") || !b.Has(8, 8)) return kRefuse;
-  const int64_t count = b.U32(12);
+  ByteReader b(d, n);
+  if (!IsType(b, "ncol") || !b.Fits(8, 8)) return kRefuse;
+  const int64_t count = b.Be32At(12);
   const int64_t coords = CmmColourSpaceChannels(header->color_space);
   if (count > (n - 16) / (coords + 1)) return kRefuse;
   int64_t at = PastText(b, 16);                     // prefix
@@ -637,7 +636,7 @@ int64_t ReadNcol(const CMM_HEADER_FIELDS* header, const uint8_t* d, int64_t n, u
   int64_t end = at;
   for (int64_t i = 0; i < count && at > 0; ++i) {
     at = PastText(b, at);
-    if (at < 0 || !b.Has(at, coords)) return kRefuse;
+    if (at < 0 || !b.Fits(at, coords)) return kRefuse;
     at += coords;
     end = at;
   }
@@ -650,9 +649,9 @@ int64_t ReadNcol(const CMM_HEADER_FIELDS* header, const uint8_t* d, int64_t n, u
   auto* copy = layout.Place<uint8_t>(copied);
   if (rec) {
     CopyHead(b, &rec->head);
-    rec->vendor = b.U32(8);
+    rec->vendor = b.Be32At(8);
     rec->count = static_cast<uint32_t>(count);
-    std::memcpy(copy, b.At(16), static_cast<size_t>(copied));
+    CopyAt(b, 16, copy, copied);
     rec->prefix = copy;
     rec->suffix = copy + (suffix_at - 16);
     rec->entries = entries;
@@ -669,9 +668,9 @@ int64_t ReadNcol(const CMM_HEADER_FIELDS* header, const uint8_t* d, int64_t n, u
 }
 
 int64_t ReadNcl2(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "ncl2") || !b.Has(8, 76)) return kRefuse;
-  const int64_t count = b.U32(12), device = b.U32(16);
+  ByteReader b(d, n);
+  if (!IsType(b, "ncl2") || !b.Fits(8, 76)) return kRefuse;
+  const int64_t count = b.Be32At(12), device = b.Be32At(16);
   const int64_t item = 38 + 2 * device;
   if (device > n || count > (n - 84) / item) return kRefuse;
   Layout layout(area);
@@ -679,21 +678,21 @@ int64_t ReadNcl2(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t*
   auto* entries = layout.Place<CMM_NCL2_ENTRY*>(8 * count);
   if (rec) {
     CopyHead(b, &rec->head);
-    rec->vendor = b.U32(8);
+    rec->vendor = b.Be32At(8);
     rec->count = static_cast<uint32_t>(count);
     rec->device_count = static_cast<uint32_t>(device);
-    std::memcpy(rec->prefix, b.At(20), 32);
-    std::memcpy(rec->suffix, b.At(52), 32);
+    CopyAt(b, 20, rec->prefix, 32);
+    CopyAt(b, 52, rec->suffix, 32);
     rec->entries = entries;
   }
   for (int64_t i = 0; i < count; ++i) {
     auto* e = layout.Place<CMM_NCL2_ENTRY>(offsetof(CMM_NCL2_ENTRY, device) + 2 * device);
     if (e) {
       const int64_t at = 84 + i * item;
-      std::memcpy(e->name, b.At(at), 32);
-      for (int c = 0; c < 3; ++c) e->pcs[c] = b.U16(at + 32 + 2 * c);
+      CopyAt(b, at, e->name, 32);
+      for (int c = 0; c < 3; ++c) e->pcs[c] = b.Be16At(at + 32 + 2 * c);
       uint16_t* dev = e->device;
-      for (int64_t k = 0; k < device; ++k) dev[k] = b.U16(at + 38 + 2 * k);
+      for (int64_t k = 0; k < device; ++k) dev[k] = b.Be16At(at + 38 + 2 * k);
       entries[i] = e;
     }
   }
@@ -703,20 +702,20 @@ int64_t ReadNcl2(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t*
 // ---- Curves and numbers -------------------------------------------------
 
 int64_t ReadPara(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t* warnings) {
-  Bytes b(d, n);
-  if (!IsType(b, "para") || !b.Has(8, 4)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "para") || !b.Fits(8, 4)) return kRefuse;
   static const int64_t kParameters[5] = {1, 3, 4, 5, 7};
-  const uint16_t function = b.U16(8);
+  const uint16_t function = b.Be16At(8);
   const int64_t count = function <= 4 ? kParameters[function] : (n - 12) / 4;
-  if (!b.Has(12, 4 * count)) return kRefuse;
+  if (!b.Fits(12, 4 * count)) return kRefuse;
   Layout layout(area);
   auto* rec = PlaceArray<CMM_TAG_PARA>(layout, offsetof(CMM_TAG_PARA, parameters), count, 4, 20 + 4 * count);
   if (rec) {
     CopyHead(b, &rec->head);
     rec->function = function;
-    rec->reserved = b.U16(10);
+    rec->reserved = b.Be16At(10);
     CMM_FIXED_PAIR* p = rec->parameters;
-    for (int64_t i = 0; i < count; ++i) p[i] = b.Pair(12 + 4 * i);
+    for (int64_t i = 0; i < count; ++i) p[i] = PairAt(b, 12 + 4 * i);
     if (function == 0 && p[0].integer >= 3) Warn(warnings, CMM_WARN_EXPONENT);
   }
   return layout.Size();
@@ -730,21 +729,21 @@ int64_t ReadParaRecord(const CMM_HEADER_FIELDS* h, const uint8_t* d, int64_t n, 
 }
 
 // The file size of a profile-sequence description, or -1.
-int64_t DescriptionFileSize(const Bytes& b) {
-  if (IsType(b, "desc") && b.Has(8, 4)) {
-    const int64_t ascii = b.U32(8);
-    if (!b.Has(16 + ascii, 4)) return -1;
-    const int64_t size = 90 + ascii + 2 * int64_t{b.U32(16 + ascii)};
+int64_t DescriptionFileSize(const ByteReader& b) {
+  if (IsType(b, "desc") && b.Fits(8, 4)) {
+    const int64_t ascii = b.Be32At(8);
+    if (!b.Fits(16 + ascii, 4)) return -1;
+    const int64_t size = 90 + ascii + 2 * int64_t{b.Be32At(16 + ascii)};
     return size;
   }
-  if (IsType(b, "mluc") && b.Has(8, 8)) {
-    const int64_t count = b.U32(8), record = b.U32(12);
-    if (count > 0 && (record < 12 || count > (b.Length() - 16) / record + 1)) return -1;
+  if (IsType(b, "mluc") && b.Fits(8, 8)) {
+    const int64_t count = b.Be32At(8), record = b.Be32At(12);
+    if (count > 0 && (record < 12 || count > (Length(b) - 16) / record + 1)) return -1;
     int64_t end = 16 + count * record;
     for (int64_t i = 0; i < count; ++i) {
       const int64_t at = 16 + i * record;
-      if (!b.Has(at, 12)) return -1;
-      end = Max(end, int64_t{b.U32(at + 8)} + b.U32(at + 4));
+      if (!b.Fits(at, 12)) return -1;
+      end = Max(end, int64_t{b.Be32At(at + 8)} + b.Be32At(at + 4));
     }
     return Align4(end);
   }
@@ -752,9 +751,9 @@ int64_t DescriptionFileSize(const Bytes& b) {
 }
 
 int64_t ReadPseq(const CMM_HEADER_FIELDS* header, const uint8_t* d, int64_t n, uint8_t* area, int32_t* w) {
-  Bytes b(d, n);
-  if (!IsType(b, "pseq") || !b.Has(8, 4)) return kRefuse;
-  const int64_t count = b.U32(8);
+  ByteReader b(d, n);
+  if (!IsType(b, "pseq") || !b.Fits(8, 4)) return kRefuse;
+  const int64_t count = b.Be32At(8);
   if (count > (n - 12) / 20) return kRefuse;
   Layout layout(area);
   auto* rec = layout.Place<CMM_TAG_PSEQ>(sizeof(CMM_TAG_PSEQ));
@@ -766,26 +765,26 @@ int64_t ReadPseq(const CMM_HEADER_FIELDS* header, const uint8_t* d, int64_t n, u
   }
   int64_t at = 12;
   for (int64_t i = 0; i < count; ++i) {
-    if (!b.Has(at, 20)) return kRefuse;
+    if (!b.Fits(at, 20)) return kRefuse;
     auto* e = layout.Place<CMM_PSEQ_ENTRY>(sizeof(CMM_PSEQ_ENTRY));
     if (e) {
-      std::memcpy(e->manufacturer, b.At(at), 4);
-      std::memcpy(e->model, b.At(at + 4), 4);
-      std::memcpy(e->attributes, b.At(at + 8), 8);
-      std::memcpy(e->technology, b.At(at + 16), 4);
+      CopyAt(b, at, e->manufacturer, 4);
+      CopyAt(b, at + 4, e->model, 4);
+      CopyAt(b, at + 8, e->attributes, 8);
+      CopyAt(b, at + 16, e->technology, 4);
       entries[i] = e;
     }
     int64_t desc_at = at + 20;
     for (int k = 0; k < 2; ++k) {
-      Bytes desc = b.From(desc_at);
+      ByteReader desc = From(b, desc_at);
       const int64_t file_size = DescriptionFileSize(desc);
-      if (file_size < 0 || !b.Has(desc_at, file_size)) return kRefuse;
+      if (file_size < 0 || !b.Fits(desc_at, file_size)) return kRefuse;
       auto reader = IsType(desc, "desc") ? ReadDesc : ReadMluc;
-      const int64_t size = reader(header, desc.At(0), file_size, nullptr, nullptr);
+      const int64_t size = reader(header, desc.data(), file_size, nullptr, nullptr);
       if (size < 0) return kRefuse;
       auto* decoded = layout.Place<uint8_t>(size);
       if (decoded) {
-        reader(header, desc.At(0), file_size, decoded, w);
+        reader(header, desc.data(), file_size, decoded, w);
         (k == 0 ? e->manufacturer_description : e->model_description) =
             reinterpret_cast<const CMM_TAG_HEAD*>(decoded);
       }
@@ -797,17 +796,17 @@ int64_t ReadPseq(const CMM_HEADER_FIELDS* header, const uint8_t* d, int64_t n, u
 }
 
 int64_t ReadRcs2(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "rcs2") || !b.Has(8, 4)) return kRefuse;
-  const int64_t channels = b.U16(8), types = b.U16(10);
-  if (!b.Has(12, 4 * types)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "rcs2") || !b.Fits(8, 4)) return kRefuse;
+  const int64_t channels = b.Be16At(8), types = b.Be16At(10);
+  if (!b.Fits(12, 4 * types)) return kRefuse;
   // Check every structure before placing anything.
   for (int64_t t = 0; t < types; ++t) {
-    const int64_t at = b.U32(12 + 4 * t);
-    if (!b.Has(at, 4 + 16 * channels)) return kRefuse;
+    const int64_t at = b.Be32At(12 + 4 * t);
+    if (!b.Fits(at, 4 + 16 * channels)) return kRefuse;
     int64_t points = 0;
-    for (int64_t c = 0; c < channels; ++c) points += b.U32(at + 4 + 4 * c);
-    if (!b.Has(at + 4 + 16 * channels, 8 * points)) return kRefuse;
+    for (int64_t c = 0; c < channels; ++c) points += b.Be32At(at + 4 + 4 * c);
+    if (!b.Fits(at + 4 + 16 * channels, 8 * points)) return kRefuse;
   }
   Layout layout(area);
   auto* rec = layout.Place<CMM_TAG_RCS2>(sizeof(CMM_TAG_RCS2));
@@ -819,29 +818,29 @@ int64_t ReadRcs2(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t*
     rec->structures = structures;
   }
   for (int64_t t = 0; t < types; ++t) {
-    const int64_t at = b.U32(12 + 4 * t);
+    const int64_t at = b.Be32At(12 + 4 * t);
     auto* s = layout.Place<CMM_RCS2_STRUCT>(sizeof(CMM_RCS2_STRUCT));
     auto* counts = layout.Place<uint32_t>(4 * channels);
     auto* xyz = layout.Place<CMM_XYZ_NUMBER>(12 * channels);
     auto* arrays = layout.Place<CMM_RCS2_POINT*>(8 * channels);
     int64_t point_at = at + 4 + 16 * channels;
     for (int64_t c = 0; c < channels; ++c) {
-      const int64_t count = b.U32(at + 4 + 4 * c);
+      const int64_t count = b.Be32At(at + 4 + 4 * c);
       auto* points = layout.Place<CMM_RCS2_POINT>(8 * count);
       if (points) {
         for (int64_t k = 0; k < count; ++k) {
-          points[k].device = b.U16(point_at + 8 * k);
-          points[k].reserved = b.U16(point_at + 8 * k + 2);
-          points[k].measurement = b.Pair(point_at + 8 * k + 4);
+          points[k].device = b.Be16At(point_at + 8 * k);
+          points[k].reserved = b.Be16At(point_at + 8 * k + 2);
+          points[k].measurement = PairAt(b, point_at + 8 * k + 4);
         }
         arrays[c] = points;
         counts[c] = static_cast<uint32_t>(count);
-        xyz[c] = b.Xyz(at + 4 + 4 * channels + 12 * c);
+        xyz[c] = XyzAt(b, at + 4 + 4 * channels + 12 * c);
       }
       point_at += 8 * count;
     }
     if (s) {
-      std::memcpy(s->unit, b.At(at), 4);
+      CopyAt(b, at, s->unit, 4);
       s->counts = counts;
       s->xyz = xyz;
       s->responses = arrays;
@@ -851,97 +850,97 @@ int64_t ReadRcs2(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t*
   return layout.Size();
 }
 
-int64_t ReadNumbers(const Bytes& b, uint8_t* area) {
-  const int64_t count = (b.Length() - 8) / 4;
+int64_t ReadNumbers(const ByteReader& b, uint8_t* area) {
+  const int64_t count = (Length(b) - 8) / 4;
   Layout layout(area);
   auto* rec = PlaceArray<CMM_TAG_NUMBERS>(layout, offsetof(CMM_TAG_NUMBERS, values), count, 4, 16 + 4 * count);
   if (rec) {
     CopyHead(b, &rec->head);
     rec->count = static_cast<uint32_t>(count);
     CMM_FIXED_PAIR* v = rec->values;
-    for (int64_t i = 0; i < count; ++i) v[i] = b.Pair(8 + 4 * i);
+    for (int64_t i = 0; i < count; ++i) v[i] = PairAt(b, 8 + 4 * i);
   }
   return layout.Size();
 }
 
 int64_t ReadSf32(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
+  ByteReader b(d, n);
   return IsType(b, "sf32") ? ReadNumbers(b, area) : kRefuse;
 }
 
 int64_t ReadUf32(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
+  ByteReader b(d, n);
   return IsType(b, "uf32") ? ReadNumbers(b, area) : kRefuse;
 }
 
 int64_t ReadScrn(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "scrn") || !b.Has(8, 8)) return kRefuse;
-  const int64_t channels = b.U32(12);
-  if (channels > n / 12 || !b.Has(16, 12 * channels)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "scrn") || !b.Fits(8, 8)) return kRefuse;
+  const int64_t channels = b.Be32At(12);
+  if (channels > n / 12 || !b.Fits(16, 12 * channels)) return kRefuse;
   Layout layout(area);
   auto* rec = PlaceArray<CMM_TAG_SCRN>(layout, offsetof(CMM_TAG_SCRN, entries), channels,
                                        sizeof(CMM_SCRN_CHANNEL), 28 + 12 * channels);
   if (rec) {
     CopyHead(b, &rec->head);
-    rec->flags = b.U32(8);
+    rec->flags = b.Be32At(8);
     rec->channels = static_cast<uint32_t>(channels);
     CMM_SCRN_CHANNEL* e = rec->entries;
     for (int64_t i = 0; i < channels; ++i) {
-      e[i].frequency = b.Pair(16 + 12 * i);
-      e[i].angle = b.Pair(20 + 12 * i);
-      e[i].spot = b.U32(24 + 12 * i);
+      e[i].frequency = PairAt(b, 16 + 12 * i);
+      e[i].angle = PairAt(b, 20 + 12 * i);
+      e[i].spot = b.Be32At(24 + 12 * i);
     }
   }
   return layout.Size();
 }
 
 int64_t ReadSig(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "sig ") || !b.Has(8, 4)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "sig ") || !b.Fits(8, 4)) return kRefuse;
   Layout layout(area);
   auto* rec = layout.Place<CMM_TAG_SIG>(12);
   if (rec) {
     CopyHead(b, &rec->head);
-    std::memcpy(rec->signature, b.At(8), 4);
+    CopyAt(b, 8, rec->signature, 4);
   }
   return layout.Size();
 }
 
 // 'text' and 'ui08': the bytes from offset 8.
-int64_t ReadBytesFrom8(const Bytes& b, uint8_t* area) {
-  const int64_t bytes = b.Length() - 8;
+int64_t ReadBytesFrom8(const ByteReader& b, uint8_t* area) {
+  const int64_t bytes = Length(b) - 8;
   Layout layout(area);
-  auto* rec = layout.Place<CMM_TAG_TEXT>(Max(offsetof(CMM_TAG_TEXT, bytes) + bytes, b.Length() + 8));
+  auto* rec = layout.Place<CMM_TAG_TEXT>(Max(offsetof(CMM_TAG_TEXT, bytes) + bytes, Length(b) + 8));
   if (rec) {
     CopyHead(b, &rec->head);
     rec->length = static_cast<uint32_t>(bytes);
-    std::memcpy(rec->bytes + 0, b.At(8), static_cast<size_t>(bytes));
+    CopyAt(b, 8, rec->bytes + 0, bytes);
   }
   return layout.Size();
 }
 
 int64_t ReadText(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
+  ByteReader b(d, n);
   return IsType(b, "text") ? ReadBytesFrom8(b, area) : kRefuse;
 }
 
 int64_t ReadUi08(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
+  ByteReader b(d, n);
   return IsType(b, "ui08") ? ReadBytesFrom8(b, area) : kRefuse;
 }
 
 int64_t ReadBfd(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "bfd ") || !b.Has(8, 4)) return kRefuse;
-  const int64_t ucr = b.U32(8);
-  if (!b.Has(12, 2 * ucr + 4)) return kRefuse;
-  const int64_t bg = b.U32(12 + 2 * ucr);
+  ByteReader b(d, n);
+  if (!IsType(b, "bfd ") || !b.Fits(8, 4)) return kRefuse;
+  const int64_t ucr = b.Be32At(8);
+  if (!b.Fits(12, 2 * ucr + 4)) return kRefuse;
+  const int64_t bg = b.Be32At(12 + 2 * ucr);
   const int64_t text_at = 16 + 2 * ucr + 2 * bg;
-  if (!b.Has(16 + 2 * ucr, 2 * bg)) return kRefuse;
+  if (!b.Fits(16 + 2 * ucr, 2 * bg)) return kRefuse;
   int64_t text = 0;  // up to and including the last zero byte
   for (int64_t k = n - 1; k >= text_at; --k)
-    if (b.U8(k) == 0) {
+    if (b.U8At(k) == 0) {
       text = k - text_at + 1;
       break;
     }
@@ -954,9 +953,9 @@ int64_t ReadBfd(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* 
     CopyHead(b, &rec->head);
     rec->ucr_count = static_cast<uint32_t>(ucr);
     rec->bg_count = static_cast<uint32_t>(bg);
-    for (int64_t k = 0; k < ucr; ++k) ucr_values[k] = b.U16(12 + 2 * k);
-    for (int64_t k = 0; k < bg; ++k) bg_values[k] = b.U16(16 + 2 * ucr + 2 * k);
-    std::memcpy(description, b.At(text_at), static_cast<size_t>(text));
+    for (int64_t k = 0; k < ucr; ++k) ucr_values[k] = b.Be16At(12 + 2 * k);
+    for (int64_t k = 0; k < bg; ++k) bg_values[k] = b.Be16At(16 + 2 * ucr + 2 * k);
+    CopyAt(b, text_at, description, text);
     rec->ucr = ucr_values;
     rec->bg = bg_values;
     rec->description = text > 0 ? description : nullptr;
@@ -968,8 +967,8 @@ int64_t ReadBfd(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* 
 // 'ui16', 'ui32' and 'ui64': as many unsigned numbers of Width bytes as the
 // tag holds behind its head.
 template <class Record, class Value, int Width>
-int64_t ReadUnsigned(const Bytes& b, int64_t reported_head, uint8_t* area) {
-  const int64_t count = (b.Length() - 8) / Width;
+int64_t ReadUnsigned(const ByteReader& b, int64_t reported_head, uint8_t* area) {
+  const int64_t count = (Length(b) - 8) / Width;
   Layout layout(area);
   auto* rec = PlaceArray<Record>(layout, offsetof(Record, values), count, Width, reported_head + Width * count);
   if (rec) {
@@ -978,43 +977,43 @@ int64_t ReadUnsigned(const Bytes& b, int64_t reported_head, uint8_t* area) {
     Value* v = rec->values;
     for (int64_t i = 0; i < count; ++i) {
       const int64_t at = 8 + Width * i;
-      v[i] = static_cast<Value>(Width == 2 ? b.U16(at) : Width == 4 ? b.U32(at) : b.U64(at));
+      v[i] = static_cast<Value>(Width == 2 ? b.Be16At(at) : Width == 4 ? b.Be32At(at) : b.Be64At(at));
     }
   }
   return layout.Size();
 }
 
 int64_t ReadUi16(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
+  ByteReader b(d, n);
   return IsType(b, "ui16") ? ReadUnsigned<CMM_TAG_UI16, uint16_t, 2>(b, 16, area) : kRefuse;
 }
 
 int64_t ReadUi32(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
+  ByteReader b(d, n);
   return IsType(b, "ui32") ? ReadUnsigned<CMM_TAG_UI32, uint32_t, 4>(b, 16, area) : kRefuse;
 }
 
 int64_t ReadUi64(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
+  ByteReader b(d, n);
   return IsType(b, "ui64") ? ReadUnsigned<CMM_TAG_UI64, uint64_t, 8>(b, 24, area) : kRefuse;
 }
 
 int64_t ReadView(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "view") || !b.Has(8, 28)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "view") || !b.Fits(8, 28)) return kRefuse;
   Layout layout(area);
   auto* rec = layout.Place<CMM_TAG_VIEW>(36);
   if (rec) {
     CopyHead(b, &rec->head);
-    rec->illuminant = b.Xyz(8);
-    rec->surround = b.Xyz(20);
-    std::memcpy(rec->type, b.At(32), 4);
+    rec->illuminant = XyzAt(b, 8);
+    rec->surround = XyzAt(b, 20);
+    CopyAt(b, 32, rec->type, 4);
   }
   return layout.Size();
 }
 
 int64_t ReadXyz(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
+  ByteReader b(d, n);
   if (!IsType(b, "XYZ ")) return kRefuse;
   const int64_t count = (n - 8) / 12;
   Layout layout(area);
@@ -1023,49 +1022,49 @@ int64_t ReadXyz(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* 
     CopyHead(b, &rec->head);
     rec->count = static_cast<uint32_t>(count);
     CMM_XYZ_NUMBER* v = rec->values;
-    for (int64_t i = 0; i < count; ++i) v[i] = b.Xyz(8 + 12 * i);
+    for (int64_t i = 0; i < count; ++i) v[i] = XyzAt(b, 8 + 12 * i);
   }
   return layout.Size();
 }
 
 int64_t ReadGrdi(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "grdi") || !b.Has(8, 6)) return kRefuse;
-  const int64_t count = b.U16(12);
-  if (!b.Has(14, 2 * count)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "grdi") || !b.Fits(8, 6)) return kRefuse;
+  const int64_t count = b.Be16At(12);
+  if (!b.Fits(14, 2 * count)) return kRefuse;
   Layout layout(area);
   auto* rec = layout.Place<CMM_TAG_GRDI>(sizeof(CMM_TAG_GRDI));
   auto* values = layout.Place<uint16_t>(2 * count);
   if (rec) {
     CopyHead(b, &rec->head);
-    rec->first = b.U16(8);
-    rec->second = b.U16(10);
+    rec->first = b.Be16At(8);
+    rec->second = b.Be16At(10);
     rec->count = static_cast<uint16_t>(count);
-    for (int64_t k = 0; k < count; ++k) values[k] = b.U16(14 + 2 * k);
+    for (int64_t k = 0; k < count; ++k) values[k] = b.Be16At(14 + 2 * k);
     rec->values = values;
   }
   return layout.Size();
 }
 
 int64_t ReadEbbp(const CMM_HEADER_FIELDS*, const uint8_t* d, int64_t n, uint8_t* area, int32_t*) {
-  Bytes b(d, n);
-  if (!IsType(b, "ebbp") || !b.Has(8, 96)) return kRefuse;
+  ByteReader b(d, n);
+  if (!IsType(b, "ebbp") || !b.Fits(8, 96)) return kRefuse;
   Layout layout(area);
   auto* rec = layout.Place<CMM_TAG_EBBP>(104);
   if (rec) {
     CopyHead(b, &rec->head);
-    for (int i = 0; i < 8; ++i) rec->points[i] = b.Xyz(8 + 12 * i);
+    for (int i = 0; i < 8; ++i) rec->points[i] = XyzAt(b, 8 + 12 * i);
   }
   return layout.Size();
 }
 
 // Refuses a tag too short for its type signature and reserved bytes, and
-// any record too large to report.
+// any record too large to report or out of proportion to its tag.
 int64_t Probe(const CMM_TAG_TYPE_ROW& row, const CMM_HEADER_FIELDS* header, const uint8_t* data,
               int64_t length, uint8_t* area, int32_t* warnings) {
   if (length < 8) return kRefuse;
   int64_t size = row.read(header, data, length, area, warnings);
-  return (size <= 0 || size > kMaxRecord) ? kRefuse : size;
+  return (size <= 0 || size > kMaxRecord || size > kRecordPerTagByte * length + kSharedRoom) ? kRefuse : size;
 }
 
 }  // namespace

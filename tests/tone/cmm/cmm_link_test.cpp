@@ -86,20 +86,14 @@ constexpr int32_t M = CMM_STAGE_MATRIX, C = CMM_STAGE_CLUT, T = CMM_STAGE_CURVES
 
 }  // namespace
 
-TEST(CmmLink, ModelsAndTableTagsByIntent) {
-  IccWriter both = kolo_test::MatrixShaperRgb(2.2);
-  both.Tag("A2B0", LabLut(2, 0));
-  OpenedProfile table(both);
-  EXPECT_EQ(CmmProfileModel(table.get(), CMM_DEVICE_TO_PCS), CMM_MODEL_TABLE);
-  EXPECT_EQ(CmmProfileModel(table.get(), CMM_PCS_TO_DEVICE), CMM_MODEL_MATRIX);
-  EXPECT_EQ(CmmProfileModel(table.get(), 7), CMM_MODEL_NONE);
-
+TEST(CmmLink, TableTagsByIntent) {
+  // Without A2B0 the profile has no model for the direction (A2B1 and A2B2
+  // alone do not make one), so no intent links.
   IccWriter no_zero;
   no_zero.header.connection_space = "Lab ";
   no_zero.Tag("A2B1", LabLut(2, 0));
   no_zero.Tag("A2B2", LabLut(2, 0));
   OpenedProfile none(no_zero);
-  EXPECT_EQ(CmmProfileModel(none.get(), CMM_DEVICE_TO_PCS), CMM_MODEL_NONE);
   Link refused(none.get(), none.get(), 1, CMM_DEVICE_TO_PCS);
   EXPECT_EQ(refused.status, CMM_ERR_PROFILE);
 

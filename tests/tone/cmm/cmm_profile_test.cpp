@@ -7,8 +7,8 @@
 #include "tests/support/icc_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tone/cmm/cmm_test_support.h"
-#include "tone/cmm/cmm_link.h"
 #include "tone/cmm/cmm_profile.h"
+#include "tone/cmm/cmm_tag_types.h"
 
 using kolo_test::Bytes;
 using kolo_test::IccWriter;
@@ -103,6 +103,125 @@ TEST(CmmProfile, TagDirectoryAndCopies) {
   EXPECT_EQ(std::memcmp(reinterpret_cast<uint8_t*>(decoded) + 40, "XYZ ", 4), 0);
   EXPECT_EQ(CmmProfileDecodeTag(p.get(), 0, raw.data(), &size, nullptr), CMM_ERR_ARGUMENT);
   EXPECT_EQ(CmmProfileDecodeTag(p.get(), first.size, nullptr, &size, nullptr), CMM_ERR_ARGUMENT);
+}
+
+// A later entry of a name reads the first tag of that name: only its bytes
+// are decoded, however large the later entry says it is.
+TEST(CmmProfile, ReadingALaterEntryOfANameDecodesTheFirstTagsBytes) {
+  for (uint32_t later : {32u, 0x7FFFFFF0u}) {
+    IccWriter w = TwoTags();
+    const uint32_t at = 132 + 12 * 3;  // the data behind a directory of three
+    w.Entries({{"wtpt", at, 20}, {"cprt", at + 20, 13}, {"wtpt", at, later}});
+    Opened p(w.Build());
+    ASSERT_EQ(p.status(), CMM_OK);
+    CMM_TAG_INFO info;
+    ASSERT_EQ(CmmProfileGetTagInfo(p.get(), 2, &info), CMM_OK);
+    EXPECT_EQ(CmmProfileTagBytes(p.get(), &info), 20) << later;
+    CMM_DECODED_TAG* tag = CmmReadTag(p.get(), &info);
+    ASSERT_NE(tag, nullptr) << later;
+    EXPECT_EQ(tag->type_index, CMM_TYPE_XYZ);
+    EXPECT_EQ(reinterpret_cast<const CMM_TAG_XYZ*>(CmmDecodedRecord(tag))->count, 1u) << later;
+    CmmFree(tag);
+  }
+}
+
+// The walk gives the directory in its order, duplicates included, and 1 at
+// its end and again after it; a new first step starts over.
+TEST(CmmProfile, WalksTheTagDirectory) {
+  IccWriter w = TwoTags();
+  w.Tag("wtpt", kolo_test::IccXyz({{0.1, 0.2, 0.3}, {0.4, 0.5, 0.6}}));
+  Opened p(w.Build());
+  ASSERT_EQ(p.status(), CMM_OK);
+  uint32_t signature = 0, size = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> seen;
+  for (int32_t step = CmmProfileFirstTag(p.get(), &signature, &size); step == 0;
+       step = CmmProfileNextTag(p.get(), &signature, &size))
+    seen.emplace_back(signature, size);
+  const std::vector<std::pair<uint32_t, uint32_t>> directory = {{0x77747074u, 20}, {0x63707274u, 13}, {0x77747074u, 32}};
+  EXPECT_EQ(seen, directory);
+  EXPECT_EQ(CmmProfileNextTag(p.get(), &signature, &size), 1);
+  ASSERT_EQ(CmmProfileFirstTag(p.get(), &signature, &size), 0);
+  EXPECT_EQ(signature, 0x77747074u);
+  EXPECT_EQ(CmmProfileFirstTag(p.get(), nullptr, &size), CMM_ERR_ARGUMENT);
+  EXPECT_EQ(CmmProfileNextTag(nullptr, &signature, &size), CMM_ERR_ARGUMENT);
+
+  IccWriter empty = TwoTags();
+  empty.Entries({});
+  Opened none(empty.Build());
+  ASSERT_EQ(none.status(), CMM_OK);
+  EXPECT_EQ(CmmProfileFirstTag(none.get(), &signature, &size), 1);
+  EXPECT_EQ(CmmProfileNextTag(none.get(), &signature, &size), 1);
+}
+
+// A seek leaves the stream at the first tag of the name; a tag that is
+// absent, or larger than the profile says it is or than the stream holds
+// from its offset, is refused with 1.
+TEST(CmmProfile, SeeksToATagsData) {
+  IccWriter w = TwoTags();
+  w.Tag("wtpt", kolo_test::IccXyz({{0.1, 0.2, 0.3}}));
+  Opened p(w.Build());
+  ASSERT_EQ(p.status(), CMM_OK);
+  for (const char* sig : {"cprt", "wtpt"}) {
+    ASSERT_EQ(CmmProfileSeekTag(p.get(), sig), 0) << sig;
+    char type[4];
+    ASSERT_EQ(p.get()->stream->read(p.get()->stream, type, 4), 4);
+    EXPECT_EQ(std::memcmp(type, sig[0] == 'c' ? "text" : "XYZ ", 4), 0) << sig;
+  }
+  // The first of two 'wtpt' tags: its single XYZ number, not the second's.
+  ASSERT_EQ(CmmProfileSeekTag(p.get(), "wtpt"), 0);
+  uint8_t xyz[20];
+  ASSERT_EQ(p.get()->stream->read(p.get()->stream, xyz, 20), 20);
+  EXPECT_EQ(xyz[8] << 8 | xyz[9], 0);  // X = 0.9642; the second tag's is 0.1
+  EXPECT_GT(xyz[10] << 8 | xyz[11], 0xF000);
+  EXPECT_EQ(CmmProfileSeekTag(p.get(), "rXYZ"), 1);
+  EXPECT_EQ(CmmProfileSeekTag(p.get(), nullptr), CMM_ERR_ARGUMENT);
+  EXPECT_EQ(CmmProfileSeekTag(nullptr, "wtpt"), CMM_ERR_ARGUMENT);
+
+  const Bytes base = TwoTags().Build();  // wtpt at 156 (20 bytes), cprt at 176 (13)
+  const uint32_t end = static_cast<uint32_t>(base.size());
+  struct Case {
+    const char* what;
+    uint32_t stated_size;  // 0: the real one
+    uint32_t offset, size;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"the last byte", 0, end - 20, 20, 0},
+      {"one past the stream", 0, end - 19, 20, 1},
+      {"an offset past the stream", 0, end + 4, 4, 1},
+      {"larger than the stated profile", 16, 156, 20, 1},
+      {"within a stated size larger than the stream", 4096, 156, 20, 0},
+  };
+  for (const Case& c : cases) {
+    IccWriter broken = TwoTags();
+    broken.header.size = c.stated_size;
+    broken.Entries({{"wtpt", c.offset, c.size}, {"cprt", 176, 13}});
+    Opened q(broken.Build());
+    ASSERT_EQ(q.status(), CMM_OK) << c.what;
+    EXPECT_EQ(CmmProfileSeekTag(q.get(), "wtpt"), c.result) << c.what;
+  }
+}
+
+// A table model needs the direction's intent-0 table; a matrix model the
+// three colorants.
+TEST(CmmProfile, ModelOfEachDirection) {
+  IccWriter both = kolo_test::MatrixShaperRgb(2.2);
+  both.Tag("A2B0", LabLut(2, 0));
+  Opened table(both);
+  EXPECT_EQ(CmmProfileModel(table.get(), CMM_DEVICE_TO_PCS), CMM_MODEL_TABLE);
+  EXPECT_EQ(CmmProfileModel(table.get(), CMM_PCS_TO_DEVICE), CMM_MODEL_MATRIX);
+  EXPECT_EQ(CmmProfileModel(table.get(), 7), CMM_MODEL_NONE);
+  EXPECT_EQ(CmmHasTableTag(table.get(), 0, CMM_DEVICE_TO_PCS), 1);
+  EXPECT_EQ(CmmHasTableTag(table.get(), 1, CMM_DEVICE_TO_PCS), 0);
+
+  IccWriter no_zero;
+  no_zero.header.connection_space = "Lab ";
+  no_zero.Tag("A2B1", LabLut(2, 0));
+  no_zero.Tag("A2B2", LabLut(2, 0));
+  Opened none(no_zero);
+  EXPECT_EQ(CmmProfileModel(none.get(), CMM_DEVICE_TO_PCS), CMM_MODEL_NONE);
+  EXPECT_EQ(CmmHasTableTag(none.get(), 2, CMM_DEVICE_TO_PCS), 1);
+  EXPECT_EQ(CmmHasTableTag(none.get(), 3, CMM_DEVICE_TO_PCS), 1);  // intent 3 reads A2B1
 }
 
 TEST(CmmProfile, OpensFromAFile) {
