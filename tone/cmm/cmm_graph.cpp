@@ -134,8 +134,17 @@ bool FillCurveNode(Builder& b, CMM_NODE* node, const CMM_TAG_HEAD* curve, CurveU
     bool too_large = false;
     CMM_TABLE* t = NewTable(b, 1, &m, 1, &too_large);
     if (!t) return true;  // left a pass-through
-    for (int32_t k = 0; k < m; ++k)
-      t->entries[k] = use == CurveUse::kInverted ? CmmInverseLookup(e, n, CmmTrunc(k * 65535.0 / (m - 1))) : e[k];
+    // A stored curve rises (nearly always): its inverse is then found by
+    // bisection, not by a walk over the curve for every sample.
+    const bool ascending = std::is_sorted(e, e + n);
+    for (int32_t k = 0; k < m; ++k) {
+      if (use != CurveUse::kInverted) {
+        t->entries[k] = e[k];
+        continue;
+      }
+      const int32_t v = CmmTrunc(k * 65535.0 / (m - 1));
+      t->entries[k] = ascending ? CmmInverseLookupAscending(e, n, v) : CmmInverseLookup(e, n, v);
+    }
     node->op = CMM_OP_SAMPLED;
     node->table = t;
     node->variant = use == CurveUse::kLut ? CMM_VARIANT_LUT_INPUT : CMM_VARIANT_CURVE;
@@ -698,23 +707,40 @@ int32_t CmmSpaceCode(int32_t color_code) {
   }
 }
 
+namespace {
+
+// The position of v on segment i of the table (entries i - 1 and i), which
+// holds it.
+int32_t SegmentPosition(const uint16_t* table, int32_t n, int32_t v, int32_t i) {
+  const int64_t lo = table[i > 0 ? i - 1 : 0];
+  const int64_t hi = table[i];
+  // Entry j stands at j / (n - 1): v lies e / 65536 of the way from entry
+  // i - 1 to entry i.
+  const int64_t e = hi == lo ? 0 : ((int64_t{v} - lo) << 16) / (hi - lo);
+  const int64_t at = i > 0 ? int64_t{i - 1} * 65536 + e : 0;
+  const int64_t r = (at * 65535 + int64_t{n - 1} * 32768) / (int64_t{n - 1} * 65536);
+  return static_cast<int32_t>(r > 65535 ? 65535 : r);
+}
+
+}  // namespace
+
 int32_t CmmInverseLookup(const uint16_t* table, int32_t n, int32_t v) {
   if (n < 1 || v < table[0]) return 0;
   if (v > table[n - 1]) return 65535;
   if (n == 1) return 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const int64_t lo = table[i > 0 ? i - 1 : 0];
-    const int64_t hi = table[i];
-    if (lo <= v && v <= hi) {
-      // Entry j stands at j / (n - 1): v lies e / 65536 of the way from
-      // entry i - 1 to entry i.
-      const int64_t e = hi == lo ? 0 : ((int64_t{v} - lo) << 16) / (hi - lo);
-      const int64_t at = i > 0 ? int64_t{i - 1} * 65536 + e : 0;
-      const int64_t r = (at * 65535 + int64_t{n - 1} * 32768) / (int64_t{n - 1} * 65536);
-      return static_cast<int32_t>(r > 65535 ? 65535 : r);
-    }
-  }
+  for (int32_t i = 0; i < n; ++i)
+    if (table[i > 0 ? i - 1 : 0] <= v && v <= table[i]) return SegmentPosition(table, n, v, i);
   return 65535;
+}
+
+int32_t CmmInverseLookupAscending(const uint16_t* table, int32_t n, int32_t v) {
+  if (n < 1 || v < table[0]) return 0;
+  if (v > table[n - 1]) return 65535;
+  if (n == 1) return 0;
+  // On a nondecreasing table the first segment that holds v ends at the
+  // first entry not below it.
+  const int32_t i = static_cast<int32_t>(std::lower_bound(table, table + n, v) - table);
+  return SegmentPosition(table, n, v, i);
 }
 
 bool CmmIsIdentityMatrix(const CMM_FIXED_PAIR matrix[9], const CMM_FIXED_PAIR offsets[3]) {

@@ -92,7 +92,10 @@ int32_t CmmFreeElements(CMM_PIPELINE* pipeline);
 
 // The stage colour-space code of a colour-space number.
 int32_t CmmSpaceCode(int32_t color_code);
-// 16-bit position of v on a nondecreasing 16-bit table (the inverse curve).
+// 16-bit position of v on a 16-bit table (the inverse curve): on the first
+// segment of the table that rises through v.
 int32_t CmmInverseLookup(const uint16_t* table, int32_t n, int32_t v);
+// The same for a nondecreasing table, by bisection.
+int32_t CmmInverseLookupAscending(const uint16_t* table, int32_t n, int32_t v);
 bool CmmIsIdentityMatrix(const CMM_FIXED_PAIR matrix[9], const CMM_FIXED_PAIR offsets[3]);
 void CmmInvertFixedMatrix(const CMM_FIXED_PAIR src[9], CMM_FIXED_PAIR dst[9], CMM_FIXED_PAIR offsets[3]);

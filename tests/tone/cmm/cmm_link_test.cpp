@@ -149,6 +149,20 @@ TEST(CmmLink, MatrixShaperItemsAndElements) {
   EXPECT_EQ(inverse[1].curves.index_scale, 1);
 }
 
+TEST(CmmLink, InverseCurveBisectionMatchesTheWalk) {
+  // Rising tables with flat runs, ends inside 0..65535 and two entries: the
+  // bisection used for rising curves finds the walk's segment for every value.
+  std::vector<std::vector<uint16_t>> tables = {{0, 65535}, {1000, 1000, 64000}, {0, 100, 100, 100, 200, 65535}};
+  std::vector<uint16_t> power;
+  for (int i = 0; i < 1024; ++i) power.push_back(static_cast<uint16_t>(60000 * std::pow(i / 1023.0, 2.4) + 300));
+  tables.push_back(power);
+  for (const auto& t : tables) {
+    const int32_t n = static_cast<int32_t>(t.size());
+    for (int32_t v = 0; v <= 65535; ++v)
+      ASSERT_EQ(CmmInverseLookupAscending(t.data(), n, v), CmmInverseLookup(t.data(), n, v)) << "n " << n << " v " << v;
+  }
+}
+
 TEST(CmmLink, MixedCurveKindsStillCoverEveryChannel) {
   // rTRC parametric, gTRC sampled, bTRC a gamma: each kind gathers into an
   // element of its own whose other channels pass unchanged.
