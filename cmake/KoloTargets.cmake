@@ -41,3 +41,13 @@ function(kolo_scalar_test name target filter)
   add_test(NAME ${name} COMMAND ${target} --gtest_filter=${filter})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT KOLO_NOSIMD=1)
 endfunction()
+
+# Sources that the fuzz build compiles unoptimised: with the sanitizers' and
+# the fuzzer's instrumentation clang's optimiser takes several minutes on
+# each of these kernel files, and the fuzz build is after the parsers, not
+# the kernels' speed. Called from the folder that lists the sources.
+function(kolo_fuzz_build_unoptimised)
+  if(KOLO_BUILD_FUZZ)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O0)
+  endif()
+endfunction()
