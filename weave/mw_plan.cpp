@@ -453,7 +453,9 @@ void Planner::RecountWithoutEnd(int32_t d, int32_t g) {
     count = n < 0 ? 0 : n;
   }
   int64_t k = count - 1;
-  for (; k > 0; --k) {
+  // A method whose stated end lies far beyond any page would make this walk
+  // back over billions of passes; no page has more than kMaxVisits of them.
+  for (int32_t guard = 0; k > 0 && guard < kMaxVisits; --k, ++guard) {
     const int64_t position = PositionOf(m, start, k);
     const bool beyond_self = position + static_cast<int64_t>(g + m->nozzle_range[StepOf(m, k)].first) * pitch >= L;
     const bool beyond_other =
