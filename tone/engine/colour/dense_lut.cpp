@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/thread.h"
 #include "tone/engine/base/engine_pool.h"
 #include "tone/engine/base/ink_set.h"
 #include "tone/engine/colour/color_adj.h"
@@ -51,23 +52,27 @@ void ForEachSlice(int32_t count, const Slice& slice) {
   const unsigned cores = std::thread::hardware_concurrency();
   const int32_t threads = std::clamp(static_cast<int32_t>(std::min<unsigned>(cores, kBuildThreadMax)), 1,
                                      std::max(count, 1));
-  std::atomic<int32_t> next{0};
-  auto run = [&] {
-    for (int32_t s = next.fetch_add(1, std::memory_order_relaxed); s < count;
-         s = next.fetch_add(1, std::memory_order_relaxed))
-      slice(s);
-  };
-  std::thread helpers[kBuildThreadMax];
-  int32_t started = 0;
-  for (; started < threads - 1; ++started) {
-    try {
-      helpers[started] = std::thread(run);
-    } catch (...) {
-      break;
+  struct Work {
+    const Slice& slice;
+    int32_t count;
+    std::atomic<int32_t> next{0};
+    void Run() {
+      for (int32_t s = next.fetch_add(1, std::memory_order_relaxed); s < count;
+           s = next.fetch_add(1, std::memory_order_relaxed))
+        slice(s);
     }
-  }
-  run();
-  for (int32_t t = 0; t < started; ++t) helpers[t].join();
+  } work{slice, count};
+  const platform::ThreadRoutine routine = [](void* argument) -> uint32_t {
+    static_cast<Work*>(argument)->Run();
+    return 0;
+  };
+  platform::Thread* helpers[kBuildThreadMax] = {};
+  int32_t started = 0;
+  uint32_t id = 0;
+  while (started < threads - 1 && (helpers[started] = platform::StartThread(routine, &work, &id)) != nullptr)
+    ++started;
+  work.Run();
+  for (int32_t t = 0; t < started; ++t) platform::CloseThread(helpers[t]);
 }
 constexpr int32_t kEgryFullScale = 255;
 constexpr int32_t kUnitScale = 1024;
